@@ -1,0 +1,35 @@
+#pragma once
+#include <QColor>
+#include <QMap>
+#include <QObject>
+#include <QVariantMap>
+
+namespace vesk {
+
+// Shades 50..900 of a brand colour, lighter above 500 and darker below.
+QMap<int, QColor> buildBrandSwatch(QRgb brand);
+
+// Theme constants for the views.
+class Theme : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QColor brand READ brand CONSTANT)
+    Q_PROPERTY(QColor primary READ brand CONSTANT)
+    Q_PROPERTY(QColor onPrimary READ onPrimary CONSTANT)
+    Q_PROPERTY(QColor text READ text CONSTANT)
+    Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
+    Q_PROPERTY(QVariantMap swatch READ swatch CONSTANT)
+    Q_PROPERTY(int buttonHeight READ buttonHeight CONSTANT)
+    Q_PROPERTY(int animationMs READ animationMs CONSTANT)
+public:
+    static constexpr QRgb kBrand = 0xFFF8B500;
+    using QObject::QObject;
+    QColor brand() const { return QColor::fromRgba(kBrand); }
+    QColor onPrimary() const { return QColor::fromRgba(0xFF000000); }
+    QColor text() const { return QColor::fromRgba(0xFF000000); }
+    QString fontFamily() const { return QStringLiteral("Lato"); }
+    QVariantMap swatch() const;
+    int buttonHeight() const { return 50; }
+    int animationMs() const { return 200; }
+};
+
+} // namespace vesk

@@ -1,0 +1,16 @@
+#pragma once
+#include <QObject>
+
+namespace vesk {
+
+// Shared state holder created by the application root.
+class AccessListController : public QObject {
+    Q_OBJECT
+public:
+    explicit AccessListController(QObject *parent = nullptr) : QObject(parent) {}
+
+Q_SIGNALS:
+    void changed();
+};
+
+} // namespace vesk

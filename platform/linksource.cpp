@@ -1,0 +1,31 @@
+#include "platform/linksource.h"
+
+namespace vesk {
+
+LinkSource &LinkSource::instance() {
+    static LinkSource source;
+    return source;
+}
+
+void LinkSource::deliver(const QString &link) {
+    if (link.isEmpty()) return;
+    if (!m_attached) {
+        m_pending << link;
+        return;
+    }
+    emit linkReceived(link);
+}
+
+QStringList LinkSource::attach() {
+    m_attached = true;
+    QStringList out;
+    out.swap(m_pending);
+    return out;
+}
+
+void LinkSource::reset() {
+    m_pending.clear();
+    m_attached = false;
+}
+
+} // namespace vesk

@@ -1,0 +1,55 @@
+#include "app/core/startup.h"
+#include "platform/methodchannel.h"
+#include "runner/appdelegate.h"
+#include "runner/singleinstance.h"
+
+#include <QApplication>
+#include <QStringList>
+
+#include <cstdio>
+#include <cstdlib>
+
+using namespace vesk;
+
+namespace {
+QString linkArgument(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (!arg.startsWith(QLatin1Char('-')) && arg.contains(QLatin1String("://"))) return arg;
+    }
+    return {};
+}
+
+void chooseDisplay() {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) return;
+    std::fprintf(stderr, "No display found: running offscreen\n");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
+}
+} // namespace
+
+int main(int argc, char **argv) {
+    chooseDisplay();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vesk"));
+    QApplication::setOrganizationName(QStringLiteral("vesk"));
+    QApplication::setQuitOnLastWindowClosed(AppDelegate::shouldTerminateAfterLastWindowClosed());
+
+    const QString link = linkArgument(argc, argv);
+    const QString socketPath = qEnvironmentVariableIsEmpty("VESK_INSTANCE_SOCKET")
+                                   ? SingleInstance::defaultSocketPath()
+                                   : qEnvironmentVariable("VESK_INSTANCE_SOCKET");
+    SingleInstance instance(socketPath);
+    if (instance.forwardToRunning(link)) return 0;
+    instance.listen();
+    QObject::connect(&instance, &SingleInstance::reopenRequested, [] { AppDelegate::reopenWindows(); });
+    QObject::connect(&instance, &SingleInstance::linkReceived, [](const QString &l) { AppDelegate::forwardLink(l); });
+    AppDelegate::forwardLink(link);
+
+    MethodChannel::named(QStringLiteral("com.trevanta.app/vpn"))
+        ->setHandler([](const QString &, const StringArgs &, MethodReplyPtr reply) { reply->notImplemented(); });
+
+    appMain();
+    return app.exec();
+}

@@ -1,0 +1,17 @@
+#include "app/core/theme.h"
+
+#include <gtest/gtest.h>
+
+using namespace vesk;
+
+TEST(Theme, BrandSwatchShades) {
+    const auto swatch = buildBrandSwatch(0xFFF8B500);
+    const struct { int shade; QRgb expected; } cases[] = {
+        {50, 0xFFFBD673}, {500, 0xFFF8B500}, {900, 0xFF956D00},
+    };
+    ASSERT_EQ(swatch.size(), 10);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shade);
+        EXPECT_EQ(swatch.value(c.shade).rgba(), c.expected);
+    }
+}
