@@ -1,0 +1,40 @@
+#pragma once
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+namespace vesk {
+
+// Values supplied at packaging time (keys, tables, host lists): read once from
+// vesk.conf, whose path $VESK_CONFIG overrides. Never logged.
+class DeploymentSettings {
+public:
+    static const DeploymentSettings &instance();
+    // Replaces the process-wide settings with those of another file (tests).
+    static void loadFrom(const QString &path);
+
+    QString path() const { return m_path; }
+    bool loaded() const { return m_loaded; }
+
+    // A key of [deployment]; the fallback when missing.
+    QString value(const QString &key, const QString &fallback = {}) const;
+    // A "|"-separated list of [deployment], empty entries dropped.
+    QStringList list(const QString &key) const;
+    // A key of [development]; always empty in a release build.
+    QString development(const QString &key) const;
+
+    // The 32-byte application key (the Base64 "app_key").
+    QByteArray appKey() const;
+    // The signer's eleven replacement characters for "&", "0" ... "9".
+    QString signTable() const { return value(QStringLiteral("sign_table")); }
+
+private:
+    void read(const QString &path);
+    QString m_path;
+    bool m_loaded = false;
+    QHash<QString, QString> m_deployment;
+    QHash<QString, QString> m_development;
+};
+
+} // namespace vesk
