@@ -42,7 +42,7 @@ void HelperClient::installHelper(HelperInstaller::Done done) {
 }
 
 HelperConnection *HelperClient::openHelperConnection() {
-    auto *connection = new HelperConnection(m_env.socketPath, m_env.allowUserPeer, m_env.timings);
+    auto *connection = new HelperConnection(m_env.socketPath, m_env.helperUid, m_env.allowUserPeer, m_env.timings);
     QPointer<HelperConnection> weak(connection);
     connect(connection, &HelperConnection::invalidated, this, [this, weak] {
         const bool present = m_env.installer && m_env.installer->helperPresent();

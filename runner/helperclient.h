@@ -32,6 +32,8 @@ inline const QString setRule = QStringLiteral("setRule");
 // Everything the bridge needs to find, trust and install the helper.
 struct HelperEnvironment {
     QString socketPath;
+    // The user the helper must run as; the development settings may also accept our own.
+    uint helperUid = 0;
     bool allowUserPeer = false;
     std::shared_ptr<HelperInstaller> installer;
     QORXPC xpc;

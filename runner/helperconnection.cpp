@@ -14,8 +14,8 @@ namespace {
 constexpr std::size_t kMaxQueued = 64;
 } // namespace
 
-HelperConnection::HelperConnection(QString socketPath, bool allowUserPeer, HelperTimings timings, QObject *parent)
-    : QObject(parent), m_socketPath(std::move(socketPath)), m_allowUserPeer(allowUserPeer), m_timings(timings) {
+HelperConnection::HelperConnection(QString socketPath, uint helperUid, bool allowUserPeer, HelperTimings timings, QObject *parent)
+    : QObject(parent), m_socketPath(std::move(socketPath)), m_helperUid(helperUid), m_allowUserPeer(allowUserPeer), m_timings(timings) {
     m_connectTimer.setSingleShot(true);
     connect(&m_connectTimer, &QTimer::timeout, this, [this] {
         if (m_state == State::Connecting) onConnectFailed(QStringLiteral("Timed out reaching the helper socket"));
@@ -57,9 +57,9 @@ void HelperConnection::connectSocket() {
 std::optional<QString> HelperConnection::checkPeer() const {
     const auto uid = peerUid(m_socket->socketDescriptor());
     if (!uid) return QStringLiteral("The helper's user could not be determined");
-    if (*uid == 0) return std::nullopt;
+    if (*uid == m_helperUid) return std::nullopt;
     if (m_allowUserPeer && *uid == uint(::getuid())) return std::nullopt;
-    return QStringLiteral("The helper does not run as root");
+    return QStringLiteral("The helper does not run as the expected user");
 }
 
 void HelperConnection::onConnected() {

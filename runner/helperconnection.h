@@ -32,7 +32,9 @@ public:
     using ReplyHandler = std::function<void(const QJsonArray &result)>;
     using Established = std::function<void(std::optional<QString> error)>;
 
-    HelperConnection(QString socketPath, bool allowUserPeer, HelperTimings timings, QObject *parent = nullptr);
+    // The helper must run as helperUid (root), or as this process's own user
+    // when allowUserPeer is set.
+    HelperConnection(QString socketPath, uint helperUid, bool allowUserPeer, HelperTimings timings, QObject *parent = nullptr);
     ~HelperConnection() override;
 
     // The first connection; done gets the reason when it fails.
@@ -60,6 +62,7 @@ private:
     std::optional<QString> checkPeer() const;
 
     QString m_socketPath;
+    uint m_helperUid;
     bool m_allowUserPeer;
     HelperTimings m_timings;
     State m_state = State::Idle;

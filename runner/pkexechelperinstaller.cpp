@@ -33,7 +33,7 @@ void PkexecHelperInstaller::install(Done done) {
         return;
     }
     if (!isTrustedProgram(m_installerPath)) {
-        finish(XPCError::helperInstallation(installer_text::installFailed(QStringLiteral("the installer program is not owned by root"))));
+        finish(XPCError::helperInstallation(installer_text::installFailed(QStringLiteral("the installer program is not protected as a root-owned file"))));
         return;
     }
     auto *process = new QProcess(this);
