@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QJsonDocument>
 #include <QTest>
 
 #include <memory>
