@@ -17,17 +17,6 @@ struct HelperTimings {
     // this often, this many times; then the connection counts as invalid.
     std::chrono::milliseconds retryInterval{500};
     int retryAttempts = 60;
-
-    // Every wait divided by the factor (tests).
-    HelperTimings scaled(int divisor) const {
-        HelperTimings t = *this;
-        t.callTimeout /= divisor;
-        t.versionTimeout /= divisor;
-        t.reconnectDelay /= divisor;
-        t.connectTimeout /= divisor;
-        t.retryInterval /= divisor;
-        return t;
-    }
 };
 
 } // namespace vesk
