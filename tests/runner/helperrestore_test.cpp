@@ -252,3 +252,25 @@ TEST_F(HelperBridgeTest, HelperThatStaysAwayInvalidatesAndNextCallReconnects) {
         plugin.reset();
     }
 }
+
+TEST_F(HelperBridgeTest, LateVersionReplyStillInstallsTheNewerHelper) {
+    helper->setVersion("0.5", "0.5");
+    helper->script("getVersion", Behaviour::Delay, 900); // after the 400 ms check time-out
+    startHelper();
+    makePlugin();
+    EXPECT_TRUE(call("access").isValue());
+    // The time-out gives no result first; the late, older answer then installs.
+    EXPECT_TRUE(waitUntil([&] { return !plugin->hasUpdate().has_value(); }));
+    EXPECT_EQ(installer->installs, 0);
+    ASSERT_TRUE(waitUntil([&] { return installer->installs == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return plugin->hasUpdate() == std::optional<bool>(true); }));
+}
+
+TEST_F(HelperBridgeTest, VersionCheckWithoutProxyGivesNoResult) {
+    HelperClient client(environment());
+    std::optional<std::optional<bool>> result;
+    client.checkHelperVersion(nullptr, [&](std::optional<bool> r) { result = r; });
+    ASSERT_TRUE(result.has_value());
+    EXPECT_FALSE(result->has_value());
+    EXPECT_EQ(printed, QStringList{"Helper not initialized"});
+}
