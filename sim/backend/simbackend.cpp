@@ -169,7 +169,7 @@ void SimBackend::handle(QTcpSocket *socket, const Request &request) {
             guarded->disconnectFromHost();
         } else if (fault.status) {
             answer(guarded, request, fault.status,
-                   fault.body.isEmpty() ? failure(QString::fromLatin1(phrase(fault.status)).toLower()) : fault.body);
+                   fault.body ? *fault.body : failure(QString::fromLatin1(phrase(fault.status)).toLower()));
         } else {
             const auto [status, body] = route(request);
             answer(guarded, request, status, body);
@@ -227,7 +227,7 @@ std::pair<int, QByteArray> SimBackend::route(const Request &request) {
         fault.garbage = o.value(QStringLiteral("garbage")).toBool();
         fault.close = o.value(QStringLiteral("close")).toBool();
         fault.times = o.value(QStringLiteral("times")).toInt(-1);
-        fault.body = o.value(QStringLiteral("body")).toString().toUtf8();
+        if (o.contains(QStringLiteral("body"))) fault.body = o.value(QStringLiteral("body")).toString().toUtf8();
         setFault(o.value(QStringLiteral("path")).toString(), fault);
         return {200, oneLine({{QStringLiteral("status"), QStringLiteral("ok")}})};
     }

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <optional>
+
 class QTcpServer;
 class QTcpSocket;
 
@@ -15,7 +17,7 @@ namespace vesk::sim {
 // What the backend does instead of answering normally, for one path.
 struct Fault {
     int status = 0;        // answer this status (with a one-line JSON body)
-    QByteArray body;       // the body for that status; a default when empty
+    std::optional<QByteArray> body; // the body for that status; a default when none
     int delayMs = 0;       // wait before answering
     bool hang = false;     // never answer
     bool garbage = false;  // answer bytes that are not HTTP, then close
