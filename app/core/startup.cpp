@@ -19,7 +19,7 @@
 #include "app/core/automation.h"
 #endif
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -32,7 +32,6 @@ namespace vesk {
 
 namespace {
 QString g_appSupportPath;
-bool g_loggerCreated = false;
 
 template <class... Tasks> QCoro::Task<> awaitAll(Tasks &&...tasks) {
     // Each task was started eagerly by the caller; awaiting them in turn
@@ -65,7 +64,7 @@ QCoro::Task<> registerServices() {
         const QString path = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         if (!path.isEmpty() && QDir().mkpath(path)) g_appSupportPath = path;
     }
-    if (!g_loggerCreated) g_loggerCreated = true; // the log sink is stateless beyond this flag
+    createLogger();
     registry.registerDependent<SecureStorage, Preferences>(QStringLiteral("SecureStorage"), &createSecureStorage);
     co_await registry.allReady();
 }
@@ -83,6 +82,11 @@ QCoro::Task<> runStartup() {
         logMessage(QStringLiteral("Service set up"));
 
         applyClipboardSource();
+#ifdef VESK_AUTOMATION
+        // Lets whole-process tests see how a failed start-up ends.
+        if (qEnvironmentVariable("VESK_TEST_FAIL_STARTUP") == QLatin1String("app_context"))
+            throw std::runtime_error("simulated identity failure");
+#endif
         co_await initAppContext();
         logMessage(QStringLiteral("App context init"));
 
@@ -134,7 +138,9 @@ void showStartupFailure(const QString &reason) {
     auto &wm = WindowManager::instance();
     QQuickView *view = wm.view();
     if (!view) return;
-    TrayMenu::instance().setUp();
+    // The tray is not set up after a failed start-up, so the window's own
+    // close button and the Quit button end the process.
+    qApp->setQuitOnLastWindowClosed(true);
     view->engine()->rootContext()->setContextProperty(QStringLiteral("startupFailureReason"), reason);
     view->engine()->rootContext()->setContextProperty(QStringLiteral("shell"), Shell::instance());
     view->setSource(QUrl(QStringLiteral("qrc:/qml/StartupFailure.qml")));
