@@ -19,7 +19,7 @@
 #include "app/core/automation.h"
 #endif
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -83,6 +83,11 @@ QCoro::Task<> runStartup() {
         logMessage(QStringLiteral("Service set up"));
 
         applyClipboardSource();
+#ifdef VESK_AUTOMATION
+        // Lets whole-process tests see how a failed start-up ends.
+        if (qEnvironmentVariable("VESK_TEST_FAIL_STARTUP") == QLatin1String("app_context"))
+            throw std::runtime_error("simulated identity failure");
+#endif
         co_await initAppContext();
         logMessage(QStringLiteral("App context init"));
 
@@ -134,7 +139,9 @@ void showStartupFailure(const QString &reason) {
     auto &wm = WindowManager::instance();
     QQuickView *view = wm.view();
     if (!view) return;
-    TrayMenu::instance().setUp();
+    // The tray is not set up after a failed start-up, so the window's own
+    // close button and the Quit button end the process.
+    qApp->setQuitOnLastWindowClosed(true);
     view->engine()->rootContext()->setContextProperty(QStringLiteral("startupFailureReason"), reason);
     view->engine()->rootContext()->setContextProperty(QStringLiteral("shell"), Shell::instance());
     view->setSource(QUrl(QStringLiteral("qrc:/qml/StartupFailure.qml")));

@@ -1,6 +1,9 @@
 #include "app/core/windowmanager.h"
 
+#include "app/core/devhooks.h"
+
 #include <QQmlEngine>
+#include <QQuickStyle>
 #include <QQuickView>
 #include <QWindow>
 
@@ -13,11 +16,14 @@ WindowManager &WindowManager::instance() {
 
 QCoro::Task<> WindowManager::ensureInitialized() {
     if (m_view) co_return;
+    // One look on every desktop: the platform styles differ in size and colour.
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
     m_view = new QQuickView();
     m_view->setResizeMode(QQuickView::SizeRootObjectToView);
     m_view->setColor(Qt::white);
     m_view->resize(kWindowSize);
     connect(m_view, &QWindow::visibleChanged, this, &WindowManager::visibilityChanged);
+    installDevHooks(m_view);
     co_return;
 }
 
