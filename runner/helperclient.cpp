@@ -1,6 +1,6 @@
 #include "runner/helperclient.h"
 
-#include "runner/corelibrarypath.h"
+#include "platform/corelibrarypath.h"
 #include "runner/helpersettings.h"
 #include "runner/pkexechelperinstaller.h"
 

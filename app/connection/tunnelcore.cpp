@@ -1,5 +1,7 @@
 #include "app/connection/tunnelcore.h"
 
+#include "platform/corelibrarypath.h"
+
 #include "app/connection/tunnelservice.h"
 #include "app/core/detach.h"
 #include "app/core/logsink.h"
@@ -19,17 +21,8 @@
 
 namespace vesk {
 
-QString executableFolder() {
-    static const QString folder = [] {
-        const QFileInfo exe(QCoreApplication::applicationFilePath());
-        const QString resolved = exe.canonicalPath();
-        return (resolved.isEmpty() ? exe.absolutePath() : resolved) + QLatin1Char('/');
-    }();
-    return folder;
-}
-
 QString tunnelCoreLibraryPath() {
-    static const QString path = QDir::cleanPath(executableFolder() + QLatin1String(kCoreLibraryRelativePath));
+    static const QString path = coreLibraryPath();
     return path;
 }
 

@@ -8,15 +8,8 @@ namespace vesk {
 
 class TunnelService;
 
-// The tunnel core library sits at this path relative to the running
-// executable's folder: the library folder beside it, the same file the runner
-// hands to the helper. Every question "is the core library present" is
-// answered from it.
-inline constexpr const char *kCoreLibraryRelativePath = "../lib/libcore.so";
-
-// The running executable's resolved folder, with a trailing "/"; computed once.
-QString executableFolder();
-// executableFolder() + kCoreLibraryRelativePath, cleaned.
+// coreLibraryPath() (platform/corelibrarypath.h): every question "is the core
+// library present" is answered from that one file.
 QString tunnelCoreLibraryPath();
 // True when no file was at tunnelCoreLibraryPath() at the first question; kept for the process.
 bool coreLibraryMissing();

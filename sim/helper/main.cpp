@@ -1,6 +1,6 @@
 // vesk-sim-helper --socket PATH --log FILE [options]
 // A simulated privileged helper for the demo and whole-process tests.
-#include "runner/corelibrarypath.h"
+#include "platform/corelibrarypath.h"
 #include "sim/helper/simhelper.h"
 
 #include <QCommandLineParser>

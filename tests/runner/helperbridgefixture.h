@@ -1,6 +1,6 @@
 #pragma once
 #include "fakehelperinstaller.h"
-#include "runner/corelibrarypath.h"
+#include "platform/corelibrarypath.h"
 #include "runner/vpnplugin.h"
 #include "sim/helper/simhelper.h"
 #include "support/asynctest.h"

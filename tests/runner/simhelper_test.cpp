@@ -1,4 +1,4 @@
-#include "runner/corelibrarypath.h"
+#include "platform/corelibrarypath.h"
 #include "runner/helperframe.h"
 #include "sim/helper/simhelper.h"
 #include "support/asynctest.h"
