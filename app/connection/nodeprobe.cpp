@@ -30,7 +30,10 @@ QSslConfiguration nodeProbeSslConfiguration() {
         logMessage(QStringLiteral("Node root certificate not readable"));
         return config;
     }
+    // An empty list means the system roots load on demand; an explicit list
+    // turns that off, so it starts from them.
     QList<QSslCertificate> roots = config.caCertificates();
+    if (roots.isEmpty()) roots = QSslConfiguration::systemCaCertificates();
     roots += extra; // added to the system roots, never in place of them
     config.setCaCertificates(roots);
     return config;
