@@ -2,7 +2,6 @@
 
 #include "app/backend/apiclient.h"
 #include "app/connection/tunnelservice.h"
-#include "app/core/approot.h"
 #include "app/core/deploymentsettings.h"
 #include "app/core/localisationcontroller.h"
 #include "app/core/preferences.h"
@@ -22,7 +21,6 @@ namespace {
 
 const QString kCountryPreference = QStringLiteral("countryCode");
 const QString kAutoSuffix = QStringLiteral("_auto");
-const char *kJsonLookupFailedProperty = "countryJsonLookupFailed";
 
 struct CountryState {
     std::optional<QString> code;
@@ -96,17 +94,17 @@ void setCountryCode(const QString &code) {
         all.all = true;
         api->markFetched(QStringLiteral("node_list"), all);
     }
-    if (AppRoot *root = AppRoot::instance(); root && root->localisation()) emit root->localisation()->changed();
+    if (LocalisationController *localisation = findLocalisation()) localisation->notifyListeners();
 }
 
 void resetCountryState() { state() = CountryState{}; }
 
 bool countryJsonLookupFailed(const LocalisationController *localisation) {
-    return localisation && localisation->property(kJsonLookupFailedProperty).toBool();
+    return localisation && localisation->countryLookupFailed;
 }
 
 void setCountryJsonLookupFailed(LocalisationController *localisation) {
-    if (localisation) localisation->setProperty(kJsonLookupFailedProperty, true);
+    if (localisation) localisation->countryLookupFailed = true;
 }
 
 bool isCountryCodeText(const QString &code) {
@@ -166,8 +164,7 @@ QCoro::Task<> detectCountry() {
         if (tunnel && tunnel->tunneled()) co_return; // the public address would be the tunnel's
         auto api = registry.get<ApiClient>();
         if (!api) co_return;
-        AppRoot *root = AppRoot::instance();
-        LocalisationController *localisation = root ? root->localisation() : nullptr;
+        LocalisationController *localisation = findLocalisation();
         // Not a conditional expression: g++ 12 mis-handles co_await inside one.
         QString code;
         if (countryJsonLookupFailed(localisation)) code = co_await lookupCountryByIp(*api);

@@ -7,7 +7,7 @@ namespace vesk {
 TunnelEnvironment defaultTunnelEnvironment() {
     TunnelEnvironment env;
     env.identity = [] {
-        const AppContext &ctx = AppContext::instance();
+        AppContext &ctx = AppContext::instance();
         TunnelIdentity id;
         id.app = ctx.app();
         id.device = ctx.deviceId();
