@@ -33,7 +33,9 @@ QString safeLanguage(const std::optional<QString> &language) {
     return isPlainBrandWord(lang) ? lang : QStringLiteral("en");
 }
 
-QStringList candidates(const QString &pattern, const QString &source, const QString &lang) {
+} // namespace
+
+QStringList brandAssetCandidates(const QString &pattern, const QString &source, const QString &lang) {
     const QString suffix = QStringLiteral("_") + lang;
     const bool hasLang = pattern.contains(kLang);
     const bool hasSource = pattern.contains(kSource);
@@ -60,7 +62,6 @@ QStringList candidates(const QString &pattern, const QString &source, const QStr
     if (hasLang) list << QStringLiteral("assets/images/") + QString(last).replace(kLang, QString());
     return list;
 }
-} // namespace
 
 bool isPlainBrandWord(const QString &word) {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_|]*$"));
@@ -81,7 +82,7 @@ QCoro::Task<QString> loadBrandAsset(QString pattern, std::optional<QString> sour
     const QString filled = fill(pattern, source, QStringLiteral("_") + lang);
     const auto hit = cache().constFind(filled);
     if (hit != cache().cend()) co_return hit.value();
-    for (const QString &candidate : candidates(pattern, source, lang)) {
+    for (const QString &candidate : brandAssetCandidates(pattern, source, lang)) {
         if (assetExists(candidate)) {
             cache().insert(filled, candidate);
             co_return candidate;

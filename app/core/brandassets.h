@@ -1,6 +1,7 @@
 #pragma once
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -23,6 +24,8 @@ QString resolveBrandAsset(const QString &pattern);
 bool assetExists(const QString &path);
 // A brand word may only be letters, digits, "_" and "|" before it becomes part of a path.
 bool isPlainBrandWord(const QString &word);
+// The paths loadBrandAsset tries, in order, for a plain source word and language.
+QStringList brandAssetCandidates(const QString &pattern, const QString &source, const QString &language);
 // Empties the cache (tests).
 void clearBrandAssetCache();
 
