@@ -20,7 +20,7 @@ public:
         }
         auto it = m_values.find(key);
         if (it == m_values.end()) co_return std::nullopt;
-        co_return it.value();
+        co_return std::optional<QString>(it.value()); // a copy: the promise moves from what it is given
     }
     QCoro::Task<> write(const QString &key, const QString &value) override {
         ++m_writes;
