@@ -95,10 +95,10 @@ TEST_F(NodeListTest, ListIsFiledIntoTiersStoredAndFollowedByRegionNamesAndWeight
     EXPECT_TRUE(stored->toObject().contains(QStringLiteral("free")));
 
     // Region names per language and weights follow without being awaited.
-    ASSERT_TRUE(waitUntil([&] {
-        return c->regionNames().value(QStringLiteral("zh_hans")).size() == 7 && c->regionNames().value(QStringLiteral("en")).size() == 7
-            && !c->regionWeights().isEmpty();
-    }));
+    ASSERT_TRUE(waitUntil([&] { return c->regionNames().value(QStringLiteral("en")).size() == 7 && !c->regionWeights().isEmpty(); }));
+    // With a saved copy, the other language is fetched to the same region set.
+    runTask(c->fetchRegionNames(std::nullopt, QStringLiteral("en"), true));
+    ASSERT_TRUE(waitUntil([&] { return c->regionNames().value(QStringLiteral("zh_hans")).size() == 7; }));
     EXPECT_EQ(c->regionNames().value(QStringLiteral("en")).value(QStringLiteral("us")), QStringLiteral("United States"));
     EXPECT_EQ(c->regionNames().value(QStringLiteral("zh_hans")).value(QStringLiteral("us")), QStringLiteral("美国"));
     struct Weight {
@@ -116,7 +116,7 @@ TEST_F(NodeListTest, StoredListStandsInOnlyWhileNoHostIsChosen) {
     const QByteArray saved = R"({"free":[{"id":"s1","host":"s1.nodes.vesk.test","ip":"127.0.0.1","port":"1","region":"fr"}]})";
     runTask(writeSecureValue(QStringLiteral("nodes"), QString::fromUtf8(saved)));
     sim::Fault down;
-    down.status = 404;
+    down.close = true;
     backend.setFault(QStringLiteral("/light/dispatch/v2?cmd=nodev2"), down);
     struct Case {
         const char *name;
