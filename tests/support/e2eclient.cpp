@@ -113,6 +113,10 @@ std::optional<int> E2eClient::waitForExit(std::chrono::milliseconds bound) {
 }
 
 QByteArray E2eClient::output() {
+    // The pipe is only read when asked, since the client does not run an event loop.
+    do {
+        m_output += m_process->readAll();
+    } while (m_process->state() == QProcess::Running && m_process->waitForReadyRead(20));
     m_output += m_process->readAll();
     return m_output;
 }
