@@ -7,6 +7,7 @@
 #include "app/core/appcontext.h"
 #include "app/core/preferences.h"
 #include "app/core/serviceregistry.h"
+#include "platform/jsonlinesanalyticssink.h"
 #include "sim/backend/simbackend.h"
 #include "support/asynctest.h"
 
@@ -34,7 +35,7 @@ protected:
         registry.clear();
         registry.setAllowReassignment(true);
         prefs = std::make_shared<Preferences>();
-        analytics = std::make_shared<AnalyticsService>();
+        analytics = std::make_shared<AnalyticsService>(std::make_shared<JsonLinesAnalyticsSink>(analyticsLog));
         api = std::make_shared<ApiClient>();
         api->setAnalytics(analytics);
         registry.registerInstance<Preferences>(QStringLiteral("preferences"), prefs);
