@@ -8,6 +8,7 @@
 #include "app/backend/hoststate.h"
 #include "app/backend/remoteconfig.h"
 #include "app/content/dialogbuilders.h"
+#include "app/content/urlopener.h"
 #include "app/core/appcontext.h"
 #include "app/core/approuter.h"
 #include "app/core/detach.h"
@@ -177,6 +178,12 @@ QString DiagnosticsState::hostHint() const {
 }
 
 void DiagnosticsState::copy(const QString &text) { diagnosticsHooks().copyText(text); }
+
+void DiagnosticsState::openLink(const QString &text) {
+    OpenUrlOptions options;
+    options.origin = UrlOrigin::Outside;
+    detach(openUrl(text, options));
+}
 
 void DiagnosticsState::testHost(const QString &host) {
     rebuild();

@@ -61,6 +61,9 @@ public:
     Q_INVOKABLE void runNeedleTest(const QString &url = {});
     Q_INVOKABLE void switchServiceApp();
     Q_INVOKABLE void copy(const QString &text);
+    // A tapped row: host and page texts come from outside, so they go through
+    // the application's URL opener with that origin.
+    Q_INVOKABLE void openLink(const QString &text);
 
     // The awaitable forms (tests).
     QCoro::Task<> needleTest(QString url);

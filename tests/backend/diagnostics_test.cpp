@@ -137,3 +137,35 @@ TEST_F(DiagnosticsTest, RowsShowDefaults) {
 
 } // namespace
 } // namespace vesk::test
+
+#include "app/core/sharedviews.h"
+#include "app/core/theme.h"
+
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+
+namespace vesk::test {
+namespace {
+
+TEST_F(DiagnosticsTest, SectionViewBindsToItsState) {
+    DiagnosticsState state;
+    Theme theme;
+    QQmlEngine engine;
+    engine.rootContext()->setContextProperty(QStringLiteral("localisation"), findLocalisation());
+    engine.rootContext()->setContextProperty(QStringLiteral("theme"), &theme);
+    engine.rootContext()->setContextProperty(QStringLiteral("sharedViews"), SharedViews::instance());
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qml/DiagnosticsSection.qml")));
+    std::unique_ptr<QObject> view(component.createWithInitialProperties({{QStringLiteral("state"), QVariant::fromValue<QObject *>(&state)}}));
+    ASSERT_TRUE(view) << component.errorString().toStdString();
+    auto *hostField = view->findChild<QObject *>(QStringLiteral("diagnosticsHostUrl"));
+    ASSERT_TRUE(hostField);
+    EXPECT_EQ(hostField->property("text").toString(), sim->baseUrl());
+    auto *appField = view->findChild<QObject *>(QStringLiteral("diagnosticsAppWord"));
+    ASSERT_TRUE(appField);
+    EXPECT_EQ(appField->property("text").toString(), QStringLiteral("brandA"));
+}
+
+} // namespace
+} // namespace vesk::test
