@@ -16,7 +16,7 @@ public:
 
     QCoro::Task<DeviceDescription> query() override {
         if (failing) throw std::runtime_error("device information unavailable");
-        co_return description;
+        co_return DeviceDescription(description); // a copy: co_return of an lvalue moves out of it
     }
     QString osVersion() const override { return os; }
     QString modelName(const QString &identifier) const override { return names.value(identifier, identifier); }

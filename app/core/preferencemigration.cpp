@@ -58,12 +58,16 @@ QCoro::Task<> PreferenceMigration(Preferences &prefs, QString key) {
     if (write) co_await std::move(*write);
 }
 
-QCoro::Task<> prunePendingTransactions(std::optional<QJsonValue> stored, QDateTime now) {
-    if (!stored) co_return;
+namespace {
+enum class PruneOutcome { Failed, NoneLeft, SomeLeft };
+
+// Plain function: the parsing throws on malformed entries, and exceptions are
+// kept out of the coroutine below.
+PruneOutcome pruneEntries(const QJsonValue &stored, const QDateTime &now, QJsonObject &remaining) {
     try {
         std::map<QString, std::map<QString, qint64>> entries;
-        if (stored->isObject()) {
-            const QJsonObject object = stored->toObject();
+        if (stored.isObject()) {
+            const QJsonObject object = stored.toObject();
             for (auto it = object.begin(); it != object.end(); ++it) {
                 if (!it.value().isObject()) throw std::runtime_error("entry is not a map");
                 std::map<QString, qint64> members;
@@ -80,18 +84,31 @@ QCoro::Task<> prunePendingTransactions(std::optional<QJsonValue> stored, QDateTi
             else
                 ++it;
         }
-        if (entries.empty()) {
-            co_await deleteSecureValue(kPending);
-            co_return;
-        }
-        QJsonObject out;
+        if (entries.empty()) return PruneOutcome::NoneLeft;
         for (const auto &[id, members] : entries) {
             QJsonObject entry;
             for (const auto &[name, value] : members) entry.insert(name, value);
-            out.insert(id, entry);
+            remaining.insert(id, entry);
         }
-        co_await writeSecureValue(kPending, QString::fromUtf8(QJsonDocument(out).toJson(QJsonDocument::Compact)));
+        return PruneOutcome::SomeLeft;
     } catch (...) {
+        return PruneOutcome::Failed;
+    }
+}
+} // namespace
+
+QCoro::Task<> prunePendingTransactions(std::optional<QJsonValue> stored, QDateTime now) {
+    if (!stored) co_return;
+    QJsonObject remaining;
+    switch (pruneEntries(*stored, now, remaining)) {
+    case PruneOutcome::Failed:
+        co_return;
+    case PruneOutcome::NoneLeft:
+        co_await deleteSecureValue(kPending);
+        co_return;
+    case PruneOutcome::SomeLeft:
+        co_await writeSecureValue(kPending, QString::fromUtf8(QJsonDocument(remaining).toJson(QJsonDocument::Compact)));
+        co_return;
     }
 }
 

@@ -73,9 +73,11 @@ TEST_F(SecureValueStoreTest, FreshIvForEveryWrite) {
 TEST_F(SecureValueStoreTest, DamagedStoredTextsReadAsEmpty) {
     const QString good = encryptSecureText(QStringLiteral("secret value"));
     QString flippedPadding = good;
-    // Changing the last cipher character changes the last plain byte, which
-    // breaks the padding.
-    flippedPadding[flippedPadding.size() - 3] = flippedPadding[flippedPadding.size() - 3] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+    // The fourth character from the end carries the top six bits of the last
+    // cipher byte ("==" and two padding bits follow); changing it changes the
+    // last plain byte, the padding length, which can then never be valid.
+    const qsizetype at = flippedPadding.size() - 4;
+    flippedPadding[at] = flippedPadding[at] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
     const struct {
         const char *name;
         QString stored;
