@@ -277,7 +277,13 @@ QCoro::Task<User> AccountController::fetchUserStatus(QString token, bool withDev
         const QVariant user = reply.value(QStringLiteral("user"));
         const std::optional<QString> uid =
             user.typeId() == QMetaType::QVariantMap ? jsonTextForm(user.toMap().value(QStringLiteral("uid"))) : std::nullopt;
-        if (!uid || uid->isEmpty() || *uid == QLatin1String("0")) throw MessageError(QStringLiteral("invalid token"));
+        if (!uid || uid->isEmpty() || *uid == QLatin1String("0")) {
+            // A failure page ("service unavailable") has no user either; only
+            // an answer that names no other cause denies the token.
+            const std::optional<QString> reason = jsonTextForm(reply.value(QStringLiteral("reason")));
+            if (reason && !reason->isEmpty() && !planRanOut(reply) && !endsSession(*reason)) throw MessageError(reason);
+            throw MessageError(QStringLiteral("invalid token"));
+        }
         if (!planRanOut(reply)) throw MessageError(jsonTextForm(reply.value(QStringLiteral("reason"))));
     }
     const QVariant tokenValue = reply.value(QStringLiteral("token"));

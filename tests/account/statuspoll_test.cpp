@@ -85,7 +85,8 @@ TEST_F(StatusPollTest, ErrorsReachOnErrorWithoutEndingTheSessionWhenMessagesAreO
         const char *message;
     } cases[] = {
         {"server says invalid token", "tok-unknown", std::nullopt, false, "invalid token"},
-        {"transport failure", "tok-vip", sim::Fault{503}, true, nullptr},
+        {"transport failure", "tok-vip", [] { sim::Fault f; f.close = true; return f; }(), true, nullptr},
+        {"failure page without a user", "tok-vip", sim::Fault{503}, false, "service unavailable"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
