@@ -20,7 +20,8 @@ public:
         }
         auto it = m_values.find(key);
         if (it == m_values.end()) co_return std::nullopt;
-        co_return it.value();
+        // A copy: QCoro's co_return of an lvalue moves out of it.
+        co_return std::optional<QString>(it.value());
     }
     QCoro::Task<> write(const QString &key, const QString &value) override {
         ++m_writes;

@@ -16,7 +16,8 @@ public:
 // Key/value storage of already-encrypted texts under one keychain account.
 // A write replaces the stored text in one step, so a failed write leaves the
 // previous text in place. Every call throws SecureStorageError on failure;
-// removing a key that holds nothing is not a failure.
+// removing a key that holds nothing is not a failure. Implementations copy
+// their arguments before they first suspend.
 class SecureStorage {
 public:
     virtual ~SecureStorage() = default;

@@ -37,7 +37,8 @@ SecureStorage &SystemSecureStorage::target() {
 
 // The keychain library can still find no backend although the bus name
 // answered; the file then takes over for the rest of the process.
-QCoro::Task<std::optional<QString>> SystemSecureStorage::read(const QString &key) {
+QCoro::Task<std::optional<QString>> SystemSecureStorage::read(const QString &keyRef) {
+    const QString key = keyRef; // used again after a suspension
     try {
         co_return co_await target().read(key);
     } catch (const SecretServiceStorage::Unavailable &) {
@@ -46,7 +47,8 @@ QCoro::Task<std::optional<QString>> SystemSecureStorage::read(const QString &key
     co_return co_await target().read(key);
 }
 
-QCoro::Task<> SystemSecureStorage::write(const QString &key, const QString &value) {
+QCoro::Task<> SystemSecureStorage::write(const QString &keyRef, const QString &valueRef) {
+    const QString key = keyRef, value = valueRef; // used again after a suspension
     try {
         co_await target().write(key, value);
         co_return;
@@ -56,7 +58,8 @@ QCoro::Task<> SystemSecureStorage::write(const QString &key, const QString &valu
     co_await target().write(key, value);
 }
 
-QCoro::Task<> SystemSecureStorage::remove(const QString &key) {
+QCoro::Task<> SystemSecureStorage::remove(const QString &keyRef) {
+    const QString key = keyRef; // used again after a suspension
     try {
         co_await target().remove(key);
         co_return;

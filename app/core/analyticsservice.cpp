@@ -27,8 +27,10 @@ QString textForm(const QVariant &value) {
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QMetaType::QVariantList:
         return listText(value.toList());
-    case QMetaType::QStringList:
-        return listText(QVariantList(value.toStringList().begin(), value.toStringList().end()));
+    case QMetaType::QStringList: {
+        const QStringList strings = value.toStringList();
+        return listText(QVariantList(strings.begin(), strings.end()));
+    }
     case QMetaType::QVariantMap: {
         const QVariantMap map = value.toMap();
         QStringList parts;

@@ -104,7 +104,7 @@ QString decryptSecureText(const QString &text, const std::optional<QString> &pad
     return decryptSecureTextWithKey(text, applicationKey(), padding);
 }
 
-QCoro::Task<> writeSecureValue(const QString &key, const std::optional<QString> &value, int retries) {
+QCoro::Task<> writeSecureValue(QString key, std::optional<QString> value, int retries) {
     // Without an application key nothing can be enciphered; leave whatever a
     // properly configured run stored in place rather than wiping it.
     if (applicationKey().isEmpty()) co_return;
@@ -129,7 +129,7 @@ QCoro::Task<> writeSecureValue(const QString &key, const std::optional<QString> 
     }
 }
 
-QCoro::Task<std::optional<QString>> readSecureValue(const QString &key, int retries) {
+QCoro::Task<std::optional<QString>> readSecureValue(QString key, int retries) {
     if (applicationKey().isEmpty()) co_return std::nullopt;
     for (int attempt = 0; attempt <= std::max(retries, 0); ++attempt) {
         try {
@@ -144,7 +144,7 @@ QCoro::Task<std::optional<QString>> readSecureValue(const QString &key, int retr
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QJsonValue>> readSecureJson(const QString &key) {
+QCoro::Task<std::optional<QJsonValue>> readSecureJson(QString key) {
     try {
         const auto text = co_await readSecureValue(key);
         if (!text) co_return std::nullopt;
@@ -158,7 +158,7 @@ QCoro::Task<std::optional<QJsonValue>> readSecureJson(const QString &key) {
     }
 }
 
-QCoro::Task<> deleteSecureValue(const QString &key) {
+QCoro::Task<> deleteSecureValue(QString key) {
     try {
         auto store = co_await storage();
         if (store) co_await store->remove(key);

@@ -16,17 +16,17 @@ namespace vesk {
 
 // Stores a text, or removes the key when the value is absent. A failed keychain
 // call runs the write again, up to `retries` more times.
-QCoro::Task<> writeSecureValue(const QString &key, const std::optional<QString> &value, int retries = 5);
+QCoro::Task<> writeSecureValue(QString key, std::optional<QString> value, int retries = 5);
 
 // The plain text under a key; absent when the key holds nothing or cannot be
 // read. A text that cannot be deciphered reads as the empty text.
-QCoro::Task<std::optional<QString>> readSecureValue(const QString &key, int retries = 5);
+QCoro::Task<std::optional<QString>> readSecureValue(QString key, int retries = 5);
 
 // readSecureValue, JSON-decoded; absent when nothing is stored or anything fails.
-QCoro::Task<std::optional<QJsonValue>> readSecureJson(const QString &key);
+QCoro::Task<std::optional<QJsonValue>> readSecureJson(QString key);
 
 // Removes a key with one keychain call, without retries.
-QCoro::Task<> deleteSecureValue(const QString &key);
+QCoro::Task<> deleteSecureValue(QString key);
 
 // The stored form of a text; the empty text on any failure.
 QString encryptSecureText(const QString &text);
