@@ -140,7 +140,7 @@ ApiResult formatErrorResult(const QString &text) {
 } // namespace
 
 QCoro::Task<ApiResult> ApiClient::sendGetRequest(QString path, GetOptions options) {
-    auto nam = std::make_unique<QNetworkAccessManager>();
+    NetworkManagerPtr nam(new QNetworkAccessManager());
     QString base;
     QString text;
     try {
@@ -156,7 +156,7 @@ QCoro::Task<ApiResult> ApiClient::sendGetRequest(QString path, GetOptions option
 }
 
 QCoro::Task<ApiResult> ApiClient::sendPostRequest(QString path, OrderedMap body, PostOptions options) {
-    auto nam = std::make_unique<QNetworkAccessManager>();
+    NetworkManagerPtr nam(new QNetworkAccessManager());
     const QString base = HostState::instance().apiHost();
     QUrl url;
     try {
@@ -226,7 +226,9 @@ QCoro::Task<ApiRawResponse> ApiClient::exchange(QNetworkAccessManager &nam, QUrl
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, [&] {
         timedOut = true;
-        if (current) current->abort();
+        // Aborting finishes the reply at once, which resumes this coroutine and
+        // could end it (and this timer) inside the timer's own signal: abort later.
+        if (current) QTimer::singleShot(0, current.data(), &QNetworkReply::abort);
     });
     if (timeout) deadline.start(*timeout);
     auto timeoutFailure = [&] {
@@ -239,7 +241,7 @@ QCoro::Task<ApiRawResponse> ApiClient::exchange(QNetworkAccessManager &nam, QUrl
         QNetworkRequest request(url);
         if (method == "POST")
             request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json; charset=utf-8"));
-        std::unique_ptr<QNetworkReply> reply(method == "POST" ? nam.post(request, body) : nam.get(request));
+        std::unique_ptr<QNetworkReply, DeleteLater> reply(method == "POST" ? nam.post(request, body) : nam.get(request));
         current = reply.get();
         if (!reply->isFinished()) co_await reply.get();
         current = nullptr;

@@ -21,6 +21,15 @@ namespace vesk {
 class AnalyticsService;
 class TunnelService;
 
+// Qt objects that a coroutine may finish with inside their own signals are
+// deleted from the event loop, never in place.
+struct DeleteLater {
+    void operator()(QObject *object) const {
+        if (object) object->deleteLater();
+    }
+};
+using NetworkManagerPtr = std::unique_ptr<QNetworkAccessManager, DeleteLater>;
+
 // Every backend call yields one of these: the answer, or "error".
 using ApiResult = QVariantMap;
 
@@ -109,7 +118,7 @@ private:
     struct Exchange;
     QCoro::Task<ApiRawResponse> exchange(QNetworkAccessManager &nam, QUrl url, QByteArray method, QByteArray body,
                                          int retries, std::optional<std::chrono::milliseconds> timeout);
-    QCoro::Task<ApiResult> handleApiResponse(QCoro::Task<ApiRawResponse> pending, std::unique_ptr<QNetworkAccessManager> nam,
+    QCoro::Task<ApiResult> handleApiResponse(QCoro::Task<ApiRawResponse> pending, NetworkManagerPtr nam,
                                              QString base, bool rawBody, QUrl url, QString method, bool rawUrl);
     ApiResult failureResult(const TransportFailure &failure, const QUrl &url);
     std::vector<std::pair<QString, QString>> commonQuery(const GetOptions &options) const;

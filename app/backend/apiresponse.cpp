@@ -124,7 +124,7 @@ ApiResult ApiClient::failureResult(const TransportFailure &failure, const QUrl &
                          {QStringLiteral("error_code"), code}}}};
 }
 
-QCoro::Task<ApiResult> ApiClient::handleApiResponse(QCoro::Task<ApiRawResponse> pending, std::unique_ptr<QNetworkAccessManager> nam,
+QCoro::Task<ApiResult> ApiClient::handleApiResponse(QCoro::Task<ApiRawResponse> pending, NetworkManagerPtr nam,
                                                     QString base, bool rawBody, QUrl url, QString method, bool rawUrl) {
     Q_UNUSED(method);
     try {
