@@ -3,7 +3,7 @@
 #include "app/core/navdeps.h"
 #include "app/core/theme.h"
 
-#include <QCoro/QCoroSignal>
+#include <QMetaObject>
 
 namespace vesk {
 
@@ -29,6 +29,14 @@ QVariantList buttonList(const QList<DialogButton> &buttons) {
     return out;
 }
 } // namespace
+
+struct DialogResultAwaiter {
+    DialogService *service;
+    int id;
+    bool await_ready() const { return !service->isOpen(id); }
+    void await_suspend(std::coroutine_handle<> h) { service->m_waiters[id].push_back(h); }
+    QVariant await_resume() const { return service->m_results.value(id); }
+};
 
 bool DialogHandle::isOpen() const { return m_service && m_service->isOpen(m_id); }
 
@@ -123,22 +131,14 @@ void DialogService::close(int id, const QVariant &result) {
     if (!m_open.remove(id)) return;
     m_order.removeAll(id);
     m_results.insert(id, result);
+    // Waiters resume from the event loop, never inside the caller's close.
+    for (std::coroutine_handle<> h : m_waiters.take(id))
+        QMetaObject::invokeMethod(this, [h] { h.resume(); }, Qt::QueuedConnection);
     emit dialogsChanged();
     emit closed(id, result);
 }
 
-QCoro::Task<QVariant> DialogService::waitFor(int id) {
-    QPointer<DialogService> self = this;
-    while (self && m_open.contains(id)) {
-        const auto [closedId, result] = co_await qCoro(this, &DialogService::closed);
-        if (closedId == id) {
-            m_results.remove(id);
-            co_return result;
-        }
-    }
-    if (!self) co_return QVariant();
-    co_return m_results.take(id);
-}
+QCoro::Task<QVariant> DialogService::waitFor(int id) { co_return co_await DialogResultAwaiter{this, id}; }
 
 QVariantList DialogService::dialogs() const {
     QVariantList out;

@@ -7,6 +7,9 @@
 #include <QPointer>
 #include <QVariantList>
 
+#include <coroutine>
+#include <vector>
+
 namespace vesk {
 
 class DialogService;
@@ -80,7 +83,9 @@ private:
 
     QHash<int, Entry> m_open;
     QList<int> m_order;
-    QHash<int, QVariant> m_results; // closed but not yet collected
+    QHash<int, QVariant> m_results; // results of closed dialogs
+    QHash<int, std::vector<std::coroutine_handle<>>> m_waiters;
+    friend struct DialogResultAwaiter;
     int m_next = 0;
 };
 

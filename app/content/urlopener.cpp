@@ -18,7 +18,7 @@ QString prepared(const QString &url, bool raw, UrlOrigin origin) {
 // The address as a URI the desktop may be asked about, or an invalid URL.
 QUrl permittedUri(const QString &text, UrlOrigin origin) {
     if (text.isEmpty()) return {};
-    const QUrl url(text, QUrl::StrictMode);
+    const QUrl url(text, QUrl::TolerantMode);
     if (!url.isValid()) return {};
     const QString scheme = url.scheme().toLower();
     // Local files are never handed to an external application.

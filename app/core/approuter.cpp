@@ -227,6 +227,12 @@ void AppRouter::replaceNamed(const QString &name, const QVariantMap &query, cons
     replace(loc.isEmpty() ? QStringLiteral("/%1").arg(name) : loc, extra);
 }
 
+QVariantList AppRouter::pageList() const {
+    QVariantList list;
+    for (RoutePage *p : m_pages) list << QVariant::fromValue<QObject *>(p);
+    return list;
+}
+
 void AppRouter::attachView() {
     m_mounted = true;
     QVariantList list;

@@ -85,6 +85,7 @@ public:
     QString currentPath() const;
     bool canPop() const { return m_pages.size() > 1; }
     QList<RoutePage *> pages() const { return m_pages; }
+    Q_INVOKABLE QVariantList pageList() const;
 
     // The location the navigation ends at after the guard and redirects,
     // or an error text when it cannot be resolved.

@@ -28,10 +28,14 @@ Item {
 
     Repeater {
         model: open
-        delegate: Popup {
+        delegate: Item {
+          id: slot
+          required property int dialogId
+          required property var dialog
+          Popup {
             id: popup
-            required property int dialogId
-            required property var dialog
+            readonly property int dialogId: slot.dialogId
+            readonly property var dialog: slot.dialog
             objectName: "dialog_" + dialogId
             parent: Overlay.overlay
             modal: true
@@ -58,6 +62,7 @@ Item {
                 onLoaded: item.dialog = popup.dialog
                 Keys.onEscapePressed: dialogService.dismissRequested(popup.dialogId, true)
             }
+          }
         }
     }
 }
