@@ -1,6 +1,7 @@
 #include "app/connection/nodeselection.h"
 
 #include "app/connection/orderedjson.h"
+#include "app/core/securevaluestore.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,6 +28,18 @@ std::optional<NodeSelection> nodeSelectionFromJson(const QByteArray &json) {
     out.region = jsonValueText(obj.value(QLatin1String("region"))).value_or(QString());
     out.selected = serverNodeFromJson(selected.toObject(), std::nullopt);
     return out;
+}
+
+QCoro::Task<> saveNodeSelection(std::optional<NodeSelection> selection) {
+    std::optional<QString> text;
+    if (selection) text = QString::fromUtf8(nodeSelectionToJson(*selection));
+    co_await writeSecureValue(QString::fromLatin1(kNodeSelectionKey), text);
+}
+
+QCoro::Task<std::optional<NodeSelection>> loadNodeSelection() {
+    const std::optional<QString> text = co_await readSecureValue(QString::fromLatin1(kNodeSelectionKey));
+    if (!text) co_return std::nullopt;
+    co_return nodeSelectionFromJson(text->toUtf8());
 }
 
 } // namespace vesk

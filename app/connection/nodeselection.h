@@ -2,6 +2,7 @@
 #include "app/connection/servernode.h"
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QString>
 
 #include <optional>
@@ -24,5 +25,10 @@ QByteArray nodeSelectionToJson(const NodeSelection &selection);
 // None for text that is not a JSON object or has no "selected" object. The
 // restored node keeps its own "type"; a missing one stays none.
 std::optional<NodeSelection> nodeSelectionFromJson(const QByteArray &json);
+
+// Saves the choice under kNodeSelectionKey, or removes it for none.
+QCoro::Task<> saveNodeSelection(std::optional<NodeSelection> selection);
+// The saved choice; none when nothing (readable) is saved.
+QCoro::Task<std::optional<NodeSelection>> loadNodeSelection();
 
 } // namespace vesk

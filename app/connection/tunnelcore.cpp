@@ -62,7 +62,7 @@ QCoro::Task<> loadTunnelCore(TunnelService &service) {
 
     bool agreed = false;
     if (auto prefs = ServiceRegistry::instance().get<Preferences>())
-        agreed = prefs->value(QStringLiteral("privacyPolicyAgreed")).toBool();
+        agreed = prefs->boolValue(QStringLiteral("privacyPolicyAgreed")).value_or(false);
     if (agreed || service.coreLibraryPresent()) co_await service.requestHelperAccess();
 
     co_await initTunnel(service);

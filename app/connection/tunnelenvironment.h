@@ -44,7 +44,8 @@ struct TunnelEnvironment {
     std::chrono::milliseconds pollInterval{500};
 };
 
-// Identity from AppContext; no remote configuration, user or node readers yet.
+// Identity and the current user from AppContext; no remote configuration or
+// node reader until their holders install them.
 TunnelEnvironment defaultTunnelEnvironment();
 
 } // namespace vesk

@@ -52,7 +52,7 @@ std::shared_ptr<AnalyticsService> TunnelService::analytics() {
 
 bool TunnelService::analyticsHolds(const QString &key) {
     auto a = analytics();
-    return a && a->defaultEventParameters().contains(key);
+    return a && a->hasDefaultParameter(key);
 }
 
 void TunnelService::setAnalyticsDefault(const QString &key, const QVariant &value) {
@@ -71,8 +71,8 @@ void TunnelService::loadModes() {
     if (m_modesLoaded) return;
     m_modesLoaded = true;
     if (auto p = prefs()) {
-        if (p->contains(kGlobalModePref)) m_globalModePref = p->value(kGlobalModePref).toBool();
-        if (p->contains(kDnsModePref)) m_dnsModePref = p->value(kDnsModePref).toString();
+        m_globalModePref = p->boolValue(kGlobalModePref);
+        m_dnsModePref = p->stringValue(kDnsModePref);
     }
     m_globalMode = m_globalModePref.value_or(true);
     m_dnsMode = m_dnsModePref.value_or(QStringLiteral("hide"));

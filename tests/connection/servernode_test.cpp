@@ -1,6 +1,10 @@
 #include "app/connection/nodeselection.h"
 #include "app/connection/servernode.h"
 
+#include "app/core/serviceregistry.h"
+#include "platform/memorysecurestorage.h"
+#include "support/asynctest.h"
+
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
@@ -126,4 +130,23 @@ TEST(NodeSelection, SavedFormReadsBackAsTheSameChoice) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(nodeSelectionFromJson(QByteArray(bad)));
     }
+}
+
+TEST(NodeSelection, SavedUnderTheNodeKeyAndCleared) {
+    auto &registry = ServiceRegistry::instance();
+    registry.setAllowReassignment(true);
+    registry.registerInstance<SecureStorage>(QStringLiteral("SecureStorage"), std::make_shared<MemorySecureStorage>(QStringLiteral("node-test")));
+
+    NodeSelection sel;
+    sel.type = QStringLiteral("free");
+    sel.region = QStringLiteral("sg");
+    sel.selected = serverNodeFromJson(parse(R"({"id":"3","host":"h3","ip":"1.2.3.3","port":"443"})"));
+    vesk::test::runTask(saveNodeSelection(sel));
+    const std::optional<NodeSelection> back = vesk::test::runTask(loadNodeSelection());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->region, QStringLiteral("sg"));
+    EXPECT_EQ(back->selected, sel.selected);
+
+    vesk::test::runTask(saveNodeSelection(std::nullopt));
+    EXPECT_FALSE(vesk::test::runTask(loadNodeSelection()));
 }

@@ -1,13 +1,13 @@
 #include "tunneltestsupport.h"
 
+#include "app/core/logsink.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
-#include <cstdio>
-#include <unistd.h>
 
 using namespace vesk;
 using namespace vesk::test;
@@ -42,24 +42,6 @@ public:
 private:
     QTemporaryDir m_dir;
 };
-
-// What the development log sink writes to the standard error stream while fn runs.
-template <class Fn> QString captureStderr(Fn fn) {
-    QTemporaryDir dir;
-    const QByteArray file = QFile::encodeName(dir.filePath(QStringLiteral("stderr.txt")));
-    std::fflush(stderr);
-    const int saved = dup(STDERR_FILENO);
-    FILE *sink = std::fopen(file.constData(), "w");
-    dup2(fileno(sink), STDERR_FILENO);
-    fn();
-    std::fflush(stderr);
-    dup2(saved, STDERR_FILENO);
-    close(saved);
-    std::fclose(sink);
-    QFile f(QString::fromLocal8Bit(file));
-    f.open(QIODevice::ReadOnly);
-    return QString::fromUtf8(f.readAll());
-}
 
 QStringList propertyKeys(const QList<CoreCall> &calls) {
     QStringList out;
@@ -117,15 +99,19 @@ TEST_F(TunnelTest, FaultyCoreLibrariesGiveNoValues) {
         const QString path = simCorePath(c.variant);
         ASSERT_TRUE(QFile::exists(path));
         TunnelService &tunnel = makeService(true, path);
-        const QString logged = captureStderr([&] { runTask(loadTunnelCore(tunnel)); });
+        QStringList logged;
+        createLogger();
+        setLogObserver([&](const QString &line) { logged << line; });
+        runTask(loadTunnelCore(tunnel));
+        setLogObserver({});
 
-#ifdef VESK_DEV_LOG
         const QString prefix = QStringLiteral("[native] init error ") + path + QStringLiteral(" -> ");
-        EXPECT_EQ(logged.count(QStringLiteral("[native] init error ")), c.bindFails ? 1 : 0) << logged.toStdString();
+        const QStringList errors = logged.filter(QStringLiteral("[native] init error "));
+        ASSERT_EQ(errors.size(), c.bindFails ? 1 : 0) << logged.join(QLatin1Char('\n')).toStdString();
         if (c.bindFails) {
-            EXPECT_TRUE(logged.contains(prefix)) << logged.toStdString();
+            EXPECT_TRUE(errors[0].startsWith(prefix)) << errors[0].toStdString();
+            EXPECT_TRUE(errors[0].contains(QStringLiteral("TunnelProperty"))) << errors[0].toStdString();
         }
-#endif
         EXPECT_NE(tunnel.tunnelInitFn(), nullptr);
         EXPECT_EQ(tunnel.tunnelPropertyFn() != nullptr, c.propertyBound);
         // TunnelInit still runs; the start-up goes on with "access" and "init".

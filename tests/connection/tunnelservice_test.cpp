@@ -1,5 +1,7 @@
 #include "tunneltestsupport.h"
 
+#include "app/core/appcontext.h"
+
 using namespace vesk;
 using namespace vesk::test;
 using Answer = FakeChannelHandler::Answer;
@@ -323,4 +325,31 @@ TEST_F(TunnelTest, WithoutHoldersTheLastArgumentsAreSentAgain) {
     runTask(tunnel.sendCredentials());
     EXPECT_EQ(describe(tunnel.lastTokenArgs()),
               describe(args({{"app", "Vesk"}, {"token", ""}, {"uid", ""}, {"device", "dev-id-1"}, {"version", "1.0.0"}})));
+}
+
+TEST_F(TunnelTest, DefaultEnvironmentTakesIdentityAndUserFromAppContext) {
+    AppContext &ctx = AppContext::instance();
+    ctx.reset();
+    ctx.setApp(QStringLiteral("Vesk"));
+    ctx.setDevice(QStringLiteral("0123abcd"));
+    ctx.setDeviceValues(QStringLiteral("Ada's Mac"), QStringLiteral("Apple"), QStringLiteral("Mac14,2"), QStringLiteral("MacBook Air"), {});
+    ctx.setCurrentUser(ContextUser{QStringLiteral("tok-1"), QString(), QStringLiteral("u7")});
+
+    TunnelEnvironment env = defaultTunnelEnvironment();
+    env.coreLibraryPath = QStringLiteral("/nonexistent/vesk/core/libcore.so");
+    service = std::make_unique<TunnelService>(std::move(env));
+    runTask(initTunnel(*service));
+    runTask(service->sendCredentials());
+
+    const auto init = channel->callsOf(QStringLiteral("init"));
+    ASSERT_EQ(init.size(), 1);
+    EXPECT_EQ(init[0].args.value(QStringLiteral("app")), QStringLiteral("vesk"));
+    EXPECT_EQ(init[0].args.value(QStringLiteral("device_name")), QStringLiteral("ada's mac"));
+    EXPECT_EQ(init[0].args.value(QStringLiteral("device_model")), QStringLiteral("macbook air"));
+    EXPECT_EQ(init[0].args.value(QStringLiteral("device_os_version")), ctx.osVersion().toLower());
+    const StringArgs token = channel->callsOf(QStringLiteral("set_token")).value(0).args;
+    EXPECT_EQ(token.value(QStringLiteral("token")), QStringLiteral("tok-1"));
+    EXPECT_EQ(token.value(QStringLiteral("uid")), QStringLiteral("u7"));
+    EXPECT_EQ(token.value(QStringLiteral("device")), QStringLiteral("0123abcd"));
+    ctx.reset();
 }

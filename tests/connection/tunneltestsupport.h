@@ -3,6 +3,7 @@
 #include "app/core/analyticsservice.h"
 #include "app/core/preferences.h"
 #include "app/core/serviceregistry.h"
+#include "platform/memoryanalyticssink.h"
 #include "support/asynctest.h"
 #include "support/fakechannelhandler.h"
 
@@ -10,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -34,10 +36,9 @@ protected:
     void SetUp() override {
         auto &registry = ServiceRegistry::instance();
         registry.setAllowReassignment(true);
-        prefs = std::make_shared<Preferences>();
-        for (const char *key : {"globalMode", "dnsMode", "privacyPolicyAgreed"}) prefs->remove(QString::fromLatin1(key));
+        prefs = std::make_shared<Preferences>(prefsDir.filePath(QStringLiteral("prefs.ini")));
         registry.registerInstance<Preferences>(QStringLiteral("Preferences"), prefs);
-        analytics = std::make_shared<AnalyticsService>();
+        analytics = std::make_shared<AnalyticsService>(std::make_shared<MemoryAnalyticsSink>());
         registry.registerInstance<AnalyticsService>(QStringLiteral("AnalyticsService"), analytics);
         channel = std::make_unique<FakeChannelHandler>();
     }
@@ -66,6 +67,7 @@ protected:
         return *service;
     }
 
+    QTemporaryDir prefsDir;
     std::shared_ptr<Preferences> prefs;
     std::shared_ptr<AnalyticsService> analytics;
     std::unique_ptr<FakeChannelHandler> channel;
