@@ -2,6 +2,7 @@
 #include "platform/methodchannel.h"
 #include "runner/appdelegate.h"
 #include "runner/singleinstance.h"
+#include "runner/vpnplugin.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -47,8 +48,7 @@ int main(int argc, char **argv) {
     QObject::connect(&instance, &SingleInstance::linkReceived, [](const QString &l) { AppDelegate::forwardLink(l); });
     AppDelegate::forwardLink(link);
 
-    MethodChannel::named(QStringLiteral("com.trevanta.app/vpn"))
-        ->setHandler([](const QString &, const StringArgs &, MethodReplyPtr reply) { reply->notImplemented(); });
+    VPNPlugin::registerWithChannel(MethodChannel::named(QLatin1String(VPNPlugin::channelName)), HelperEnvironment::fromDeployment());
 
     appMain();
     return app.exec();
