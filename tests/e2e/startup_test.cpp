@@ -172,7 +172,7 @@ TEST_F(StartupE2e, FirstLaunchAsksForConsentThatCannotBeDismissedThenGoesHome) {
     if (withHelper) {
         // Agreeing asks the helper for access (no core library beside the runner).
         EXPECT_TRUE(test::waitUntil([&] { return helperOps().contains(QStringLiteral("access")); }, std::chrono::seconds(15)))
-            << helperOps().join(QLatin1Char(','));
+            << helperOps().join(QLatin1Char(',')).toStdString();
     }
 }
 
