@@ -209,10 +209,7 @@ TEST_F(StartupE2e, SavedHostOfANonAdministratorIsDropped) {
     EXPECT_FALSE(prefs.contains(QStringLiteral("app=other")));
 }
 
-// Disabled: the runner loads the seeded record with its identity fields
-// empty (token, uid, name, type read back as ""), so the session under test
-// never starts; the in-process parse of the same text is complete. Open.
-TEST_F(StartupE2e, DISABLED_StoredUserAnsweredInvalidTokenIsSignedOutKeepingTheDevice) {
+TEST_F(StartupE2e, StoredUserAnsweredInvalidTokenIsSignedOutKeepingTheDevice) {
     hostList = backend.baseUrl();
     agreeBefore();
     writePreferences();
@@ -229,10 +226,7 @@ TEST_F(StartupE2e, DISABLED_StoredUserAnsweredInvalidTokenIsSignedOutKeepingTheD
     EXPECT_EQ(orders, 0);
 }
 
-// Disabled: the runner loads the seeded record with its identity fields
-// empty (token, uid, name, type read back as ""), so the session under test
-// never starts; the in-process parse of the same text is complete. Open.
-TEST_F(StartupE2e, DISABLED_StoredUserKeepsItsSessionWhenTheStatusRequestFailsInTransport) {
+TEST_F(StartupE2e, StoredUserKeepsItsSessionWhenTheStatusRequestFailsInTransport) {
     hostList = backend.baseUrl();
     agreeBefore();
     writePreferences();
