@@ -1,6 +1,7 @@
 #include "sim/backend/simbackend.h"
 
 #include "sim/backend/simnodeendpoints.h"
+#include "sim/backend/simaccounts.h"
 #include "sim/backend/simsignature.h"
 
 #include <QDateTime>
@@ -239,6 +240,9 @@ std::pair<int, QByteArray> SimBackend::route(const Request &request) {
 
     if (request.method == "GET") {
         if (auto lookup = routeLookupServices(path)) return *lookup;
+        if (auto answer = routeAccounts(*this, request.method, path, query, request.body,
+                                        verifyGetSignature(request.target, m_signTable)))
+            return *answer;
         if (!verifyGetSignature(request.target, m_signTable)) return {403, failure(QStringLiteral("invalid sign"))};
         if (auto nodes = routeNodeEndpoints(path, query, [this](const QString &name) { return fixture(name); })) return *nodes;
         if (path == QLatin1String("/light/link")) return {200, oneLine(fixture(QStringLiteral("heartbeat")))};
@@ -254,6 +258,9 @@ std::pair<int, QByteArray> SimBackend::route(const Request &request) {
         const QJsonDocument doc = QJsonDocument::fromJson(request.body, &error);
         if (error.error != QJsonParseError::NoError || !doc.isObject()) return {400, failure(QStringLiteral("bad body"))};
         const int version = path == QLatin1String("/api/v3/pay") ? 3 : 2;
+        if (auto answer = routeAccounts(*this, request.method, path, query, request.body,
+                                        verifyPostSignature(doc.object(), version, m_signTable)))
+            return *answer;
         if (!verifyPostSignature(doc.object(), version, m_signTable)) return {403, failure(QStringLiteral("invalid sign"))};
         if (path == QLatin1String("/api/v2/domain/report")) return {200, oneLine(fixture(QStringLiteral("domain-report")))};
     }
