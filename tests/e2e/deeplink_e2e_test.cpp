@@ -2,12 +2,36 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 
 using namespace vesk::test;
 
 namespace {
 QString routeName(const QJsonValue &v) { return v.toObject().value("name").toString(); }
+
+// Consent was given in an earlier run, so start-up does not stop at its dialog.
+void agreeBefore(E2eClient &app) {
+    QDir().mkpath(app.home() + "/config/vesk");
+    QFile prefs(app.home() + "/config/vesk/vesk.conf");
+    ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
+    prefs.write("[General]\nprivacyPolicyAgreed=true\n");
+}
+
+// Waits for a route while closing whatever dialog start-up shows meanwhile
+// (no backend runs here, so the host failure dialog comes up).
+bool reachRoute(E2eClient &app, const QString &name) {
+    return app.pollUntil("route", [&](const QJsonValue &v) {
+        if (routeName(v) == name) return true;
+        const QJsonArray dialogs = app.call("dialogs").toArray();
+        if (!dialogs.isEmpty()) {
+            const QJsonArray buttons = dialogs.last().toObject().value("buttons").toArray();
+            if (!buttons.isEmpty()) app.request("answer", {{"button", buttons.first().toString()}});
+        }
+        return false;
+    }, std::chrono::seconds(30));
+}
 } // namespace
 
 // Links that arrive during start-up wait for it; the guard keeps early
@@ -16,6 +40,7 @@ TEST(DeepLinkE2e, EarlyLinkWaitsForStartupThenOpensItsScreen) {
     E2eClient app;
     QProcessEnvironment env;
     env.insert("VESK_AUTOMATION_HOLD_START", "1");
+    agreeBefore(app);
     ASSERT_TRUE(app.start(E2eClient::vesk(), {}, env));
     ASSERT_TRUE(app.connect()) << app.output().toStdString();
 
@@ -30,7 +55,7 @@ TEST(DeepLinkE2e, EarlyLinkWaitsForStartupThenOpensItsScreen) {
     EXPECT_EQ(routeName(app.call("route")), "init") << "the link must wait for start-up";
 
     app.call("finishStart");
-    ASSERT_TRUE(app.pollUntil("route", [](const QJsonValue &v) { return routeName(v) == "store"; }))
+    ASSERT_TRUE(reachRoute(app, "store"))
         << app.output().toStdString();
     const QJsonObject route = app.call("route").toObject();
     EXPECT_EQ(route.value("args").toObject().value("type").toString(), "vip");

@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -43,7 +44,10 @@ protected:
         QFile dev(source + QStringLiteral("/config/vesk.dev.conf"));
         EXPECT_TRUE(dev.open(QIODevice::ReadOnly));
         QString text = QString::fromUtf8(dev.readAll());
-        text.replace(QStringLiteral("builtin_hosts = \"\""), QStringLiteral("builtin_hosts = \"%1\"").arg(hostList));
+        // Only the hosts of this test: the development tables name other loopback ports.
+        text.replace(QRegularExpression(QStringLiteral("(?m)^builtin_hosts = .*$")), QStringLiteral("builtin_hosts = \"%1\"").arg(hostList));
+        text.replace(QRegularExpression(QStringLiteral("(?m)^channel_hosts = .*$")), QStringLiteral("channel_hosts = \"\""));
+        text.replace(QRegularExpression(QStringLiteral("(?m)^fallback_pages = .*$")), QStringLiteral("fallback_pages = \"\""));
         text.replace(QStringLiteral("\"../sim/data/tls/ca.pem\""), QStringLiteral("\"%1/sim/data/tls/ca.pem\"").arg(source));
         const QString path = home.filePath(QStringLiteral("vesk.conf"));
         QFile out(path);
