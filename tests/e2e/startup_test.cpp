@@ -175,7 +175,9 @@ TEST_F(StartupE2e, FirstLaunchAsksForConsentThatCannotBeDismissedThenGoesHome) {
     ASSERT_TRUE(send({{"cmd", "answer"}, {"button", consent.value("buttons").toArray().first().toString()}}).value("ok").toBool());
     EXPECT_TRUE(test::waitUntil([&] { return route() == QLatin1String("home"); }, std::chrono::seconds(20)));
     EXPECT_TRUE(value({{"cmd", "route"}}).toObject().value("initialised").toBool());
-    EXPECT_GE(backend.requestCount(QStringLiteral("/api/v2/device/register")), 1);
+    // The registration is not awaited by start-up, so it may land after home shows.
+    EXPECT_TRUE(test::waitUntil([&] { return backend.requestCount(QStringLiteral("/api/v2/device/register")) >= 1; },
+                                std::chrono::seconds(10)));
     if (withHelper) {
         // Agreeing asks the helper for access (no core library beside the runner).
         EXPECT_TRUE(test::waitUntil([&] { return helperOps().contains(QStringLiteral("access")); }, std::chrono::seconds(15)))
