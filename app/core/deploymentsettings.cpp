@@ -1,8 +1,7 @@
 #include "app/core/deploymentsettings.h"
 
-#include "app/core/logsink.h"
-
 #include <QCoreApplication>
+#include <QDebug>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -38,12 +37,12 @@ void DeploymentSettings::loadFrom(const QString &path) {
 void DeploymentSettings::read(const QString &path) {
     m_path = path;
     if (!QFileInfo(path).isFile()) {
-        logMessage(QStringLiteral("Deployment settings file missing: %1").arg(path));
+        reportProblem(QStringLiteral("Deployment settings file %1 is missing (needed keys: app_key, sign_table)").arg(path));
         return;
     }
     QSettings ini(path, QSettings::IniFormat);
     if (ini.status() != QSettings::NoError) {
-        logMessage(QStringLiteral("Deployment settings file malformed: %1").arg(path));
+        reportProblem(QStringLiteral("Deployment settings file %1 is malformed (needed keys: app_key, sign_table)").arg(path));
         return;
     }
     ini.beginGroup(QStringLiteral("deployment"));
@@ -62,10 +61,25 @@ void DeploymentSettings::read(const QString &path) {
     ini.endGroup();
 #endif
     m_loaded = true;
-    for (const char *key : {"app_key", "sign_table"}) {
-        if (!m_deployment.contains(QLatin1String(key)))
-            logMessage(QStringLiteral("Deployment settings %1: missing key %2").arg(path, QLatin1String(key)));
-    }
+    // The values themselves never appear in a message, only the key names.
+    QStringList problems;
+    if (!m_deployment.contains(QStringLiteral("app_key")))
+        problems << QStringLiteral("missing key app_key");
+    else if (appKey().isEmpty())
+        problems << QStringLiteral("key app_key is not the Base64 text of 32 bytes");
+    if (!m_deployment.contains(QStringLiteral("sign_table")))
+        problems << QStringLiteral("missing key sign_table");
+    else if (signTable().length() != 11)
+        problems << QStringLiteral("key sign_table does not hold 11 characters");
+    if (!problems.isEmpty())
+        reportProblem(QStringLiteral("Deployment settings file %1: %2").arg(path, problems.join(QStringLiteral("; "))));
+}
+
+void DeploymentSettings::reportProblem(const QString &line) {
+    // Said once per file, before any logger may exist and also in a release
+    // build: without these values nothing secure works.
+    m_problem = line;
+    qWarning().noquote() << line;
 }
 
 QString DeploymentSettings::value(const QString &key, const QString &fallback) const {
@@ -84,8 +98,10 @@ QStringList DeploymentSettings::list(const QString &key) const {
 QString DeploymentSettings::development(const QString &key) const { return m_development.value(key); }
 
 QByteArray DeploymentSettings::appKey() const {
-    const QByteArray key = QByteArray::fromBase64(value(QStringLiteral("app_key")).toLatin1());
-    return key.size() == 32 ? key : QByteArray();
+    const QString text = value(QStringLiteral("app_key"));
+    if (text.length() != 44) return {};
+    auto key = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    return key && key.decoded.size() == 32 ? key.decoded : QByteArray();
 }
 
 } // namespace vesk

@@ -16,6 +16,8 @@ public:
 
     QString path() const { return m_path; }
     bool loaded() const { return m_loaded; }
+    // The error line said about the file (missing, malformed, missing keys); empty when sound.
+    QString problem() const { return m_problem; }
 
     // A key of [deployment]; the fallback when missing.
     QString value(const QString &key, const QString &fallback = {}) const;
@@ -31,7 +33,9 @@ public:
 
 private:
     void read(const QString &path);
+    void reportProblem(const QString &line);
     QString m_path;
+    QString m_problem;
     bool m_loaded = false;
     QHash<QString, QString> m_deployment;
     QHash<QString, QString> m_development;

@@ -1,16 +1,119 @@
 #pragma once
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QLocale>
 #include <QObject>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <optional>
 
 namespace vesk {
 
-// Shared state holder created by the application root.
+class AnalyticsService;
+
+// Texts by language code, then by key.
+using TranslationTables = QHash<QString, QHash<QString, QString>>;
+
+// The shared holder of the application's language and its translation tables.
+// Built-in tables come from "lib/l10n/<code>.json"; backend translations are
+// laid over them whichever arrives first.
 class LocalisationController : public QObject {
     Q_OBJECT
+    Q_PROPERTY(QString language READ language NOTIFY changed)
+    // Grows on every notification, so views can bind texts to it.
+    Q_PROPERTY(int revision READ revision NOTIFY changed)
 public:
-    explicit LocalisationController(QObject *parent = nullptr) : QObject(parent) {}
+    static const QStringList &supportedLanguages(); // "en", "zh_hans"
+
+    explicit LocalisationController(QObject *parent = nullptr);
+    // With the system locale name given instead of read (tests).
+    LocalisationController(const QString &systemLocaleName, QObject *parent);
+    ~LocalisationController() override;
+
+    // The language from the stored "langCode", else the system locale name.
+    static QString chooseLanguage(const QVariant &storedLangCode, const QString &systemLocaleName);
+
+    QString language() const { return m_language; }
+    int revision() const { return m_revision; }
+    const TranslationTables &tables() const { return m_tables; }
+    const TranslationTables &remoteTranslations() const { return m_remote; }
+
+    // The text of a key in the current language with templates filled; a
+    // missing key gives the default as given, else the key itself (filled).
+    QString translate(const QString &key, const QVariantMap &params = {},
+                      const std::optional<QString> &defaultText = std::nullopt) const;
+    QString translateIn(const QString &key, const QVariantMap &params, const QString &lang, const TranslationTables &data,
+                        const std::optional<QString> &defaultText = std::nullopt) const;
+    // The text of the first key the current language's table holds; none
+    // found: the default, else the last key, else the empty text (unfilled).
+    QString translateFirst(const QStringList &keys, const QVariantMap &params = {},
+                           const std::optional<QString> &defaultText = std::nullopt) const;
+    QString translateFirstIn(const QStringList &keys, const QVariantMap &params, const TranslationTables &data,
+                             const std::optional<QString> &defaultText = std::nullopt) const;
+
+    // For views: a null defaultText is no default.
+    Q_INVOKABLE QString text(const QString &key, const QVariantMap &params = {}, const QVariant &defaultText = {}) const;
+    Q_INVOKABLE QString textFirst(const QStringList &keys, const QVariantMap &params = {}, const QVariant &defaultText = {}) const;
+
+    // Sets the language and reports "lang_code"; nothing when unchanged and
+    // already reported. Does not notify.
+    void setLanguage(const QString &code);
+    QLocale getCurrentLocale() const;
+
+    // Lays a language's backend translations over its table and keeps them.
+    void mergeTranslations(const QString &code, const QHash<QString, QString> &entries);
+    // Loads one built-in table from the assets (started for both at construction).
+    QCoro::Task<> loadBuiltInTable(QString code);
+
+    // The window title, the status-bar menu and the listeners, after the
+    // current language's texts changed.
+    void refreshViews();
+    void notifyListeners();
+
+    // Completed once the first translations refresh has ended.
+    bool isReady() const { return m_ready; }
+    void completeReady();
+    QCoro::Task<> waitReady();
+
+    // Kept here for the content screens.
+    QHash<QString, QVariantList> topSiteContent;
+    QHash<QString, QVariantMap> faqContent;
+    // Set by the country lookup when its first service failed.
+    bool countryLookupFailed = false;
 
 Q_SIGNALS:
     void changed();
+    void ready();
+
+private:
+    void installTrayTranslator();
+    std::shared_ptr<AnalyticsService> analytics() const;
+
+    QString m_language = QStringLiteral("en");
+    int m_revision = 0;
+    TranslationTables m_tables;
+    TranslationTables m_remote;
+    bool m_ready = false;
+    mutable std::shared_ptr<AnalyticsService> m_analytics;
 };
+
+// The controller of the user interface; without one (background runs) a
+// process-wide controller of its own, which chooses its language and loads
+// its tables again.
+LocalisationController *findLocalisation();
+
+// The base of a region or language code: the part before the first "_",
+// lower-cased; with mapTaiwan a base "tw" becomes "cn".
+QString extractBaseRegionCode(const QString &code, bool mapTaiwan = false);
+
+// Shorthands over findLocalisation().
+QString translate(const QString &key, const QVariantMap &params = {}, const std::optional<QString> &defaultText = std::nullopt);
+QString translateFirst(const QStringList &keys, const QVariantMap &params = {},
+                       const std::optional<QString> &defaultText = std::nullopt);
+
+// Sets the window title to the display name in the current language.
+void updateWindowTitle();
 
 } // namespace vesk

@@ -1,24 +1,45 @@
 #pragma once
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QStringList>
 #include <QVariant>
+
 #include <memory>
+
+class QSettings;
 
 namespace vesk {
 
-// The preferences store: the platform's user defaults with an in-memory cache.
+// The preferences store: QSettings (INI under the XDG config folder) read
+// into an in-memory cache when the store is created or reloaded. Reads come
+// from the cache; writes go to both. Keys are stored as they are named.
 class Preferences : public QObject {
     Q_OBJECT
 public:
+    // The registry's factory: the application's own store, loaded.
     static QCoro::Task<std::shared_ptr<Preferences>> create();
+    // iniPath empty: the application's store; otherwise that INI file (tests).
+    explicit Preferences(const QString &iniPath = {});
+    ~Preferences() override;
 
+    // Reads every value from the platform again and replaces the cache, so
+    // values written by another run become visible.
     QCoro::Task<> reload();
+
     QVariant value(const QString &key, const QVariant &fallback = {}) const;
     bool contains(const QString &key) const;
     void setValue(const QString &key, const QVariant &value);
     void remove(const QString &key);
+    // The keys of the cache.
+    QStringList keys() const { return m_cache.keys(); }
+
+    // Typed reads of values that went through the INI text form.
+    std::optional<bool> boolValue(const QString &key) const;
+    std::optional<QString> stringValue(const QString &key) const;
+    std::optional<QStringList> stringListValue(const QString &key) const;
 
 private:
+    std::unique_ptr<QSettings> m_settings;
     QVariantMap m_cache;
 };
 

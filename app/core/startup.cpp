@@ -32,7 +32,6 @@ namespace vesk {
 
 namespace {
 QString g_appSupportPath;
-bool g_loggerCreated = false;
 
 template <class... Tasks> QCoro::Task<> awaitAll(Tasks &&...tasks) {
     // Each task was started eagerly by the caller; awaiting them in turn
@@ -65,7 +64,7 @@ QCoro::Task<> registerServices() {
         const QString path = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         if (!path.isEmpty() && QDir().mkpath(path)) g_appSupportPath = path;
     }
-    if (!g_loggerCreated) g_loggerCreated = true; // the log sink is stateless beyond this flag
+    createLogger();
     registry.registerDependent<SecureStorage, Preferences>(QStringLiteral("SecureStorage"), &createSecureStorage);
     co_await registry.allReady();
 }

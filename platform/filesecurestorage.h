@@ -1,0 +1,30 @@
+#pragma once
+#include "platform/securestorage.h"
+
+#include <QJsonObject>
+
+namespace vesk {
+
+// Secure storage in one JSON file per account, readable only by the user. It
+// holds the texts exactly as handed over, which the secure value store has
+// already enciphered. Used where no Secret Service answers.
+class FileSecureStorage : public SecureStorage {
+public:
+    // folder: created with owner-only rights when missing.
+    FileSecureStorage(QString account, QString folder);
+
+    QString account() const override { return m_account; }
+    QString path() const { return m_path; }
+    QCoro::Task<std::optional<QString>> read(const QString &key) override;
+    QCoro::Task<> write(const QString &key, const QString &value) override;
+    QCoro::Task<> remove(const QString &key) override;
+
+private:
+    QJsonObject load() const;
+    void save(const QJsonObject &values) const;
+    QString m_account;
+    QString m_folder;
+    QString m_path;
+};
+
+} // namespace vesk
