@@ -1,13 +1,150 @@
 #pragma once
+#include "app/backend/fetchfreshness.h"
+#include "app/backend/orderedjson.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
 #include <QObject>
+#include <QPair>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QNetworkAccessManager;
 
 namespace vesk {
 
-// The one backend client.
+class AnalyticsService;
+class TunnelService;
+
+// Qt objects that a coroutine may finish with inside their own signals are
+// deleted from the event loop, never in place.
+struct DeleteLater {
+    void operator()(QObject *object) const {
+        if (object) object->deleteLater();
+    }
+};
+using NetworkManagerPtr = std::unique_ptr<QNetworkAccessManager, DeleteLater>;
+
+// Every backend call yields one of these: the answer, or "error".
+using ApiResult = QVariantMap;
+
+// The HTTP answer behind an error result ("rawResponse"); never serialised.
+struct ApiRawResponse {
+    int status = 0;
+    QByteArray reasonPhrase;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+};
+
+// What a transport failure carries under "raw".
+struct ApiTransportError {
+    QString type;      // the error's type name
+    QString text;      // its full, unscrubbed text form
+    bool isException = true;
+};
+
+// The five transport codes.
+enum class TransportKind { ClientTimedOut, Client, Timeout, Tls, Other };
+QString transportCode(TransportKind kind);
+
+// A failure while sending or reading, before it becomes a result map.
+class TransportFailure : public std::exception {
+public:
+    TransportFailure(TransportKind kind, ApiTransportError error) : m_kind(kind), m_error(std::move(error)) {
+        m_what = m_error.text.toUtf8();
+    }
+    TransportKind kind() const { return m_kind; }
+    const ApiTransportError &error() const { return m_error; }
+    const char *what() const noexcept override { return m_what.constData(); }
+
+private:
+    TransportKind m_kind;
+    ApiTransportError m_error;
+    QByteArray m_what;
+};
+
+struct GetOptions {
+    QString baseUrl;
+    bool rawBody = false;
+    int retries = 3;
+    bool sign = true;
+    std::optional<QString> channel;
+    std::optional<QString> lang;
+    std::optional<std::chrono::milliseconds> timeout;
+    bool commonQuery = true;
+    bool rawUrl = false;
+};
+
+struct PostOptions {
+    bool rawBody = false;
+    int signVersion = 2;
+    bool sign = true;
+};
+
+// The one backend client: request builders, signing, answer decoding and the
+// freshness bookkeeping of every data kind.
 class ApiClient : public QObject {
     Q_OBJECT
 public:
-    ApiClient() = default;
+    ApiClient();
+    ~ApiClient() override;
+
+    void setAnalytics(std::shared_ptr<AnalyticsService> analytics) { m_analytics = std::move(analytics); }
+    void setTunnelService(std::shared_ptr<TunnelService> tunnel) { m_tunnel = std::move(tunnel); }
+    std::shared_ptr<TunnelService> tunnelService() const { return m_tunnel; }
+
+    QCoro::Task<ApiResult> sendGetRequest(QString path, GetOptions options = GetOptions());
+    QCoro::Task<ApiResult> sendPostRequest(QString path, OrderedMap body = OrderedMap(), PostOptions options = PostOptions());
+
+    // The GET text as it goes on the wire after the host: common query,
+    // clipboard parameters, encoding and signature. Throws FormatError.
+    QString buildGetText(QString path, const GetOptions &options, QString *base) const;
+    // The POST body fields in the order they are sent.
+    OrderedMap buildPostBody(OrderedMap body, const PostOptions &options) const;
+
+    // Freshness of every data kind (fetch times, server times, in-flight flags).
+    FetchFreshness &freshness() { return m_freshness; }
+    void markFetched(const QString &kind, const FetchMarkOptions &o = FetchMarkOptions()) { m_freshness.markFetched(kind, o); }
+    bool needsRefresh(const QString &kind, const FetchRefreshOptions &o = FetchRefreshOptions()) const { return m_freshness.needsRefresh(kind, o); }
+    void mergeLastModified(const QVariant &value, bool clear = false) { m_freshness.mergeLastModified(value, clear); }
+    void clearFetchState() { m_freshness.clearFetchState(); }
+
+private:
+    struct Exchange;
+    QCoro::Task<ApiRawResponse> exchange(QNetworkAccessManager &nam, QUrl url, QByteArray method, QByteArray body,
+                                         int retries, std::optional<std::chrono::milliseconds> timeout);
+    QCoro::Task<ApiResult> handleApiResponse(QCoro::Task<ApiRawResponse> pending, NetworkManagerPtr nam,
+                                             QString base, bool rawBody, QUrl url, QString method, bool rawUrl);
+    ApiResult failureResult(const TransportFailure &failure, const QUrl &url);
+    std::vector<std::pair<QString, QString>> commonQuery(const GetOptions &options) const;
+
+    std::shared_ptr<AnalyticsService> m_analytics;
+    std::shared_ptr<TunnelService> m_tunnel;
+    FetchFreshness m_freshness;
 };
 
+// The extra request parameters named by "req_append_clipboard_data"; values
+// that could add or cut query parameters are dropped.
+std::vector<std::pair<QString, QString>> clipboardQueryParameters();
+
+// Decodes an answer body by its Content-Type: none for an empty body, a map
+// for a one-line JSON object, else {"data": text}. Throws TransportFailure
+// (code "error_9500") for bad bytes, a bad header or malformed JSON.
+std::optional<QVariantMap> decodeApiBody(const QByteArray &body, const QByteArray &contentType);
+
+// An error text with the request URL and host taken out.
+QString scrubReason(const QString &text, const QUrl &url, const QString &urlText);
+
+// Adds the public root certificate (and a development one, when the
+// development settings name it) to the process-wide trust store.
+void installExtraRootCertificate();
+
 } // namespace vesk
+
+Q_DECLARE_METATYPE(vesk::ApiRawResponse)
+Q_DECLARE_METATYPE(vesk::ApiTransportError)

@@ -1,0 +1,273 @@
+#include "app/backend/apiclient.h"
+
+#include "app/backend/apitext.h"
+#include "app/backend/backendenvironment.h"
+#include "app/backend/hoststate.h"
+#include "app/backend/remoteconfig.h"
+#include "app/backend/signrequest.h"
+#include "app/core/analyticsservice.h"
+#include "app/core/appcontext.h"
+#include "app/core/detach.h"
+#include "app/core/logsink.h"
+
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+#include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroTimer>
+
+#include <cmath>
+
+namespace vesk {
+
+namespace {
+// The distribution channel and platform word of this build.
+const QString kChannel = QStringLiteral("seo");
+const QString kPlatform = QStringLiteral("macos");
+constexpr int kMaxChannelLength = 200;
+
+// Outside text that would add, cut or end query parameters.
+bool breaksQuery(const QString &value) {
+    for (const QChar c : value)
+        if (c == QLatin1Char('#') || c == QLatin1Char('&') || c == QLatin1Char('=') || c == QLatin1Char('?')) return true;
+    return false;
+}
+} // namespace
+
+QString transportCode(TransportKind kind) {
+    switch (kind) {
+    case TransportKind::ClientTimedOut: return QStringLiteral("error_7408");
+    case TransportKind::Client: return QStringLiteral("error_7400");
+    case TransportKind::Timeout: return QStringLiteral("error_9408");
+    case TransportKind::Tls: return QStringLiteral("error_9502");
+    case TransportKind::Other: break;
+    }
+    return QStringLiteral("error_9500");
+}
+
+ApiClient::ApiClient() = default;
+ApiClient::~ApiClient() = default;
+
+std::vector<std::pair<QString, QString>> clipboardQueryParameters() {
+    std::vector<std::pair<QString, QString>> out;
+    const QString names = RemoteConfig::instance().value(QStringLiteral("req_append_clipboard_data")).value_or(QString());
+    if (names.isEmpty()) return out;
+    const QVariantMap data = AppContext::instance().clipboardData();
+    for (const QString &name : names.split(QLatin1Char('|'))) {
+        const auto it = data.constFind(name);
+        if (it == data.constEnd() || it->isNull()) continue;
+        const QString value = it->toString();
+        if (breaksQuery(value)) {
+            logMessage(QStringLiteral("Clipboard value dropped: ") + name);
+            continue;
+        }
+        out.emplace_back(name, value);
+    }
+    return out;
+}
+
+std::vector<std::pair<QString, QString>> ApiClient::commonQuery(const GetOptions &options) const {
+    const auto &env = backendEnvironment();
+    QString channel = kChannel;
+    if (options.channel) {
+        if (breaksQuery(*options.channel))
+            logMessage(QStringLiteral("Clipboard value dropped: channel"));
+        else
+            channel = options.channel->left(kMaxChannelLength);
+    }
+    return {{QStringLiteral("app"), AppContext::instance().app()},
+            {QStringLiteral("version"), env.version()},
+            {QStringLiteral("lang"), options.lang ? *options.lang : env.language()},
+            {QStringLiteral("platform"), kPlatform},
+            {QStringLiteral("device"), AppContext::instance().deviceId()},
+            {QStringLiteral("channel"), channel}};
+}
+
+QString ApiClient::buildGetText(QString path, const GetOptions &options, QString *base) const {
+    if (options.retries < 0) throw std::invalid_argument("negative retries");
+    if (!options.rawUrl && !path.isEmpty() && !path.startsWith(QLatin1Char('/'))) path.prepend(QLatin1Char('/'));
+    if (options.commonQuery) path += joinQuery(commonQuery(options), querySeparator(path));
+    path += joinQuery(clipboardQueryParameters(), querySeparator(path));
+    QString b = options.rawUrl ? QString() : HostState::instance().apiHost();
+    if (!options.baseUrl.isEmpty() && path.size() >= options.baseUrl.size()) {
+        path = path.mid(options.baseUrl.size());
+        b = options.baseUrl;
+    }
+    path = encodeUri(path);
+    if (options.sign) path = signRequest(path);
+    if (base) *base = b;
+    return path;
+}
+
+OrderedMap ApiClient::buildPostBody(OrderedMap body, const PostOptions &options) const {
+    const auto &env = backendEnvironment();
+    body.insert(QStringLiteral("app"), AppContext::instance().app());
+    body.insert(QStringLiteral("version"), env.version());
+    body.insert(QStringLiteral("lang"), env.language());
+    body.insert(QStringLiteral("platform"), kPlatform);
+    body.insert(QStringLiteral("device"), AppContext::instance().deviceId());
+    body.insert(QStringLiteral("channel"), kChannel);
+    // JSON values cannot reach the query, so clipboard values go in as they are.
+    const QString names = RemoteConfig::instance().value(QStringLiteral("req_append_clipboard_data")).value_or(QString());
+    if (!names.isEmpty()) {
+        const QVariantMap data = AppContext::instance().clipboardData();
+        for (const QString &name : names.split(QLatin1Char('|'))) {
+            const auto it = data.constFind(name);
+            if (it != data.constEnd() && !it->isNull()) body.insert(name, it->toString());
+        }
+    }
+    if (options.sign) {
+        const QString digest = signRequest(body, options.signVersion);
+        body.insert(QStringLiteral("sign"), digest);
+    }
+    return body;
+}
+
+namespace {
+
+ApiResult formatErrorResult(const QString &text) {
+    ApiTransportError raw{QStringLiteral("FormatException"), QStringLiteral("FormatException: ") + text, true};
+    return {{QStringLiteral("error"),
+             QVariantMap{{QStringLiteral("raw"), QVariant::fromValue(raw)},
+                         {QStringLiteral("reason"), raw.text},
+                         {QStringLiteral("message"), backendEnvironment().translate(QStringLiteral("error_9500"), {})},
+                         {QStringLiteral("error_code"), QStringLiteral("error_9500")}}}};
+}
+
+} // namespace
+
+QCoro::Task<ApiResult> ApiClient::sendGetRequest(QString path, GetOptions options) {
+    NetworkManagerPtr nam(new QNetworkAccessManager());
+    QString base;
+    QString text;
+    try {
+        text = buildGetText(std::move(path), options, &base);
+    } catch (const FormatError &e) {
+        co_return formatErrorResult(QString::fromUtf8(e.what()));
+    }
+    const QString urlText = base + text;
+    const QUrl url = QUrl::fromEncoded(urlText.toUtf8(), QUrl::StrictMode);
+    auto pending = exchange(*nam, url, QByteArrayLiteral("GET"), {}, options.retries, options.timeout);
+    co_return co_await handleApiResponse(std::move(pending), std::move(nam), base, options.rawBody, url,
+                                         QStringLiteral("GET"), options.rawUrl);
+}
+
+QCoro::Task<ApiResult> ApiClient::sendPostRequest(QString path, OrderedMap body, PostOptions options) {
+    NetworkManagerPtr nam(new QNetworkAccessManager());
+    const QString base = HostState::instance().apiHost();
+    QUrl url;
+    try {
+        if (!path.isEmpty() && !path.startsWith(QLatin1Char('/'))) path.prepend(QLatin1Char('/'));
+        url = QUrl::fromEncoded((base + encodeUri(path)).toUtf8(), QUrl::StrictMode);
+    } catch (const FormatError &e) {
+        co_return formatErrorResult(QString::fromUtf8(e.what()));
+    }
+    const OrderedMap fields = buildPostBody(std::move(body), options);
+    const QByteArray bytes = toCompactJson(QVariant::fromValue(fields)).toUtf8();
+    auto pending = exchange(*nam, url, QByteArrayLiteral("POST"), bytes, 3, std::nullopt);
+    co_return co_await handleApiResponse(std::move(pending), std::move(nam), base, options.rawBody, url,
+                                         QStringLiteral("POST"), false);
+}
+
+namespace {
+
+// Reply errors that come from the socket below HTTP.
+bool isSocketError(QNetworkReply::NetworkError error) {
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+[[noreturn]] void throwReplyError(QNetworkReply *reply, const QString &urlText) {
+    const QString message = reply->errorString();
+    if (reply->error() == QNetworkReply::SslHandshakeFailedError) {
+        throw TransportFailure(TransportKind::Tls, {QStringLiteral("HandshakeException"),
+                                                    QStringLiteral("HandshakeException: ") + message, true});
+    }
+    const QString text = isSocketError(reply->error())
+                             ? QStringLiteral("ClientException with SocketException: ") + message + QStringLiteral(", uri=") + urlText
+                             : QStringLiteral("ClientException: ") + message + QStringLiteral(", uri=") + urlText;
+    const TransportKind kind = text.toLower().contains(QLatin1String("timed out")) ? TransportKind::ClientTimedOut : TransportKind::Client;
+    throw TransportFailure(kind, {QStringLiteral("ClientException"), text, true});
+}
+
+} // namespace
+
+QCoro::Task<ApiRawResponse> ApiClient::exchange(QNetworkAccessManager &nam, QUrl url, QByteArray method, QByteArray body,
+                                                int retries, std::optional<std::chrono::milliseconds> timeout) {
+    const QString urlText = QString::fromUtf8(url.toEncoded());
+    if (!url.isValid() || url.host().isEmpty()) {
+        throw TransportFailure(TransportKind::Other, {QStringLiteral("ArgumentError"),
+                                                      QStringLiteral("Invalid argument(s): No host specified in URI ") + urlText, false});
+    }
+    // The time-out covers the whole exchange, retries and their pauses included;
+    // QNetworkRequest's transfer time-out only measures inactivity.
+    QElapsedTimer clock;
+    clock.start();
+    bool timedOut = false;
+    QPointer<QNetworkReply> current;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [&] {
+        timedOut = true;
+        // Aborting finishes the reply at once, which resumes this coroutine and
+        // could end it (and this timer) inside the timer's own signal: abort later.
+        if (current) QTimer::singleShot(0, current.data(), &QNetworkReply::abort);
+    });
+    if (timeout) deadline.start(*timeout);
+    auto timeoutFailure = [&] {
+        return TransportFailure(TransportKind::Timeout,
+                                {QStringLiteral("TimeoutException"),
+                                 QStringLiteral("TimeoutException after %1 ms: Future not completed").arg(timeout ? timeout->count() : 0), true});
+    };
+
+    for (int attempt = 0;; ++attempt) {
+        QNetworkRequest request(url);
+        if (method == "POST")
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json; charset=utf-8"));
+        std::unique_ptr<QNetworkReply, DeleteLater> reply(method == "POST" ? nam.post(request, body) : nam.get(request));
+        current = reply.get();
+        if (!reply->isFinished()) co_await reply.get();
+        current = nullptr;
+        if (timedOut) throw timeoutFailure();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status <= 0) throwReplyError(reply.get(), urlText);
+        if (status == 503 && attempt < retries) {
+            const auto pause = std::chrono::milliseconds(qint64(500 * std::pow(1.5, attempt)));
+            if (timeout) {
+                const auto left = *timeout - std::chrono::milliseconds(clock.elapsed());
+                if (left <= pause) {
+                    if (left.count() > 0) co_await QCoro::sleepFor(left);
+                    throw timeoutFailure();
+                }
+            }
+            co_await QCoro::sleepFor(pause);
+            if (timedOut) throw timeoutFailure();
+            continue;
+        }
+        ApiRawResponse out;
+        out.status = status;
+        out.reasonPhrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+        for (const auto &pair : reply->rawHeaderPairs()) out.headers.append(pair);
+        out.body = reply->readAll();
+        co_return out;
+    }
+}
+
+} // namespace vesk

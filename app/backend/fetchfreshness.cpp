@@ -1,0 +1,107 @@
+#include "app/backend/fetchfreshness.h"
+
+#include "app/backend/backendenvironment.h"
+#include "app/backend/hoststate.h"
+
+#include <stdexcept>
+
+namespace vesk {
+
+FetchFreshness::FetchFreshness()
+    : m_clock([] { return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()); }) {}
+
+QString FetchFreshness::language(const std::optional<QString> &lang) const {
+    return lang ? *lang : backendEnvironment().language();
+}
+
+void FetchFreshness::markFetched(const QString &kind, const MarkOptions &options) {
+    if (!HostState::instance().hostChosen()) return;
+    const QString key = kind + options.suffix;
+    if (options.all) {
+        for (auto it = m_fetchedAt.begin(); it != m_fetchedAt.end(); ++it) it->remove(key);
+        return;
+    }
+    m_fetchedAt[language(options.lang)].insert(key, now());
+}
+
+bool FetchFreshness::needsRefresh(const QString &kind, const RefreshOptions &options) const {
+    const QString key = kind + options.suffix;
+    if (inFlight(key)) return false;
+    const auto fetched = fetchedAt(key, options.lang);
+    if (!fetched) return true;
+    if (options.useServerTime) {
+        const auto it = m_serverLastModified.constFind(kind);
+        if (it != m_serverLastModified.constEnd() && it->has_value()) return *fetched < **it;
+        if (options.requireServerTime) return false;
+    }
+    if (!options.maxAge) return true;
+    return *fetched + *options.maxAge < now();
+}
+
+void FetchFreshness::mergeLastModified(const QVariant &value, bool clear) {
+    const int type = value.typeId();
+    if (type != QMetaType::QVariantMap && type != qMetaTypeId<QVariantHash>()) return;
+    if (clear) m_serverLastModified.clear();
+    const QVariantMap map = value.toMap();
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        const QString kind = it.key();
+        const QVariant raw = it.value();
+        QString text;
+        if (raw.typeId() == QMetaType::Double) {
+            const double d = raw.toDouble();
+            text = d == qint64(d) ? QString::number(qint64(d)) : QString::number(d, 'g', 17);
+        } else {
+            text = raw.isNull() ? QStringLiteral("null") : raw.toString();
+        }
+        std::optional<Instant> time;
+        bool whole = false;
+        const qint64 ms = text.toLongLong(&whole, 10);
+        if (whole) {
+            if (ms > 8640000000000000LL || ms < -8640000000000000LL)
+                throw std::range_error("server time out of range");
+            time = fromEpochMs(ms);
+        } else {
+            time = parseServerDate(text);
+        }
+        const auto existing = m_serverLastModified.constFind(kind);
+        if (existing != m_serverLastModified.constEnd() || !time) {
+            if (existing == m_serverLastModified.constEnd() || !existing->has_value()) continue;
+            if (time && !(*time > **existing)) continue;
+        }
+        m_serverLastModified.insert(kind, time);
+    }
+}
+
+void FetchFreshness::clearFetchState() {
+    m_fetchedAt.clear();
+    m_serverLastModified.clear();
+    m_inFlight.clear();
+}
+
+void FetchFreshness::setInFlight(const QString &key, bool on) {
+    if (on) m_inFlight.insert(key, true);
+    else m_inFlight.remove(key);
+}
+
+std::optional<Instant> FetchFreshness::fetchedAt(const QString &key, const std::optional<QString> &lang) const {
+    const auto perLang = m_fetchedAt.constFind(language(lang));
+    if (perLang == m_fetchedAt.constEnd()) return std::nullopt;
+    const auto it = perLang->constFind(key);
+    if (it == perLang->constEnd()) return std::nullopt;
+    return *it;
+}
+
+std::optional<std::optional<Instant>> FetchFreshness::serverLastModified(const QString &kind) const {
+    const auto it = m_serverLastModified.constFind(kind);
+    if (it == m_serverLastModified.constEnd()) return std::nullopt;
+    return *it;
+}
+
+std::optional<Instant> parseServerDate(const QVariant &text) {
+    if (!text.isValid() || text.isNull()) return std::nullopt;
+    const auto parsed = tryParseDate(text.toString());
+    if (!parsed) return std::nullopt;
+    return parsed->instant;
+}
+
+} // namespace vesk

@@ -1,0 +1,67 @@
+#pragma once
+#include "app/backend/apitext.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+namespace vesk {
+
+struct FetchMarkOptions {
+    bool all = false;
+    std::optional<QString> lang;
+    QString suffix;
+};
+
+struct FetchRefreshOptions {
+    bool useServerTime = true;
+    std::optional<QString> lang;
+    QString suffix;
+    bool requireServerTime = true;
+    std::optional<std::chrono::microseconds> maxAge;
+};
+
+// When each data kind was fetched per language, the server's modification
+// time of each kind, and which fetches are under way.
+class FetchFreshness {
+public:
+    using Clock = std::function<Instant()>;
+
+    using MarkOptions = FetchMarkOptions;
+    using RefreshOptions = FetchRefreshOptions;
+
+    FetchFreshness();
+
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+    Instant now() const { return m_clock(); }
+
+    void markFetched(const QString &kind, const FetchMarkOptions &options = FetchMarkOptions());
+    bool needsRefresh(const QString &kind, const FetchRefreshOptions &options = FetchRefreshOptions()) const;
+    // Throws std::range_error for a millisecond count out of range; entries
+    // before it stay merged.
+    void mergeLastModified(const QVariant &value, bool clear = false);
+    void clearFetchState();
+
+    void setInFlight(const QString &key, bool on);
+    bool inFlight(const QString &key) const { return m_inFlight.value(key, false); }
+
+    std::optional<Instant> fetchedAt(const QString &key, const std::optional<QString> &lang = std::nullopt) const;
+    // Present with none when a server time could not be read.
+    std::optional<std::optional<Instant>> serverLastModified(const QString &kind) const;
+
+private:
+    QString language(const std::optional<QString> &lang) const;
+
+    Clock m_clock;
+    QHash<QString, QHash<QString, Instant>> m_fetchedAt;
+    QHash<QString, std::optional<Instant>> m_serverLastModified;
+    QHash<QString, bool> m_inFlight;
+};
+
+// An ISO 8601 server time; without a zone its fields are UTC.
+std::optional<Instant> parseServerDate(const QVariant &text);
+
+} // namespace vesk

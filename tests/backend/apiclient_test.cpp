@@ -1,0 +1,271 @@
+#include "app/backend/apierror.h"
+#include "backendfixture.h"
+
+#include <QSslConfiguration>
+#include <QTcpServer>
+
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace vesk::test {
+namespace {
+
+class ApiClientTest : public BackendTest {
+protected:
+    void SetUp() override {
+        BackendTest::SetUp();
+        startBackend();
+    }
+    ApiResult get(const QString &path, GetOptions options = GetOptions()) {
+        return runTask(api->sendGetRequest(path, options));
+    }
+    QVariantMap errorOf(const ApiResult &r) { return r.value(QStringLiteral("error")).toMap(); }
+};
+
+TEST_F(ApiClientTest, ResultShapes) {
+    struct Case {
+        const char *name;
+        int status;
+        std::optional<QByteArray> body;
+        bool rawBody;
+        QVariantMap expected; // compared without "rawResponse"
+    } cases[] = {
+        {"data kept", 200, QByteArray(R"({"data":[1,2]})"), false, {{"data", QVariantList{1, 2}}}},
+        {"body wrapped", 200, QByteArray(R"({"status":"ok"})"), false, {{"data", QVariantMap{{"status", "ok"}}}}},
+        {"empty body", 200, QByteArray(), false, {{"data", QVariantMap()}}},
+        {"object with line break is text", 200, QByteArray("{\"a\":1}\n"), false, {{"data", "{\"a\":1}\n"}}},
+        {"object with line break is text, raw", 200, QByteArray("{\"a\":\n1}"), true, {{"data", "{\"a\":\n1}"}}},
+        {"list is text", 200, QByteArray("[1,2]"), false, {{"data", "[1,2]"}}},
+        {"raw error body unchanged", 500, QByteArray(R"({"reason":"busy"})"), true, {{"reason", "busy"}}},
+        {"body with error copied", 401, QByteArray(R"({"error":{"reason":"invalid token"}})"), false,
+         {{"error", QVariantMap{{"reason", "invalid token"}}}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim->setFault(QStringLiteral("/shape"), sim::Fault{.status = c.status, .body = c.body});
+        ApiResult result = get(QStringLiteral("/shape"), GetOptions{.rawBody = c.rawBody});
+        result.remove(QStringLiteral("rawResponse"));
+        EXPECT_EQ(result, c.expected);
+    }
+}
+
+TEST_F(ApiClientTest, HttpErrorsCarryCodeReasonMessageAndRawResponse) {
+    backendEnvironment().hasTranslation = [](const QString &key) { return key == QLatin1String("error_503_with_code"); };
+    backendEnvironment().translate = [](const QString &key, const QVariantMap &p) {
+        return key + QLatin1Char(':') + p.value(QStringLiteral("code")).toString() + QLatin1Char(':') + p.value(QStringLiteral("phrase")).toString();
+    };
+    struct Case {
+        const char *name;
+        int status;
+        QByteArray body;
+        bool rawBody;
+        QVariant reason;
+        QString message;
+    } cases[] = {
+        {"backend reason replaces the phrase", 500, R"({"reason":"busy"})", false, "busy", "error_503_with_code:500:Internal Server Error"},
+        {"empty raw answer is an error", 200, QByteArray(), true, "OK", "error_503_with_code:200:OK"},
+        {"text body merged as data", 503, "down", false, "Service Unavailable", "error_503_with_code:503:Service Unavailable"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim->setFault(QStringLiteral("/err"), sim::Fault{.status = c.status, .body = c.body});
+        const ApiResult result = get(QStringLiteral("/err"), GetOptions{.rawBody = c.rawBody, .retries = 0});
+        const QVariantMap error = errorOf(result);
+        EXPECT_EQ(error.value("code").toInt(), c.status);
+        EXPECT_EQ(error.value("reason"), c.reason);
+        EXPECT_EQ(error.value("message").toString(), c.message);
+        ASSERT_TRUE(result.value("rawResponse").canConvert<ApiRawResponse>());
+        EXPECT_EQ(result.value("rawResponse").value<ApiRawResponse>().body, c.body);
+    }
+}
+
+TEST_F(ApiClientTest, TransportFailuresGetTheirCodes) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString refusedHost = QStringLiteral("http://127.0.0.1:") + QString::number(closed.serverPort());
+    closed.close();
+
+    sim::SimBackend tls;
+    tls.setTls(true);
+    ASSERT_TRUE(tls.listen());
+    HostState::instance().setCandidateHosts({sim->baseUrl(), refusedHost, tls.baseUrl()});
+
+    struct Case {
+        const char *name;
+        QString host;
+        std::optional<sim::Fault> fault;
+        GetOptions options;
+        const char *code;
+    } cases[] = {
+        {"refused", refusedHost, std::nullopt, GetOptions{}, "error_7400"},
+        {"closed without answer", sim->baseUrl(), sim::Fault{.close = true}, GetOptions{}, "error_7400"},
+        {"garbage answer", sim->baseUrl(), sim::Fault{.garbage = true}, GetOptions{}, "error_7400"},
+        {"whole-exchange time-out", sim->baseUrl(), sim::Fault{.hang = true}, GetOptions{.timeout = std::chrono::milliseconds(300)}, "error_9408"},
+        {"time-out across 503 retries", sim->baseUrl(), sim::Fault{.status = 503}, GetOptions{.timeout = std::chrono::milliseconds(600)}, "error_9408"},
+        {"untrusted certificate", tls.baseUrl(), std::nullopt, GetOptions{}, "error_9502"},
+        {"no host", QString(), std::nullopt, GetOptions{}, "error_9500"},
+        {"malformed JSON", sim->baseUrl(), sim::Fault{.status = 200, .body = QByteArray("{\"a\":}")}, GetOptions{}, "error_9500"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim->clearFaults();
+        if (c.fault) sim->setFault(QStringLiteral("/light/dispatch/v2"), *c.fault);
+        HostState::instance().setApiHost(c.host);
+        const ApiResult result = get(QStringLiteral("/light/dispatch/v2?cmd=const&token=secret-token"), c.options);
+        const QVariantMap error = errorOf(result);
+        EXPECT_EQ(error.value("error_code").toString(), QString::fromLatin1(c.code));
+        EXPECT_EQ(error.value("message").toString(), QString::fromLatin1(c.code)); // untranslated key
+        EXPECT_TRUE(error.value("raw").canConvert<ApiTransportError>());
+    }
+    // Every failure was reported, and no report holds the URL, its query or the host name.
+    const auto events = analyticsEvents();
+    int reported = 0;
+    for (const QJsonObject &e : events) {
+        if (e.value("event").toString() != QLatin1String("error_app_api")) continue;
+        ++reported;
+        const QJsonObject p = e.value("params").toObject();
+        const QString reason = p.value("reason").toString();
+        EXPECT_FALSE(reason.contains(QLatin1String("secret-token"))) << reason.toStdString();
+        EXPECT_FALSE(reason.contains(QLatin1String("sign="))) << reason.toStdString();
+        EXPECT_FALSE(reason.contains(QLatin1String("127.0.0.1"))) << reason.toStdString();
+        EXPECT_EQ(p.value("url").toString(), QStringLiteral("/light/dispatch/v2?cmd=const"));
+    }
+    EXPECT_EQ(reported, 8);
+}
+
+TEST_F(ApiClientTest, SocketErrorsNameBothTypesInAnalytics) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString host = QStringLiteral("http://127.0.0.1:") + QString::number(closed.serverPort());
+    closed.close();
+    const ApiResult result = get(host + QStringLiteral("/light/link"),
+                                 GetOptions{.baseUrl = host, .rawBody = true, .timeout = std::chrono::seconds(60), .commonQuery = false, .rawUrl = true});
+    EXPECT_EQ(errorOf(result).value("error_code").toString(), QStringLiteral("error_7400"));
+    QList<QJsonObject> failures;
+    for (const QJsonObject &e : analyticsEvents())
+        if (e.value("event").toString() != QLatin1String("chosen_domain")) failures << e;
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_EQ(failures[0].value("event").toString(), QStringLiteral("invalid_domain")); // a heartbeat
+    const QJsonObject p = failures[0].value("params").toObject();
+    EXPECT_EQ(p.value("type").toString(), QStringLiteral("ClientException: ClientException with SocketException"));
+    EXPECT_EQ(p.value("reason").toString(), QStringLiteral("Connection refused"));
+    EXPECT_EQ(p.value("host").toString(), host);
+}
+
+TEST_F(ApiClientTest, AnswerFromAHostNoLongerTrustedIsRejected) {
+    HostState::instance().setCandidateHosts({QStringLiteral("https://elsewhere.example")});
+    const ApiResult result = get(QStringLiteral("/light/dispatch/v2?cmd=const"), GetOptions{.rawBody = true});
+    EXPECT_EQ(errorOf(result).value("error_code").toString(), QStringLiteral("error_9500"));
+    EXPECT_EQ(sim->requestCount(QStringLiteral("/light/dispatch/v2")), 1); // it was answered
+    prefs->setValue(QStringLiteral("host"), sim->baseUrl());                // a pinned host is trusted
+    EXPECT_EQ(get(QStringLiteral("/light/dispatch/v2?cmd=const"), GetOptions{.rawBody = true}).value("status").toString(), QStringLiteral("ok"));
+}
+
+TEST_F(ApiClientTest, Retries503WithBackOff) {
+    struct Case {
+        const char *name;
+        int failures;
+        int expectedRequests;
+        int expectedStatus;
+    } cases[] = {
+        {"three 503 then success", 3, 4, 200},
+        {"four 503 hand the fourth on", 4, 4, 503},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim->clearRequests();
+        sim->setFault(QStringLiteral("/light/dispatch/v2"), sim::Fault{.status = 503, .times = c.failures});
+        const ApiResult result = get(QStringLiteral("/light/dispatch/v2?cmd=const"), GetOptions{.rawBody = true});
+        EXPECT_EQ(sim->requests().size(), c.expectedRequests);
+        if (c.expectedStatus == 200) {
+            EXPECT_EQ(result.value("status").toString(), QStringLiteral("ok"));
+        } else {
+            EXPECT_EQ(result.value("reason").toString(), QStringLiteral("service unavailable"));
+        }
+        sim->clearFaults();
+    }
+}
+
+TEST_F(ApiClientTest, PostRetries503AndIsSignedAsTheBackendChecks) {
+    sim->setFault(QStringLiteral("/api/v2/domain/report"), sim::Fault{.status = 503, .times = 1});
+    const ApiResult report = runTask(api->sendPostRequest(QStringLiteral("api/v2/domain/report"),
+                                                          OrderedMap{{QStringLiteral("hosts"), QStringLiteral("\u4e2d \"x\"")}}, PostOptions{.rawBody = true}));
+    EXPECT_EQ(report.value("status").toString(), QStringLiteral("ok"));
+    ASSERT_EQ(sim->requests().size(), 2);
+    EXPECT_EQ(sim->requests()[0].body, sim->requests()[1].body); // resent as it was
+    EXPECT_TRUE(sim->requests()[1].body.startsWith(QStringLiteral("{\"hosts\":\"\u4e2d \\\"x\\\"\",\"app\":\"vesk\"")));
+
+    // Version 3 is checked without substitution: the backend accepts it (no such order: 404, not 403).
+    const ApiResult pay = runTask(api->sendPostRequest(QStringLiteral("/api/v3/pay"), OrderedMap{{QStringLiteral("oid"), 7}},
+                                                       PostOptions{.rawBody = true, .signVersion = 3}));
+    EXPECT_EQ(pay.value("reason").toString(), QStringLiteral("not found"));
+    // An unsigned request is refused by the backend.
+    const ApiResult unsignedGet = get(QStringLiteral("/light/link"), GetOptions{.rawBody = true, .sign = false});
+    EXPECT_EQ(unsignedGet.value("reason").toString(), QStringLiteral("invalid sign"));
+}
+
+TEST_F(ApiClientTest, ExtraRootCertificateIsAddedToTheSystemRoots) {
+    const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+    const qsizetype systemRoots = QSslConfiguration::systemCaCertificates().size();
+    sim::SimBackend tls;
+    tls.setTls(true);
+    ASSERT_TRUE(tls.listen());
+    HostState::instance().setCandidateHosts({tls.baseUrl()});
+    HostState::instance().setApiHost(tls.baseUrl());
+
+    installExtraRootCertificate();
+    const auto roots = QSslConfiguration::defaultConfiguration().caCertificates();
+    EXPECT_GE(roots.size(), systemRoots + 1);
+    const ApiResult result = get(QStringLiteral("/light/link"), GetOptions{.rawBody = true});
+    EXPECT_EQ(result.value("mark").toString(), QStringLiteral("vesk"));
+    QSslConfiguration::setDefaultConfiguration(saved);
+}
+
+TEST_F(ApiClientTest, RequestLogHoldsOneJsonLinePerRequest) {
+    const QString logPath = tempDir.filePath(QStringLiteral("requests.jsonl"));
+    sim->setLogFile(logPath);
+    get(QStringLiteral("/light/link"), GetOptions{.rawBody = true});
+    QFile f(logPath);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 2); // one line and the final newline
+    const QJsonObject entry = QJsonDocument::fromJson(lines[0]).object();
+    EXPECT_EQ(entry.value("method").toString(), QStringLiteral("GET"));
+    EXPECT_TRUE(entry.value("target").toString().startsWith(QStringLiteral("/light/link?app=vesk&version=1.3.0")));
+    EXPECT_EQ(entry.value("status").toInt(), 200);
+    EXPECT_GT(entry.value("time").toInteger(), 0);
+    EXPECT_TRUE(entry.contains("body"));
+}
+
+TEST(DecodeApiBody, CharsetRules) {
+    struct Case {
+        const char *name;
+        QByteArray body;
+        QByteArray contentType;
+        bool throws;
+        QVariantMap expected;
+    } cases[] = {
+        {"utf-8", "{\"t\":\"\xe4\xb8\xad\"}", "application/json; charset=utf-8", false, {{"t", QStringLiteral("\u4e2d")}}},
+        {"no charset is Latin-1", "{\"t\":\"\xe4\"}", "application/json", false, {{"t", QStringLiteral("\u00e4")}}},
+        {"invalid UTF-8", "{\"t\":\"\xff\"}", "application/json; charset=utf-8", true, {}},
+        {"ASCII with high byte", "x\xe4", "text/plain; charset=us-ascii", true, {}},
+        {"malformed header", "{}", "json", true, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.throws) {
+            EXPECT_THROW(decodeApiBody(c.body, c.contentType), TransportFailure);
+        } else {
+            EXPECT_EQ(decodeApiBody(c.body, c.contentType).value_or(QVariantMap()), c.expected);
+        }
+    }
+    EXPECT_FALSE(decodeApiBody(QByteArray(), "application/json").has_value());
+}
+
+TEST(ApiErrorTest, TextForm) {
+    EXPECT_EQ(ApiError(QVariantMap{{"reason", "busy"}, {"message", "Try later"}}).toString(), QStringLiteral("ApiException: busy -> Try later"));
+    EXPECT_EQ(ApiError(QVariant()).toString(), QStringLiteral("ApiException: error_503"));
+    EXPECT_THROW(ApiError(QVariantMap{{"reason", 5}}), std::invalid_argument);
+}
+
+} // namespace
+} // namespace vesk::test

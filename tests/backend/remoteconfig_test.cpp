@@ -1,0 +1,226 @@
+#include "backendfixture.h"
+
+#include <QTcpServer>
+
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace vesk::test {
+namespace {
+
+using namespace std::chrono;
+
+class RemoteConfigTest : public BackendTest {
+protected:
+    void setValues(std::initializer_list<std::pair<QString, std::optional<QString>>> values) {
+        QHash<QString, std::optional<QString>> map;
+        for (const auto &[k, v] : values) map.insert(k, v);
+        RemoteConfig::instance().setValues(map);
+    }
+    std::optional<QString> stored(const QString &key) { return runTask(backendEnvironment().readSecureValue(key)); }
+    int configRequests() const { return sim->requestCount(QStringLiteral("/light/dispatch/v2")); }
+};
+
+TEST_F(RemoteConfigTest, SwitchReadsStatusAndVersionEntries) {
+    struct Case {
+        const char *name;
+        std::optional<QString> value;
+        bool expected;
+    } cases[] = {
+        {"listed version", R"({"status":"on","macos":"1.2.0|1.3.0"})", true},
+        {"other version", R"({"status":"on","macos":"1.2.0|1.3.1"})", false},
+        {"status off", R"({"status":"off","seo":"all"})", false},
+        {"ALL in any case", R"({"status":"TRUE","seo":"All"})", true},
+        {"bundle identifier entry", R"({"status":"1","com.lumoviq.macos":"1.3.0"})", true},
+        {"bare on is not JSON", "on", false},
+        {"missing", std::nullopt, false},
+        {"JSON list", "[1]", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.value) setValues({{QStringLiteral("sw"), *c.value}});
+        else setValues({});
+        EXPECT_EQ(isConfigSwitchOn(QStringLiteral("sw")), c.expected);
+    }
+}
+
+TEST_F(RemoteConfigTest, IntervalParsingAndNextConfigText) {
+    HostState::instance().setHostChosen(true);
+    const Instant fetched = Instant(sys_days(year{2026} / 3 / 4)) + hours{10};
+    api->freshness().setClock([fetched] { return fetched; });
+    api->markFetched(QStringLiteral("config"));
+    struct Case {
+        const char *name;
+        std::optional<QString> value;
+        int interval;
+        const char *nextConfig;
+    } cases[] = {
+        {"missing", std::nullopt, 15, "2026-03-04 10:12:00.000Z"},
+        {"zero", QStringLiteral("0"), 15, "2026-03-04 10:12:00.000Z"},
+        {"not a number", QStringLiteral("abc"), 15, "2026-03-04 10:12:00.000Z"},
+        {"five", QStringLiteral("5"), 5, "2026-03-04 10:02:00.000Z"},
+        {"two", QStringLiteral("2"), 2, "2026-03-04 09:59:00.000Z"},
+        {"octal-looking is decimal", QStringLiteral("010"), 10, "2026-03-04 10:07:00.000Z"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.value) setValues({{QStringLiteral("config_update_interval"), *c.value}});
+        else setValues({});
+        scheduleNextConfig();
+        EXPECT_EQ(RemoteConfig::instance().configInterval(), c.interval);
+        EXPECT_TRUE(RemoteConfig::instance().timerRunning());
+        EXPECT_EQ(prefs->value(QStringLiteral("nextConfig")).toString(), QString::fromLatin1(c.nextConfig));
+    }
+    EXPECT_EQ(formatUtcDateTime(fetched + microseconds{1500}), QStringLiteral("2026-03-04 10:00:00.001500Z"));
+}
+
+TEST_F(RemoteConfigTest, ApplyNormalisesValuesAndKeepsUpdatingFlag) {
+    RemoteConfig::instance().setUpdating(true);
+    const QVariantMap answer{{"status", "ok"},
+                             {"const", QVariantMap{{"kv", QVariantMap{{"t", "a\\nb&nbsp;c"}, {"n", 42}, {"z", QVariant::fromValue(nullptr)},
+                                                                     {"official_web_domain", "https://w.example"}}},
+                                                   {"update", QVariantMap{{"version", "2.0"}}}}}};
+    runTask(applyRemoteConfig(answer, {.lang = QStringLiteral("zh_hans")}));
+    auto &config = RemoteConfig::instance();
+    EXPECT_EQ(config.value("t"), QStringLiteral("a\nb c"));
+    EXPECT_EQ(config.value("n"), QStringLiteral("42"));
+    EXPECT_TRUE(config.contains("z"));
+    EXPECT_EQ(config.value("z"), std::nullopt);
+    EXPECT_EQ(config.value("currentLang"), QStringLiteral("zh_hans"));
+    EXPECT_EQ(config.officialWebDomain(), QStringLiteral("https://w.example"));
+    EXPECT_EQ(config.updateInfo(), (QVariantMap{{"isUpdating", true}, {"version", "2.0"}}));
+}
+
+TEST_F(RemoteConfigTest, HubListsMergeIntoSavedListsOnlyWhenNew) {
+    auto &hosts = HostState::instance();
+    hosts.setSavedHosts({QStringLiteral("https://a"), QStringLiteral("https://b")});
+    ASSERT_EQ(hosts.candidateHosts().size(), 2); // the working copy is taken here
+    hosts.setProbeRecord(QStringLiteral("https://c"), {{"status", 1}, {"duration", 50}});
+    hosts.setProbeRecord(QStringLiteral("https://b"), {{"status", 1}, {"duration", 20}});
+    setValues({{QStringLiteral("hub_domains"), QStringLiteral("https://b|https://a")}});
+    mergeConfigHostLists();
+    EXPECT_EQ(stored(QStringLiteral("hostList")), std::nullopt);
+
+    setValues({{QStringLiteral("hub_domains"), QStringLiteral("https://c")}, {QStringLiteral("hub_needles"), QStringLiteral("https://n/1")}});
+    mergeConfigHostLists();
+    EXPECT_EQ(hosts.savedHosts(), QStringList({"https://b", "https://c", "https://a"}));
+    EXPECT_TRUE(waitUntil([&] { return stored(QStringLiteral("hostList")).has_value(); }));
+    EXPECT_EQ(stored(QStringLiteral("hostList")), QStringLiteral(R"(["https://b","https://c","https://a"])"));
+    EXPECT_EQ(hosts.savedNeedles(), QStringList({"https://n/1"}));
+    EXPECT_EQ(hosts.candidateHosts(), QStringList({"https://a", "https://b"})); // working list untouched
+}
+
+TEST_F(RemoteConfigTest, RefreshAppliesAndStoresTheAnswer) {
+    startBackend();
+    EXPECT_EQ(runTask(refreshRemoteConfig()), std::nullopt);
+    auto &config = RemoteConfig::instance();
+    EXPECT_EQ(config.officialWebDomain(), QStringLiteral("https://www.vesk.test"));
+    EXPECT_EQ(config.value("welcome_text"), QStringLiteral("Hello\nworld !"));
+    EXPECT_EQ(config.configInterval(), 15);
+    EXPECT_TRUE(prefs->contains(QStringLiteral("nextConfig")));
+    EXPECT_TRUE(api->freshness().fetchedAt(QStringLiteral("config")).has_value());
+    EXPECT_FALSE(api->freshness().inFlight(QStringLiteral("config")));
+    EXPECT_TRUE(waitUntil([&] { return stored(QStringLiteral("serverConfig")).has_value(); }));
+    EXPECT_TRUE(stored(QStringLiteral("serverConfig"))->contains(QStringLiteral("\"official_web_domain\":\"https://www.vesk.test\"")));
+    EXPECT_TRUE(sim->requests().last().target.startsWith(QStringLiteral("/light/dispatch/v2?cmd=const&active=")));
+
+    // Fresh now: a refresh with a max age does nothing; a concurrent one collapses.
+    EXPECT_EQ(runTask(refreshRemoteConfig({.maxAge = minutes{15}})), std::nullopt);
+    EXPECT_EQ(configRequests(), 1);
+    api->freshness().setInFlight(QStringLiteral("config"), true);
+    EXPECT_EQ(runTask(refreshRemoteConfig()), std::nullopt);
+    EXPECT_EQ(configRequests(), 1);
+}
+
+TEST_F(RemoteConfigTest, StoredConfigurationUsedOnlyWithoutAChosenHost) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString down = QStringLiteral("http://127.0.0.1:") + QString::number(closed.serverPort());
+    closed.close();
+    runTask(backendEnvironment().writeSecureValue(
+        QStringLiteral("serverConfig"), QStringLiteral(R"({"status":"ok","const":{"kv":{"official_web_domain":"https://stored.example"}}})")));
+    auto &hosts = HostState::instance();
+    hosts.setCandidateHosts({down});
+    hosts.setApiHost(down);
+
+    hosts.setHostChosen(true);
+    const auto failed = runTask(refreshRemoteConfig());
+    ASSERT_TRUE(failed.has_value());
+    EXPECT_TRUE(failed->contains(QStringLiteral("error_7400")));
+    EXPECT_EQ(RemoteConfig::instance().officialWebDomain(), QString());
+    EXPECT_FALSE(api->freshness().inFlight(QStringLiteral("config")));
+
+    hosts.setHostChosen(false);
+    EXPECT_EQ(runTask(refreshRemoteConfig()), std::nullopt);
+    EXPECT_EQ(RemoteConfig::instance().officialWebDomain(), QStringLiteral("https://stored.example"));
+}
+
+TEST_F(RemoteConfigTest, ErrorStatusFailsEvenWithAStoredAnswer) {
+    startBackend();
+    sim->setFixture(QStringLiteral("config"), QJsonObject{{"status", "fail"}, {"reason", "maintenance"}});
+    runTask(backendEnvironment().writeSecureValue(QStringLiteral("serverConfig"), QStringLiteral(R"({"status":"ok"})")));
+    HostState::instance().setHostChosen(false);
+    EXPECT_EQ(runTask(refreshRemoteConfig()), QStringLiteral("maintenance"));
+}
+
+TEST_F(RemoteConfigTest, LanguageSwitchDuringRefreshFetchesAgain) {
+    startBackend();
+    QString lang = QStringLiteral("en");
+    backendEnvironment().language = [&lang] { return lang; };
+    sim->setFault(QStringLiteral("/light/dispatch/v2"), sim::Fault{.delayMs = 200, .times = 1});
+    auto refresh = refreshRemoteConfig();
+    QTimer::singleShot(50, [&lang] { lang = QStringLiteral("zh_hans"); });
+    EXPECT_EQ(runTask(std::move(refresh)), std::nullopt);
+    ASSERT_EQ(configRequests(), 2);
+    EXPECT_TRUE(sim->requests()[1].target.contains(QStringLiteral("&lang=zh_hans&")));
+    EXPECT_EQ(RemoteConfig::instance().value("currentLang"), QStringLiteral("zh_hans"));
+}
+
+TEST_F(RemoteConfigTest, AnswerModificationTimeOfConfigurationMarksOrRefreshes) {
+    startBackend();
+    ASSERT_EQ(runTask(refreshRemoteConfig()), std::nullopt);
+    Instant now = api->freshness().now() + minutes{1};
+    api->freshness().setClock([&now] { return now; });
+    const Instant fetched = *api->freshness().fetchedAt(QStringLiteral("config"));
+    const auto answerWith = [&](Instant t) {
+        sim->setFault(QStringLiteral("/x"), sim::Fault{.status = 200, .body = QJsonDocument(QJsonObject{
+            {"status", "ok"}, {"last_modified", QJsonObject{{"config", QString::number(toEpochMs(t))}}}}).toJson(QJsonDocument::Compact)});
+        runTask(api->sendGetRequest(QStringLiteral("/x"), GetOptions{.rawBody = true}));
+    };
+    answerWith(fetched - seconds{10}); // not later than the fetch: counts as a fresh fetch
+    EXPECT_EQ(*api->freshness().fetchedAt(QStringLiteral("config")), now);
+    EXPECT_EQ(configRequests(), 1);
+    answerWith(now + seconds{10}); // later: a refresh starts
+    EXPECT_TRUE(waitUntil([&] { return configRequests() == 2; }));
+}
+
+TEST_F(RemoteConfigTest, HostStateChoiceAndSavedLists) {
+    auto &hosts = HostState::instance();
+    hosts.setApiHost(QStringLiteral("https://h1"));
+    hosts.setApiHost(QStringLiteral("https://h1"));
+    int chosen = 0;
+    for (const QJsonObject &e : analyticsEvents()) chosen += e.value("event").toString() == QLatin1String("chosen_domain");
+    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(analytics->defaultEventParameters().value("host").toString(), QStringLiteral("https://h1"));
+
+    prefs->setValue(QStringLiteral("hostList"), QStringList{"https://p1", "https://p2"});
+    prefs->setValue(QStringLiteral("needleList"), QStringList{"https://n1"});
+    runTask(backendEnvironment().writeSecureValue(QStringLiteral("needleList"), QStringLiteral("[]")));
+    hosts.setSavedNeedles({QStringLiteral("https://kept")});
+    runTask(hosts.loadSavedHostLists());
+    EXPECT_EQ(hosts.savedHosts(), QStringList({"https://p1", "https://p2"})); // secure value absent: preferences
+    EXPECT_EQ(hosts.savedNeedles(), QStringList({"https://kept"}));          // empty secure list: unchanged
+    EXPECT_EQ(hosts.candidateHosts(), hosts.savedHosts());                   // copied at first read
+
+    hosts.updateTestHubProperty();
+    EXPECT_FALSE(hosts.apiHostInList());
+    prefs->setValue(QStringLiteral("host"), QStringLiteral("https://pinned"));
+    hosts.updateTestHubProperty();
+    EXPECT_EQ(analytics->defaultEventParameters().value("test_hub").toString(), QStringLiteral("https://pinned"));
+    hosts.updateTestHubProperty(QStringLiteral("https://p2"));
+    EXPECT_TRUE(hosts.apiHostInList());
+    EXPECT_FALSE(analytics->defaultEventParameters().value("test_hub").isValid() &&
+                 !analytics->defaultEventParameters().value("test_hub").isNull());
+}
+
+} // namespace
+} // namespace vesk::test

@@ -1,0 +1,122 @@
+#include "app/backend/signrequest.h"
+#include "sim/backend/simbackend.h"
+#include "support/asynctest.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QDateTime>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace vesk::test {
+namespace {
+
+const QString kTable = QStringLiteral("~QWERTYUIOP");
+
+struct Answer {
+    int status = 0;
+    QByteArray contentType;
+    QByteArray body;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+};
+
+QCoro::Task<Answer> send(QString url, QByteArray method = "GET", QByteArray body = {}) {
+    QNetworkAccessManager nam;
+    QNetworkRequest request(QUrl::fromEncoded(url.toUtf8(), QUrl::StrictMode));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json; charset=utf-8"));
+    QNetworkReply *reply = method == "POST" ? nam.post(request, body) : nam.get(request);
+    co_await reply;
+    Answer a{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->rawHeader("Content-Type"), reply->readAll(), reply->error()};
+    reply->deleteLater();
+    co_return a;
+}
+
+QString reason(const Answer &a) { return QJsonDocument::fromJson(a.body).object().value(QStringLiteral("reason")).toString(); }
+
+TEST(SimBackend, ChecksEverySignature) {
+    sim::SimBackend backend;
+    ASSERT_TRUE(backend.listen());
+    const QString base = backend.baseUrl();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const QString good = signRequest(QStringLiteral("/light/link?app=vesk"), now, kTable);
+    QString tampered = good;
+    tampered.replace(QStringLiteral("app=vesk"), QStringLiteral("app=vesj"));
+
+    OrderedMap fields{{QStringLiteral("b"), QStringLiteral("\u4e2d")}, {QStringLiteral("a"), 1}};
+    fields.insert(QStringLiteral("sign"), signRequest(fields, 2, now, kTable));
+    const QByteArray goodPost = toCompactJson(QVariant::fromValue(fields)).toUtf8();
+    fields.insert(QStringLiteral("a"), 2);
+    const QByteArray badPost = toCompactJson(QVariant::fromValue(fields)).toUtf8();
+
+    struct Case {
+        const char *name;
+        QString target;
+        QByteArray method;
+        QByteArray body;
+        int status;
+    } cases[] = {
+        {"signed GET", good, "GET", {}, 200},
+        {"tampered GET", tampered, "GET", {}, 403},
+        {"unsigned GET", QStringLiteral("/light/link?app=vesk"), "GET", {}, 403},
+        {"signed POST", QStringLiteral("/api/v2/domain/report"), "POST", goodPost, 200},
+        {"tampered POST", QStringLiteral("/api/v2/domain/report"), "POST", badPost, 403},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Answer a = runTask(send(base + c.target, c.method, c.body));
+        EXPECT_EQ(a.status, c.status);
+        EXPECT_EQ(a.contentType, QByteArrayLiteral("application/json; charset=utf-8"));
+        EXPECT_FALSE(a.body.contains('\n'));
+        if (c.status == 403) {
+            EXPECT_EQ(reason(a), QStringLiteral("invalid sign"));
+        }
+    }
+    ASSERT_EQ(backend.requests().size(), 5);
+    EXPECT_EQ(backend.requests()[0].target, good); // the raw target, as sent
+    EXPECT_EQ(backend.requests()[3].body, QString::fromUtf8(goodPost));
+}
+
+TEST(SimBackend, ExecutableServesScriptsFaultsAndLogs) {
+    const QString bin = qEnvironmentVariable("VESK_BIN_DIR") + QStringLiteral("/vesk-sim-backend");
+    if (!QFile::exists(bin)) GTEST_SKIP() << "vesk-sim-backend not built";
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("requests.jsonl"));
+    QProcess process;
+    process.start(bin, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--log"), log,
+                        QStringLiteral("--data"), sim::SimBackend::defaultDataDir()});
+    ASSERT_TRUE(process.waitForStarted());
+    ASSERT_TRUE(waitUntil([&] { return process.canReadLine(); }));
+    const QString base = QString::fromUtf8(process.readLine()).trimmed();
+    ASSERT_TRUE(base.startsWith(QStringLiteral("http://127.0.0.1:")));
+
+    const Answer scripted = runTask(send(base + QStringLiteral("/__sim/fault"), "POST",
+                                         R"({"path":"/light/dispatch/v2?cmd=const","status":503,"times":1})"));
+    EXPECT_EQ(scripted.status, 200);
+    const QString config = signRequest(QStringLiteral("/light/dispatch/v2?cmd=const&active=true"), QDateTime::currentMSecsSinceEpoch(), kTable);
+    EXPECT_EQ(runTask(send(base + config)).status, 503);
+    const Answer second = runTask(send(base + config));
+    EXPECT_EQ(second.status, 200);
+    EXPECT_EQ(QJsonDocument::fromJson(second.body).object().value(QStringLiteral("status")).toString(), QStringLiteral("ok"));
+
+    QFile file(log);
+    ASSERT_TRUE(waitUntil([&] { return file.exists() && file.size() > 0; }));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QList<QJsonObject> lines;
+    for (const QByteArray &line : file.readAll().split('\n'))
+        if (!line.isEmpty()) lines << QJsonDocument::fromJson(line).object();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[1].value(QStringLiteral("target")).toString(), config);
+    EXPECT_EQ(lines[1].value(QStringLiteral("status")).toInt(), 503);
+    EXPECT_EQ(lines[2].value(QStringLiteral("status")).toInt(), 200);
+    process.kill();
+    process.waitForFinished();
+}
+
+} // namespace
+} // namespace vesk::test
