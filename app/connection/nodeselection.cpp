@@ -1,0 +1,45 @@
+#include "app/connection/nodeselection.h"
+
+#include "app/connection/orderedjson.h"
+#include "app/core/securevaluestore.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace vesk {
+
+QByteArray nodeSelectionToJson(const NodeSelection &selection) {
+    OrderedJsonObject out;
+    out.add(QStringLiteral("type"), selection.type);
+    out.add(QStringLiteral("region"), selection.region);
+    out.addRaw(QStringLiteral("selected"), serverNodeToJson(selection.selected));
+    return out.toJson();
+}
+
+std::optional<NodeSelection> nodeSelectionFromJson(const QByteArray &json) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
+    const QJsonObject obj = doc.object();
+    const QJsonValue selected = obj.value(QLatin1String("selected"));
+    if (!selected.isObject()) return std::nullopt;
+    NodeSelection out;
+    out.type = jsonValueText(obj.value(QLatin1String("type"))).value_or(QString());
+    out.region = jsonValueText(obj.value(QLatin1String("region"))).value_or(QString());
+    out.selected = serverNodeFromJson(selected.toObject(), std::nullopt);
+    return out;
+}
+
+QCoro::Task<> saveNodeSelection(std::optional<NodeSelection> selection) {
+    std::optional<QString> text;
+    if (selection) text = QString::fromUtf8(nodeSelectionToJson(*selection));
+    co_await writeSecureValue(QString::fromLatin1(kNodeSelectionKey), text);
+}
+
+QCoro::Task<std::optional<NodeSelection>> loadNodeSelection() {
+    const std::optional<QString> text = co_await readSecureValue(QString::fromLatin1(kNodeSelectionKey));
+    if (!text) co_return std::nullopt;
+    co_return nodeSelectionFromJson(text->toUtf8());
+}
+
+} // namespace vesk
