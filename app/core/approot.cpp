@@ -2,8 +2,15 @@
 
 #include "app/account/accountcontroller.h"
 #include "app/connection/nodecontroller.h"
+#include "app/content/dialogservice.h"
+#include "app/core/approuter.h"
+#include "app/core/deeplinks.h"
 #include "app/core/localisationcontroller.h"
 #include "app/core/logsink.h"
+#include "app/core/minimalstart.h"
+#include "app/core/navautomation.h"
+#include "app/core/screenstate.h"
+#include "app/core/sharedviews.h"
 #include "app/core/shell.h"
 #include "app/core/theme.h"
 #include "app/store/accesslistcontroller.h"
@@ -12,6 +19,10 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickView>
+#include <QtQml>
+#ifdef VESK_AUTOMATION
+#include "app/core/automation.h"
+#endif
 
 namespace vesk {
 
@@ -35,6 +46,16 @@ void AppRoot::run(QQuickView *view) {
         m_accesses = new AccessListController(this);
         m_holderOrder << QStringLiteral("AccessListController");
         m_theme = new Theme(this);
+        m_router = new AppRouter(this);
+        AppRouter::setRoot(m_router);
+        DeepLinks::instance().startDeepLinkListener(m_router);
+        m_router->go(QStringLiteral("/init"));
+        qmlRegisterType<HintScrollState>("Vesk", 1, 0, "HintScrollState");
+#ifdef VESK_AUTOMATION
+        // The socket's own commands come first; ours replace its placeholders.
+        Automation::startFromEnvironment();
+        registerNavigationAutomation();
+#endif
     }
     QQmlContext *ctx = view->engine()->rootContext();
     ctx->setContextProperty(QStringLiteral("localisation"), m_localisation);
@@ -44,6 +65,10 @@ void AppRoot::run(QQuickView *view) {
     ctx->setContextProperty(QStringLiteral("accesses"), m_accesses);
     ctx->setContextProperty(QStringLiteral("theme"), m_theme);
     ctx->setContextProperty(QStringLiteral("shell"), Shell::instance());
+    ctx->setContextProperty(QStringLiteral("router"), m_router.data());
+    ctx->setContextProperty(QStringLiteral("dialogService"), &DialogService::instance());
+    ctx->setContextProperty(QStringLiteral("sharedViews"), SharedViews::instance());
+    ctx->setContextProperty(QStringLiteral("minimalStart"), &MinimalStart::instance());
     view->setSource(QUrl(QStringLiteral("qrc:/qml/AppRoot.qml")));
     if (view->status() == QQuickView::Error) {
         for (const auto &e : view->errors()) logMessage(QStringLiteral("QML error: ") + e.toString());

@@ -4,6 +4,7 @@
 
 #include "app/account/accountcontroller.h"
 #include "app/connection/nodecontroller.h"
+#include "app/core/approuter.h"
 #include "app/core/localisationcontroller.h"
 #include "app/core/theme.h"
 #include "app/store/accesslistcontroller.h"
@@ -28,6 +29,7 @@ public:
     PlansController *plans() const { return m_plans; }
     AccessListController *accesses() const { return m_accesses; }
     QStringList holderOrder() const { return m_holderOrder; }
+    AppRouter *router() const { return m_router; }
 
 private:
     explicit AppRoot(QObject *parent = nullptr);
@@ -37,6 +39,7 @@ private:
     QPointer<PlansController> m_plans;
     QPointer<AccessListController> m_accesses;
     QPointer<Theme> m_theme;
+    QPointer<AppRouter> m_router;
     QStringList m_holderOrder;
 };
 

@@ -29,4 +29,6 @@ Rectangle {
             indeterminate: true
         }
     }
+
+    Component.onCompleted: minimalStart.start()
 }

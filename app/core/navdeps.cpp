@@ -1,0 +1,92 @@
+#include "app/core/navdeps.h"
+
+#include "app/core/analyticsservice.h"
+#include "app/core/packageinfo.h"
+#include "app/core/serviceregistry.h"
+
+#include <QRegularExpression>
+
+namespace vesk {
+
+namespace {
+QVariantMap &configMap() {
+    static QVariantMap map;
+    return map;
+}
+
+void installDefaults(NavDeps &d) {
+    d.translate = [](const QString &key, const std::optional<QString> &fallback) {
+        return fallback ? *fallback : key;
+    };
+    d.hasTranslation = [](const QString &) { return false; };
+    d.fillTemplate = [](const QString &text) { return text; };
+    d.configValue = [](const QString &key) -> std::optional<QString> {
+        const auto it = configMap().constFind(key);
+        if (it == configMap().constEnd()) return std::nullopt;
+        return it->toString();
+    };
+    d.appVersion = [] {
+        if (auto info = ServiceRegistry::instance().get<PackageInfo>()) return info->version;
+        return QString();
+    };
+    d.appStoreMode = [] { return false; };
+    d.appReviewSwitch = [] { return false; };
+    d.isSignedIn = [] { return false; };
+    d.userType = []() -> std::optional<QString> { return std::nullopt; };
+    d.bundleId = [] {
+        if (auto info = ServiceRegistry::instance().get<PackageInfo>()) return info->packageName;
+        return QString();
+    };
+    d.channel = [] { return QStringLiteral("seo"); };
+    d.logEvent = [](const QString &event, const QVariantMap &params) {
+        if (auto analytics = ServiceRegistry::instance().get<AnalyticsService>()) analytics->logEvent(event, params);
+    };
+    d.logScreenView = [](const QString &screen) {
+        if (auto analytics = ServiceRegistry::instance().get<AnalyticsService>())
+            analytics->logEvent(QStringLiteral("screen_view"), {{QStringLiteral("screen_name"), screen}});
+    };
+    d.isHtml = [](const QString &text) {
+        static const QRegularExpression closingTag(QStringLiteral("</[A-Za-z][A-Za-z0-9]*\\s*>"));
+        return !text.isEmpty() && closingTag.match(text).hasMatch();
+    };
+    d.apiHost = [] { return QString(); };
+    d.hostChosen = [] { return true; };
+    d.apiHostInList = [] { return true; };
+    d.signOut = [] {};
+    d.confirmRepairNetwork = [] {};
+    d.recheckHosts = [](bool) {};
+}
+} // namespace
+
+NavDeps &NavDeps::instance() {
+    static NavDeps deps = [] {
+        NavDeps d;
+        installDefaults(d);
+        return d;
+    }();
+    return deps;
+}
+
+void NavDeps::reset() {
+    installDefaults(instance());
+    configMap().clear();
+}
+
+void setNavConfig(const QVariantMap &values) { configMap() = values; }
+
+QString navTranslate(const QString &key, const std::optional<QString> &fallback) {
+    return NavDeps::instance().translate(key, fallback);
+}
+
+QString navTranslateFirst(const QStringList &keys, const std::optional<QString> &fallback) {
+    for (const QString &key : keys)
+        if (NavDeps::instance().hasTranslation(key)) return navTranslate(key, fallback);
+    if (fallback) return *fallback;
+    return keys.isEmpty() ? QString() : navTranslate(keys.first(), fallback);
+}
+
+QString navFillTemplate(const QString &text) { return NavDeps::instance().fillTemplate(text); }
+
+std::optional<QString> navConfigValue(const QString &key) { return NavDeps::instance().configValue(key); }
+
+} // namespace vesk

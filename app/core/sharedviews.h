@@ -1,0 +1,33 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+
+namespace vesk {
+
+// What the shared QML views ask of C++: the page frame's repair buttons,
+// the brand icon path and the loading button's geometry.
+class SharedViews : public QObject {
+    Q_OBJECT
+public:
+    static SharedViews *instance();
+    static constexpr int kGlyphRecheck = 0xE5B5;
+    static constexpr int kGlyphServiceReset = 0xE51B;
+
+    // The frame's own actions, decided when the frame is built: each
+    // {"kind": "recheck"|"serviceReset", "codePoint"}.
+    Q_INVOKABLE QVariantList pageFrameActions() const;
+    Q_INVOKABLE void runFrameAction(const QString &kind);
+    Q_INVOKABLE QString brandIconSource() const;
+    Q_INVOKABLE double loadingButtonWidth(double controllerValue) const;
+    Q_INVOKABLE bool loadingButtonShowsLabel(double controllerValue) const;
+    // The text that draws a Material Icons code point with the installed
+    // font; code points that font lacks are drawn with their equivalent.
+    Q_INVOKABLE QString glyph(int codePoint) const;
+    Q_INVOKABLE QString translate(const QString &key) const;
+
+private:
+    using QObject::QObject;
+};
+
+} // namespace vesk

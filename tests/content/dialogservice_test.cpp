@@ -1,0 +1,95 @@
+#include "app/content/dialogbuilders.h"
+#include "app/content/dialogservice.h"
+#include "app/core/navdeps.h"
+#include "support/asynctest.h"
+
+#include <gtest/gtest.h>
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace {
+void closeAll() {
+    for (int id : DialogService::instance().openIds()) DialogService::instance().close(id);
+}
+} // namespace
+
+TEST(DialogService, EachDialogClosesThroughItsOwnHandle) {
+    auto &service = DialogService::instance();
+    closeAll();
+    const DialogHandle loading = showLoadingDialog();
+    AppDialog question;
+    question.title = "t";
+    question.message = "m";
+    auto result = service.show(question); // opened above the loading dialog
+    const int questionId = service.openIds().last();
+
+    // The loading dialog ignores the barrier and escape, and closing it
+    // leaves the dialog above it open.
+    service.dismissRequested(loading.id(), false);
+    service.dismissRequested(loading.id(), true);
+    EXPECT_TRUE(loading.isOpen());
+    loading.close();
+    EXPECT_FALSE(loading.isOpen());
+    EXPECT_TRUE(service.isOpen(questionId));
+
+    EXPECT_TRUE(service.answer(navTranslate("popup_dismiss")));
+    EXPECT_EQ(runTask(std::move(result)), QVariant(true));
+}
+
+TEST(DialogService, ResultsByWayOfClosing) {
+    auto &service = DialogService::instance();
+    closeAll();
+    struct Case {
+        const char *name;
+        std::function<void(int id)> close;
+        QVariant expected;
+    } cases[] = {
+        {"dismiss", [&](int id) { service.pressButton(id, 0); }, true},
+        {"barrier", [&](int id) { service.dismissRequested(id, false); }, QVariant()},
+        {"escape", [&](int id) { service.dismissRequested(id, true); }, QVariant()},
+        {"close icon", [&](int id) { service.closeIconPressed(id); }, QVariant()},
+        {"extra button", [&](int id) { service.pressButton(id, 1); }, "extra"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        AppDialog d;
+        d.showCloseIcon = true;
+        d.extraButton = DialogButton{"More", "extra"};
+        auto result = service.show(d);
+        c.close(service.openIds().last());
+        EXPECT_EQ(runTask(std::move(result)), c.expected);
+        EXPECT_TRUE(service.openIds().isEmpty());
+    }
+    ConfirmDialog confirm;
+    confirm.title = "Sure?";
+    confirm.showCancel = false;
+    confirm.cancelLabel = "No";
+    auto confirmed = service.show(confirm);
+    EXPECT_EQ(service.dialogs().last().toMap().value("buttons").toList().size(), 1);
+    EXPECT_FALSE(service.answer("No"));
+    EXPECT_TRUE(service.answer(navTranslate("confirm")));
+    EXPECT_EQ(runTask(std::move(confirmed)), QVariant(true));
+}
+
+TEST(AppDialogOptions, MessagesAndRows) {
+    AppDialog d;
+    d.message = "";
+    d.messages = {"a", "", "b"};
+    EXPECT_EQ(d.messageList(), (QStringList{"a", "b"}));
+    d.doNotShowAgainValue = false;
+    d.doNotShowAgainLabel = "never";
+    EXPECT_FALSE(d.hasDoNotShowAgainRow());
+    QList<bool> seen;
+    d.onDoNotShowAgainChanged = [&](bool v) { seen << v; };
+    EXPECT_TRUE(d.hasDoNotShowAgainRow());
+    const DialogHandle h = DialogService::instance().open(d);
+    DialogService::instance().toggleDoNotShowAgain(h.id());
+    DialogService::instance().toggleDoNotShowAgain(h.id());
+    EXPECT_EQ(seen, (QList<bool>{true, false}));
+    h.close();
+    EXPECT_TRUE(buildOperationFailedDialog("host_get").titleColor.has_value());
+    EXPECT_EQ(buildNoticeListDialog("", "").messageList(), (QStringList{"no_notice"}));
+    EXPECT_TRUE(showLoadingDialog().isOpen());
+    for (int id : DialogService::instance().openIds()) DialogService::instance().close(id);
+}

@@ -1,0 +1,96 @@
+#include "app/core/navdeps.h"
+#include "app/core/routeargs.h"
+
+#include <gtest/gtest.h>
+
+#include <QUrl>
+
+using namespace vesk;
+
+namespace {
+QVariantMap argsOf(const QString &route, const QString &location, const QVariant &extra = {}) {
+    return buildRouteArguments(route, RouteParams::from(QUrl(location), extra));
+}
+} // namespace
+
+TEST(RouteArgs, ScreensReadTheirParameters) {
+    NavDeps::reset();
+    struct Case {
+        const char *route;
+        const char *location;
+        const char *key;
+        QVariant expected;
+    } cases[] = {
+        {"login", "/login", "prev", "login"},
+        {"login", "/login?prev=menu", "prev", "login"}, // prev only from an extra map
+        {"register", "/register?code=12-34ab", "code", "1234"},
+        {"register", "/register", "code", QVariant()},
+        {"code", "/code", "type", "register"},
+        {"nodes", "/nodes?type=vip", "initialTab", 2},
+        {"nodes", "/nodes?type=regular", "initialTab", 1},
+        {"nodes", "/nodes", "initialTab", 0},
+        {"store", "/store?type=vip", "vip", true},
+        {"store", "/store?devices=3", "devices", qint64(3)},
+        {"store", "/store?devices=3x", "devices", QVariant()},
+        {"store", "/store", "showIAP", false},
+        {"store", "/store?showIAP=ON", "showIAP", true},
+        {"paymentStatus", "/paymentStatus", "status", "not_receive"},
+        {"paymentStatus", "/paymentStatus?url=u", "link", "u"},
+        {"faq", "/faq", "contain", false},
+        {"faq", "/faq?contain=1&title=Help", "title", "Help"},
+        {"paymentPending", "/paymentPending?payurl=x&mode=QRCODE&expire=10", "qrCode", true},
+        {"paymentPending", "/paymentPending?mode=QRCODE", "qrCode", false},
+        {"paymentPending", "/paymentPending?amount=12a", "amount", qint64(0)},
+        {"paymentPending", "/paymentPending?method=AliPay", "method", "alipay"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.location) + " " + c.key);
+        const QVariant got = argsOf(c.route, c.location).value(c.key);
+        if (!c.expected.isValid()) EXPECT_FALSE(got.isValid()) << got.toString().toStdString();
+        else EXPECT_EQ(got, c.expected) << got.toString().toStdString();
+    }
+    EXPECT_EQ(argsOf("login", "/login", QVariantMap{{"prev", "menu"}}).value("prev"), "menu");
+    EXPECT_THROW(argsOf("nosuch", "/nosuch"), std::exception);
+}
+
+TEST(RouteArgs, PendingPaymentDeadline) {
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(1'000'000'000'000, Qt::UTC);
+    const auto withExpire = parsePendingPayment(RouteParams::from(QUrl("/p?payurl=x&expire=10"), {}), now);
+    EXPECT_EQ(withExpire.deadline - now.toMSecsSinceEpoch(), 9 * 60 * 1000);
+    const auto without = parsePendingPayment(RouteParams::from(QUrl("/p?expire=soon"), {}), now);
+    EXPECT_EQ(without.deadline - now.toMSecsSinceEpoch(), 5 * 60 * 1000);
+    EXPECT_FALSE(without.expire.has_value());
+    // A payment map is overridden by the texts given beside it.
+    const auto merged = parsePendingPayment(
+        RouteParams{{{"payment", QVariantMap{{"oid", "old"}, {"payurl", "p"}}}, {"oid", "new"}}, true}, now);
+    EXPECT_EQ(merged.orderId, "new");
+    EXPECT_EQ(merged.payUrl, "p");
+}
+
+TEST(RouteArgs, PhoneNumbers) {
+    struct Case {
+        std::optional<QString> phone, iso, dial;
+        std::optional<QString> number, wantDial, wantCountry;
+    } cases[] = {
+        {"+8613800000000", std::nullopt, std::nullopt, "+8613800000000", "+86", "CN"},
+        // A given dial code without a country is shortened once like any other.
+        {"13800000000", std::nullopt, "86", "+8613800000000", std::nullopt, std::nullopt},
+        {"+8613800000000", "CN", "+86", "+8613800000000", "+86", "CN"},
+        {"+4420000000", std::nullopt, std::nullopt, "+4420000000", "+44", "GB"},
+        {"+999", std::nullopt, std::nullopt, "+999", std::nullopt, std::nullopt},
+        {"12345", std::nullopt, std::nullopt, "12345", std::nullopt, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.phone.value_or("-").toStdString());
+        const auto got = makePhoneRouteArgs(c.phone, c.iso, c.dial);
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(got->phoneNumber, c.number);
+        EXPECT_EQ(got->dialCode, c.wantDial);
+        EXPECT_EQ(got->countryCode, c.wantCountry);
+    }
+    EXPECT_FALSE(makePhoneRouteArgs(std::nullopt, std::nullopt, std::nullopt).has_value());
+    // No name and a phone number: the sign-up form is a phone form.
+    const auto reg = argsOf("register", "/register?phone=%2B8613800000000");
+    EXPECT_EQ(reg.value("isPhone"), true);
+    EXPECT_EQ(reg.value("phone").toMap().value("countryCode"), "CN");
+}
