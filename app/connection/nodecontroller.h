@@ -1,16 +1,151 @@
 #pragma once
+#include "app/connection/nodeprobe.h"
+#include "app/connection/regiontestui.h"
+#include "app/connection/servernode.h"
+
+#include <QCoro/QCoroTask>
+#include <QMap>
 #include <QObject>
+#include <QSet>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace vesk {
 
-// Shared state holder created by the application root.
+class ApiClient;
+class TunnelService;
+
+// A node as the tables and the selection share it: a probe stamps the very
+// object the lists hold.
+using NodePtr = std::shared_ptr<ServerNode>;
+// tier key -> region code -> nodes
+using NodeTiers = QMap<QString, QMap<QString, QList<NodePtr>>>;
+
+// The current choice of node.
+struct NodeChoice {
+    QString type;   // the tier key
+    QString region; // the region code
+    NodePtr selected;
+};
+
+// What the node holder reads of the signed-in account.
+struct NodeAccount {
+    QString token;
+    std::optional<QString> userType; // none: no current user
+    bool isAdmin = false;
+};
+
+// The timers of a region test; tests shorten them.
+struct RegionTestTiming {
+    std::chrono::milliseconds pickInterval{3000};
+    std::chrono::milliseconds countdownStep{1000};
+    std::chrono::milliseconds pickWait{500};
+    std::chrono::milliseconds fallbackSettle{500};
+    double delayScale = 1.0; // applied to the delay a node reports
+};
+
+// Where the node holder reaches what other parts own. Each reader has a
+// default over the registry and the application root.
+struct NodeControllerEnvironment {
+    std::function<std::shared_ptr<ApiClient>()> api;
+    // None while no view context exists (no account to read).
+    std::function<std::optional<NodeAccount>()> account;
+    std::function<QString()> language;
+    std::function<bool(const QString &assetPath)> assetExists;
+    // Tunnel commands and state.
+    std::function<bool()> tunnelUp;
+    std::function<QCoro::Task<>()> stopTunnel;
+    std::function<QCoro::Task<bool>(bool restart)> startTunnel;
+    std::function<QCoro::Task<>(NodePtr)> sendServerEndpoint;
+    std::function<void(const QString &nodeText)> refreshUserStatus;
+    // Whether views exist to show a region test's dialogs in.
+    std::shared_ptr<RegionTestUi> ui;
+    ProbeLimits probeLimits;
+    RegionTestTiming timing;
+    bool restoreAtStart = true;
+};
+NodeControllerEnvironment defaultNodeControllerEnvironment();
+
+// The shared holder of the server nodes, regions and the current selection.
 class NodeController : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool regionTestRunning READ regionTestRunning NOTIFY changed)
+    Q_PROPERTY(bool silentRegionTestRunning READ silentRegionTestRunning NOTIFY changed)
+    Q_PROPERTY(QStringList regions READ regions NOTIFY changed)
 public:
-    explicit NodeController(QObject *parent = nullptr) : QObject(parent) {}
+    explicit NodeController(QObject *parent = nullptr);
+    explicit NodeController(NodeControllerEnvironment env, QObject *parent = nullptr);
+    ~NodeController() override;
+
+    NodeControllerEnvironment &environment() { return m_env; }
+
+    QVariantMap rawNodes() const { return m_rawNodes; }
+    const NodeTiers &enabledTiers() const { return m_enabled; }
+    const NodeTiers &disabledTiers() const { return m_disabled; }
+    QMap<QString, QMap<QString, QString>> regionNames() const { return m_regionNames; }
+    QMap<QString, qint64> regionWeights() const { return m_regionWeights; }
+    QStringList regions() const { return m_regions; }
+    const std::optional<NodeChoice> &selection() const { return m_selection; }
+    QSet<QString> failedFlags() const { return m_failedFlags; }
+
+    bool regionTestRunning() const { return m_regionTestRunning; }
+    bool silentRegionTestRunning() const { return m_silentRegionTestRunning; }
+    void setRegionTestRunning(bool on) { m_regionTestRunning = on; }
+    void setSilentRegionTestRunning(bool on) { m_silentRegionTestRunning = on; }
+
+    QCoro::Task<> fetchNodeList(bool reprobe = false, std::optional<std::chrono::milliseconds> maxAge = std::nullopt,
+                                bool force = false);
+    // Throws std::runtime_error with the server's reason, or ApiError.
+    QCoro::Task<QVariantMap> requestNodeList(QString token, QString userType);
+    QCoro::Task<> fetchRegionNames(std::optional<QVariantMap> savedNames = std::nullopt,
+                                   std::optional<QString> language = std::nullopt, bool force = false);
+    QCoro::Task<QVariantMap> requestRegionNames(QString language);
+    QCoro::Task<> fetchRegionWeights();
+    QCoro::Task<QVariantMap> requestRegionData();
+    QCoro::Task<> restoreSelectedNode();
+    QCoro::Task<> revalidateNodeSelection(bool reprobe, bool clearWhenEmpty = false);
+    QCoro::Task<bool> selectNode(QString tier, QString region, NodePtr node);
+    void setNodeSelection(std::optional<NodeChoice> selection);
+    QCoro::Task<> clearNodeSelection();
+    QString flagAsset(const QString &region) const;
+
+    // The probe and region test of this holder's nodes.
+    ProbeEnvironment probeEnvironment();
+    QCoro::Task<bool> probeNode(NodePtr node, ProbeResultHandler onResult, ProbeFailureHandler onFailure = {},
+                                bool useStatusAddress = true);
+    QCoro::Task<> testRegionNodes(QString tier, QString region, QList<NodePtr> nodes, bool silent = false);
+    void retestRegion(QString tier, QString region, QList<NodePtr> nodes);
+
+    // Files an answer's nodes into the tables (the rebuild of a fetch);
+    // throws on an entry that aborts it. Returns whether the region set
+    // changed from a non-empty one.
+    QCoro::Task<bool> rebuildTables(QVariantMap answer);
+
+    void notify() { emit changed(); }
 
 Q_SIGNALS:
     void changed();
+
+private:
+    void installTunnelReader();
+
+    NodeControllerEnvironment m_env;
+    QVariantMap m_rawNodes;
+    NodeTiers m_enabled;
+    NodeTiers m_disabled;
+    QMap<QString, QMap<QString, QString>> m_regionNames;
+    QMap<QString, qint64> m_regionWeights;
+    QStringList m_regions;
+    std::optional<NodeChoice> m_selection;
+    QSet<QString> m_failedFlags;
+    bool m_regionTestRunning = false;
+    bool m_silentRegionTestRunning = false;
+    std::shared_ptr<bool> m_alive;
 };
 
 } // namespace vesk

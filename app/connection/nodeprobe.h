@@ -1,0 +1,74 @@
+#pragma once
+#include "app/connection/servernode.h"
+
+#include <QByteArray>
+#include <QSslConfiguration>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+
+namespace vesk {
+
+// Bounds of one probe. A node that accepts a connection and then stays
+// silent must not keep a region test open for ever.
+struct ProbeLimits {
+    std::chrono::milliseconds connect{5000};
+    std::chrono::milliseconds handshake{5000};
+    std::chrono::milliseconds reply{5000};
+    qint64 maxReplyBytes = 64 * 1024;
+};
+
+// What a probe needs of the rest of the application.
+struct ProbeEnvironment {
+    std::function<bool()> tunnelUp;                                              // unset: down
+    std::function<QCoro::Task<>(std::shared_ptr<ServerNode>)> sendServerEndpoint; // unset: nothing to send
+    QSslConfiguration ssl;                                                        // trust for the node's certificate
+    ProbeLimits limits;
+};
+
+// The trust a probe uses: the process's default roots plus the extra root of
+// the development settings ("node_ca_file"), when there is one.
+QSslConfiguration nodeProbeSslConfiguration();
+ProbeEnvironment defaultProbeEnvironment();
+
+// A host name that may go into the request line and the TLS server name:
+// dot-separated labels of letters, digits, "-" and "_", at most 253 characters.
+bool isProbeHostName(const QString &host);
+
+// "GET /system/state?t=<host> HTTP/1.1\r\nHost: <host>\r\nConnection: close\r\n\r\n"
+QByteArray probeRequest(const QString &host);
+
+struct ProbeAnswer {
+    qint64 delay = 0;
+    bool ip6 = false;
+};
+struct ProbeNoAnswer {}; // "server down": no JSON object, or another host's
+struct ProbeFailure {
+    QString error;
+};
+using ProbeReply = std::variant<ProbeAnswer, ProbeNoAnswer, ProbeFailure>;
+
+// Reads a node's reply as the probe does: UTF-8 (malformed fails), body =
+// the text after the first empty line, up to a second one; a JSON object
+// whose "t" is the host.
+ProbeReply parseProbeReply(const QByteArray &reply, const QString &host);
+
+using ProbeResultHandler = std::function<QCoro::Task<>(std::shared_ptr<ServerNode>, qint64 delay)>;
+using ProbeFailureHandler = std::function<void(const QString &error)>;
+
+inline const QString kProbeCancelled = QStringLiteral("Speed test cancelled");
+inline const QString kServerDown = QStringLiteral("server down");
+
+// Probes one node over TLS. True when it answered correctly; onResult has
+// then been started with the node and its delay. False otherwise; onFailure
+// (when given) has then been called with "server down" or the failure.
+QCoro::Task<bool> probeNode(ProbeEnvironment env, std::shared_ptr<ServerNode> node, ProbeResultHandler onResult,
+                            ProbeFailureHandler onFailure = {}, bool useStatusAddress = true);
+
+} // namespace vesk
