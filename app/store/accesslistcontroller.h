@@ -1,16 +1,65 @@
 #pragma once
+#include "app/store/access.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
 #include <QObject>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <exception>
+#include <optional>
 
 namespace vesk {
 
-// Shared state holder created by the application root.
+class AccountController;
+
+// The shared state holder of the signed-in user's orders, enabled and
+// disabled, newest payment first.
 class AccessListController : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(QVariantList enabled READ enabledMaps NOTIFY changed)
+    Q_PROPERTY(QVariantList disabled READ disabledMaps NOTIFY changed)
 public:
     explicit AccessListController(QObject *parent = nullptr) : QObject(parent) {}
 
+    bool loading() const { return m_loading; }
+    QVariantMap response() const { return m_response; }
+    const QList<Access> &enabledAccesses() const { return m_enabled; }
+    const QList<Access> &disabledAccesses() const { return m_disabled; }
+    QVariantList enabledMaps() const;
+    QVariantList disabledMaps() const;
+
+    // Loads the orders of the token; nothing while a load runs. An answer
+    // that arrives after the account changed or the lists were reset is
+    // dropped.
+    QCoro::Task<> loadAccesses(std::optional<QString> token = std::nullopt);
+    void resetAccesses();
+    QCoro::Task<> handleAccessListError(std::exception_ptr error);
+
+    // The account holder the flags go to; by default the sibling holder.
+    void setAccount(AccountController *account) { m_account = account; }
+
 Q_SIGNALS:
     void changed();
+
+private:
+    AccountController *account() const;
+
+    QVariantMap m_response;
+    QList<Access> m_enabled;
+    QList<Access> m_disabled;
+    bool m_loading = false;
+    quint64 m_generation = 0;
+    AccountController *m_account = nullptr;
 };
+
+// GET of the user's orders; throws ApiError or MessageError.
+QCoro::Task<QVariantMap> fetchAccesses(QString token);
+
+// Shared by the plan and order holders: the session-end path of their errors.
+// Returns true when the error was taken as the end of the session (handled).
+QCoro::Task<bool> endSessionOnError(AccountController *account, const QString &message);
 
 } // namespace vesk

@@ -1,16 +1,74 @@
 #pragma once
+#include "app/store/plan.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
 #include <QObject>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace vesk {
 
-// Shared state holder created by the application root.
+class AccountController;
+
+struct LoadPlansOptions {
+    bool showIAP = false;
+    std::function<void(const QList<std::shared_ptr<Plan>> &)> onLoaded;
+    std::optional<std::chrono::microseconds> maxAge;
+    std::function<void(std::exception_ptr)> onError;
+};
+
+// The shared state holder of the price list: regular, VIP and points plans.
+// A plan is shared between its list and the product map.
 class PlansController : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(bool checkoutBusy READ checkoutBusy NOTIFY changed)
 public:
+    using PlanList = QList<std::shared_ptr<Plan>>;
+
     explicit PlansController(QObject *parent = nullptr) : QObject(parent) {}
+
+    bool loading() const { return m_loading; }
+    bool checkoutBusy() const { return m_checkoutBusy; }
+    QVariantMap response() const { return m_response; }
+    const PlanList &regularPlans() const { return m_regular; }
+    const PlanList &vipPlans() const { return m_vip; }
+    const PlanList &pointPlans() const { return m_point; }
+    std::optional<bool> storeAvailable() const { return m_storeAvailable; }
+
+    // Loads the price list of a method ("", "buy" or "point"; others load
+    // "buy") when its freshness asks for it.
+    QCoro::Task<> loadPlans(QString method, QString token, LoadPlansOptions options = {});
+    void resetPlans();
+    QCoro::Task<> handlePlansError(std::exception_ptr error, std::function<void(std::exception_ptr)> onError, bool notify = true);
+
+    void setAccount(AccountController *account) { m_account = account; }
 
 Q_SIGNALS:
     void changed();
+
+private:
+    AccountController *account() const;
+
+    QVariantMap m_response;
+    PlanList m_regular;
+    PlanList m_vip;
+    PlanList m_point;
+    std::optional<bool> m_storeAvailable;
+    bool m_loading = false;
+    bool m_checkoutBusy = false;
+    quint64 m_generation = 0;
+    AccountController *m_account = nullptr;
 };
+
+// GET of the price list; throws ApiError or MessageError.
+QCoro::Task<QVariantMap> fetchPrices(QString method, QString token);
 
 } // namespace vesk

@@ -1,5 +1,6 @@
 #include "sim/backend/simbackend.h"
 
+#include "sim/backend/simaccounts.h"
 #include "sim/backend/simsignature.h"
 
 #include <QDateTime>
@@ -237,6 +238,9 @@ std::pair<int, QByteArray> SimBackend::route(const Request &request) {
     }
 
     if (request.method == "GET") {
+        if (auto answer = routeAccounts(*this, request.method, path, query, request.body,
+                                        verifyGetSignature(request.target, m_signTable)))
+            return *answer;
         if (!verifyGetSignature(request.target, m_signTable)) return {403, failure(QStringLiteral("invalid sign"))};
         if (path == QLatin1String("/light/link")) return {200, oneLine(fixture(QStringLiteral("heartbeat")))};
         if (path == QLatin1String("/light/dispatch/v2") && query.queryItemValue(QStringLiteral("cmd")) == QLatin1String("const"))
@@ -251,6 +255,9 @@ std::pair<int, QByteArray> SimBackend::route(const Request &request) {
         const QJsonDocument doc = QJsonDocument::fromJson(request.body, &error);
         if (error.error != QJsonParseError::NoError || !doc.isObject()) return {400, failure(QStringLiteral("bad body"))};
         const int version = path == QLatin1String("/api/v3/pay") ? 3 : 2;
+        if (auto answer = routeAccounts(*this, request.method, path, query, request.body,
+                                        verifyPostSignature(doc.object(), version, m_signTable)))
+            return *answer;
         if (!verifyPostSignature(doc.object(), version, m_signTable)) return {403, failure(QStringLiteral("invalid sign"))};
         if (path == QLatin1String("/api/v2/domain/report")) return {200, oneLine(fixture(QStringLiteral("domain-report")))};
     }

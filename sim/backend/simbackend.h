@@ -60,6 +60,9 @@ public:
     void setFault(const QString &path, const Fault &fault) { m_faults.insert(path, fault); }
     void clearFaults() { m_faults.clear(); }
 
+    // A fixture by name (an override set above, else the data folder's file).
+    QJsonObject fixtureObject(const QString &name) const { return fixture(name); }
+
     QList<LoggedRequest> requests() const { return m_requests; }
     int requestCount(const QString &path) const;
     void clearRequests() { m_requests.clear(); }

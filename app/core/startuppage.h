@@ -1,0 +1,81 @@
+#pragma once
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+
+#include <optional>
+
+namespace vesk {
+
+// The state of the start screen: the brand logo, six steps of progress and
+// the error that stopped start-up. It runs the initial load in three phases.
+class StartupPageState : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString logo READ logo NOTIFY changed)
+    Q_PROPERTY(int progressStep READ progressStep NOTIFY changed)
+    Q_PROPERTY(double fraction READ fraction NOTIFY changed)
+    Q_PROPERTY(QString percent READ percent NOTIFY changed)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
+    Q_PROPERTY(bool failed READ failed NOTIFY changed)
+public:
+    static constexpr int kSteps = 6;
+
+    explicit StartupPageState(QObject *parent = nullptr);
+    ~StartupPageState() override;
+
+    QString logo() const { return m_logo; }
+    int progressStep() const { return m_progressStep; }
+    double fraction() const { return m_progressStep < kSteps ? double(m_progressStep) / kSteps : 1.0; }
+    QString percent() const;
+    QString errorText() const { return m_errorText.value_or(QString()); }
+    bool failed() const { return m_errorText.has_value(); }
+    bool mounted() const { return m_mounted; }
+
+    // The view calls this once, after its first frame.
+    Q_INVOKABLE void firstFrame();
+    // After a failure: start again from phase 1, or leave.
+    Q_INVOKABLE void retry();
+    Q_INVOKABLE void quit();
+    // The view goes away; work already started runs on without it.
+    Q_INVOKABLE void unmount();
+
+    void advanceStartupProgress();
+    void setErrorText(const QString &text);
+
+    // The three phases.
+    QCoro::Task<> beginStartupFlow();
+    QCoro::Task<> loadInitialData(std::optional<QVariantList> failures = std::nullopt);
+    QCoro::Task<> finishStartupFlow(QVariantList failures);
+
+    // The process-wide state of the current start screen (tests, automation).
+    static StartupPageState *current();
+
+Q_SIGNALS:
+    void changed();
+    void hostListsLoaded();
+
+private:
+    QCoro::Task<> waitHostLists();
+    QCoro::Task<> privacyConsent(QVariantList failures);
+
+    QString m_logo;
+    int m_progressStep = 0;
+    std::optional<QString> m_errorText;
+    bool m_mounted = true;
+    bool m_started = false;
+    bool m_hostListsLoaded = false;
+    bool m_dataLoadStarted = false;
+    bool m_finished = false;
+    bool m_consentOpen = false;
+};
+
+QCoro::Task<> checkNotificationPermission(StartupPageState *state);
+QCoro::Task<> showLaunchAd();
+// Deletes a file, trying again a second later up to `retries` more times.
+QCoro::Task<> deleteFileWithRetries(QString file, int retries = 5);
+// The legacy file of an app word, or none when the word could name a path
+// outside its folder.
+std::optional<QString> legacyFileName(const QString &app);
+
+} // namespace vesk

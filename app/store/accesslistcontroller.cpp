@@ -1,0 +1,132 @@
+#include "app/store/accesslistcontroller.h"
+
+#include "app/account/accountcontroller.h"
+#include "app/account/accounterrors.h"
+#include "app/backend/apiclient.h"
+#include "app/backend/apierror.h"
+#include "app/core/navdeps.h"
+#include "app/core/serviceregistry.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace vesk {
+
+QCoro::Task<QVariantMap> fetchAccesses(QString token) {
+    auto api = ServiceRegistry::instance().get<ApiClient>();
+    if (!api) throw MessageError();
+    GetOptions get;
+    get.rawBody = true;
+    const QVariantMap reply =
+        co_await api->sendGetRequest(QStringLiteral("/light/dispatch/v2?cmd=accesses&token=") + queryValue(token), get);
+    if (reply.contains(QStringLiteral("error"))) throw ApiError(reply.value(QStringLiteral("error")));
+    if (reply.value(QStringLiteral("status")).toString() != QLatin1String("ok"))
+        throw MessageError(jsonTextForm(reply.value(QStringLiteral("reason"))));
+    co_return reply;
+}
+
+QCoro::Task<bool> endSessionOnError(AccountController *account, const QString &message) {
+    if (!endsSession(message)) co_return false;
+    auto &hooks = AccountHooks::instance();
+    if (!hooks.viewContext()) co_return true;
+    if (!account || !account->isSignedIn()) co_return false;
+    QPointer<AccountController> guard(account);
+    try {
+        co_await hooks.showDeviceLoggedOut();
+    } catch (...) {
+    }
+    if (guard) co_await guard->signOut({}, true);
+    co_return true;
+}
+
+AccountController *AccessListController::account() const {
+    if (m_account) return m_account;
+    return parent() ? parent()->findChild<AccountController *>() : nullptr;
+}
+
+static QVariantList toMaps(const QList<Access> &list) {
+    QVariantList out;
+    for (const Access &a : list) out << accessToMap(a).toVariantMap();
+    return out;
+}
+
+QVariantList AccessListController::enabledMaps() const { return toMaps(m_enabled); }
+QVariantList AccessListController::disabledMaps() const { return toMaps(m_disabled); }
+
+void AccessListController::resetAccesses() {
+    ++m_generation;
+    m_response.clear();
+    m_enabled.clear();
+    m_disabled.clear();
+}
+
+QCoro::Task<> AccessListController::loadAccesses(std::optional<QString> token) {
+    if (m_loading) co_return;
+    QPointer<AccessListController> self(this);
+    m_loading = true;
+    const quint64 generation = m_generation;
+    const QString asked = token.value_or(QString());
+    std::exception_ptr failure;
+    try {
+        const QVariantMap reply = co_await fetchAccesses(asked);
+        if (!self) co_return;
+        AccountController *acc = account();
+        const std::optional<User> user = acc ? acc->current() : std::nullopt;
+        // The account may have signed out or changed while the answer was on
+        // its way; orders of another session must not show.
+        const QString currentToken = user ? user->token : QString();
+        if (generation != m_generation || currentToken != asked) {
+            m_loading = false;
+            co_return;
+        }
+        m_response = reply;
+        m_enabled.clear();
+        m_disabled.clear();
+        std::optional<bool> newUser;
+        if (!(user && user->init)) newUser = false;
+        bool neverPurchased = true;
+        for (const QVariant &v : reply.value(QStringLiteral("accesses")).toList()) {
+            const Access a = parseAccess(v.toMap());
+            const QString state = a.state.value_or(QString()).toLower();
+            if (state != QLatin1String("enable") && state != QLatin1String("disable")) continue;
+            if (neverPurchased && a.rmb > 0) neverPurchased = false;
+            if (newUser.has_value()) {
+                if (*newUser) newUser = false;
+            } else {
+                bool isNew = a.payTime.has_value();
+                if (isNew) {
+                    const qint64 gap = std::chrono::duration_cast<std::chrono::seconds>(*a.payTime - *user->init).count();
+                    if (gap > 1) isNew = false;
+                }
+                if (isNew && a.oid != user->oid) isNew = false;
+                newUser = isNew;
+            }
+            (state == QLatin1String("enable") ? m_enabled : m_disabled).append(a);
+        }
+        if (acc && (!m_enabled.isEmpty() || !m_disabled.isEmpty())) {
+            acc->setNeverPurchasedFlag(neverPurchased);
+            if (newUser) acc->setNewUserFlag(*newUser);
+        }
+        auto less = [](const Access &a, const Access &b) { return compareAccesses(a, b) < 0; };
+        std::stable_sort(m_enabled.begin(), m_enabled.end(), less);
+        std::stable_sort(m_disabled.begin(), m_disabled.end(), less);
+        m_loading = false;
+        emit changed();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && self) {
+        m_loading = false;
+        co_await handleAccessListError(failure);
+    }
+}
+
+QCoro::Task<> AccessListController::handleAccessListError(std::exception_ptr error) {
+    QPointer<AccessListController> self(this);
+    const QString message = errorMessageOf(error).value_or(navTranslate(QStringLiteral("unexpected_error")));
+    if (co_await endSessionOnError(account(), message)) co_return;
+    if (self) emit changed();
+}
+
+} // namespace vesk

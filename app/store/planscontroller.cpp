@@ -1,0 +1,135 @@
+#include "app/store/planscontroller.h"
+
+#include "app/account/accountcontroller.h"
+#include "app/account/accounterrors.h"
+#include "app/backend/apiclient.h"
+#include "app/backend/apierror.h"
+#include "app/backend/backendenvironment.h"
+#include "app/core/navdeps.h"
+#include "app/core/serviceregistry.h"
+#include "app/store/accesslistcontroller.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace vesk {
+
+QCoro::Task<QVariantMap> fetchPrices(QString method, QString token) {
+    auto api = ServiceRegistry::instance().get<ApiClient>();
+    if (!api) throw MessageError();
+    GetOptions get;
+    get.rawBody = true;
+    const QVariantMap reply = co_await api->sendGetRequest(QStringLiteral("/light/dispatch/v2?cmd=price&method=") + method +
+                                                               QStringLiteral("&token=") + queryValue(token),
+                                                           get);
+    if (reply.contains(QStringLiteral("error"))) throw ApiError(reply.value(QStringLiteral("error")));
+    if (reply.value(QStringLiteral("status")).toString() != QLatin1String("ok"))
+        throw MessageError(jsonTextForm(reply.value(QStringLiteral("reason"))));
+    co_return reply;
+}
+
+AccountController *PlansController::account() const {
+    if (m_account) return m_account;
+    return parent() ? parent()->findChild<AccountController *>() : nullptr;
+}
+
+void PlansController::resetPlans() {
+    ++m_generation;
+    m_response.clear();
+    m_regular.clear();
+    m_vip.clear();
+    m_point.clear();
+    if (auto api = ServiceRegistry::instance().get<ApiClient>()) {
+        for (const char *suffix : {"", "buy", "point"})
+            api->markFetched(QStringLiteral("plans"), FetchMarkOptions{true, std::nullopt, QLatin1String(suffix)});
+    }
+}
+
+QCoro::Task<> PlansController::loadPlans(QString method, QString token, LoadPlansOptions options) {
+    QPointer<PlansController> self(this);
+    auto api = ServiceRegistry::instance().get<ApiClient>();
+    if (!api) co_return;
+    const QString lang = backendEnvironment().language();
+    if (!method.isEmpty() && method != QLatin1String("buy") && method != QLatin1String("point")) method = QStringLiteral("buy");
+    const QString key = QStringLiteral("plans") + method;
+    FetchRefreshOptions fresh;
+    fresh.suffix = method;
+    fresh.lang = lang;
+    fresh.useServerTime = false;
+    fresh.maxAge = options.maxAge;
+    if (!api->needsRefresh(QStringLiteral("plans"), fresh)) co_return;
+    m_loading = true;
+    api->freshness().setInFlight(key, true);
+    const quint64 generation = m_generation;
+    std::exception_ptr failure;
+    try {
+        const QVariantMap reply = co_await fetchPrices(method, token);
+        if (!self) co_return;
+        AccountController *acc = account();
+        const QString currentToken = acc && acc->current() ? acc->current()->token : QString();
+        // An answer for a session that is gone, or for lists reset since,
+        // must not fill them.
+        if (generation != m_generation || (!token.isEmpty() && token != currentToken)) {
+            m_loading = false;
+            api->freshness().setInFlight(key, false);
+            co_return;
+        }
+        m_response = reply;
+        FetchMarkOptions mark;
+        mark.suffix = method;
+        mark.lang = lang;
+        api->markFetched(QStringLiteral("plans"), mark);
+        if (method.isEmpty() || method == QLatin1String("buy")) {
+            m_vip.clear();
+            m_regular.clear();
+        }
+        if (method.isEmpty() || method == QLatin1String("point")) m_point.clear();
+        const bool storeProducts = NavDeps::instance().appStoreMode();
+        const QString channel = NavDeps::instance().channel();
+        for (const QVariant &v : reply.value(QStringLiteral("prices")).toList()) {
+            auto plan = std::make_shared<Plan>(parsePlan(v.toMap(), storeProducts, channel));
+            if (plan->method == QLatin1String("point")) m_point << plan;
+            else if (plan->type == QLatin1String("vip")) m_vip << plan;
+            else m_regular << plan;
+        }
+        // No platform store sells here: it cannot take payments.
+        if (options.showIAP && !m_storeAvailable) m_storeAvailable = false;
+        auto less = [](const std::shared_ptr<Plan> &a, const std::shared_ptr<Plan> &b) { return comparePlans(*a, *b) < 0; };
+        std::stable_sort(m_point.begin(), m_point.end(), less);
+        std::stable_sort(m_vip.begin(), m_vip.end(), less);
+        std::stable_sort(m_regular.begin(), m_regular.end(), less);
+        if (options.onLoaded) options.onLoaded(m_point + m_regular + m_vip);
+        m_loading = false;
+        api->freshness().setInFlight(key, false);
+        if (backendEnvironment().language() == lang) {
+            emit changed();
+        } else {
+            LoadPlansOptions again = options;
+            again.maxAge.reset();
+            co_await loadPlans(method, token, again);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && self) {
+        m_loading = false;
+        api->freshness().setInFlight(key, false);
+        co_await handlePlansError(failure, options.onError, false);
+    }
+}
+
+QCoro::Task<> PlansController::handlePlansError(std::exception_ptr error, std::function<void(std::exception_ptr)> onError,
+                                                bool notify) {
+    QPointer<PlansController> self(this);
+    std::optional<QString> message = errorMessageOf(error);
+    if (!message) {
+        message = navTranslate(QStringLiteral("unexpected_error"));
+        error = std::make_exception_ptr(MessageError(message));
+    }
+    if (co_await endSessionOnError(account(), *message)) co_return;
+    if (onError) onError(error);
+    if (self && notify) emit changed();
+}
+
+} // namespace vesk

@@ -1,0 +1,167 @@
+#include "../backend/backendfixture.h"
+
+#include "app/account/accountcontroller.h"
+#include "app/account/accounterrors.h"
+#include "app/backend/apierror.h"
+#include "platform/memorysecurestorage.h"
+
+#include <QSettings>
+
+using namespace vesk;
+using namespace std::chrono;
+
+namespace {
+
+class StatusPollTest : public test::BackendTest {
+protected:
+    void SetUp() override {
+        BackendTest::SetUp();
+        storage = std::make_shared<MemorySecureStorage>(QStringLiteral("t"));
+        ServiceRegistry::instance().registerInstance<SecureStorage>(QStringLiteral("secure"), storage);
+        AccountHooks::reset();
+        auto &h = AccountHooks::instance();
+        h.buildMenus = [] {};
+        h.viewContext = [] { return false; };
+        h.tunnelUp = [] { return false; };
+        h.stopTunnel = [this]() -> QCoro::Task<> {
+            ++stops;
+            co_return;
+        };
+        h.now = [this] { return clock; };
+        startBackend();
+        account = std::make_unique<AccountController>();
+        test::runTask(account->ready());
+    }
+    void TearDown() override {
+        account.reset();
+        AccountHooks::reset();
+        BackendTest::TearDown();
+    }
+    void signInAs(const QString &token) {
+        User u;
+        u.data = {{QStringLiteral("status"), QStringLiteral("ok")}};
+        u.uid = QStringLiteral("1");
+        u.name = QStringLiteral("n");
+        u.token = token;
+        account->setCurrentUser(u);
+    }
+    Instant clock = Instant(seconds(2'000'000'000));
+    int stops = 0;
+    std::shared_ptr<MemorySecureStorage> storage;
+    std::unique_ptr<AccountController> account;
+};
+
+TEST_F(StatusPollTest, MinimumIntervalCountsFromTheLastSuccess) {
+    signInAs(QStringLiteral("tok-vip"));
+    StatusPollOptions poll;
+    poll.minInterval = seconds(300);
+    test::runTask(account->refreshUserStatus(poll));
+    clock += seconds(299);
+    test::runTask(account->refreshUserStatus(poll));
+    EXPECT_EQ(sim->requestCount(QStringLiteral("/light/dispatch/v2")), 1);
+    clock += seconds(2);
+    test::runTask(account->refreshUserStatus(poll));
+    EXPECT_EQ(sim->requestCount(QStringLiteral("/light/dispatch/v2")), 2);
+    EXPECT_TRUE(account->isSignedIn());
+    EXPECT_EQ(account->formatDataLeft(), QStringLiteral("∞"));
+    EXPECT_TRUE(storage->values().contains(QStringLiteral("user")));
+}
+
+TEST_F(StatusPollTest, PlanRanOutStaysSignedInAndStopsTheTunnel) {
+    signInAs(QStringLiteral("tok-expired"));
+    test::runTask(account->refreshUserStatus());
+    EXPECT_TRUE(account->isSignedIn());
+    EXPECT_EQ(account->current()->token, QStringLiteral("tok-expired"));
+    EXPECT_TRUE(test::waitUntil([&] { return stops == 1; }));
+    EXPECT_EQ(account->userType(), QStringLiteral("free_purchased"));
+}
+
+TEST_F(StatusPollTest, ErrorsReachOnErrorWithoutEndingTheSessionWhenMessagesAreOff) {
+    struct Case {
+        const char *what;
+        const char *token;
+        std::optional<sim::Fault> fault;
+        bool apiError;
+        const char *message;
+    } cases[] = {
+        {"server says invalid token", "tok-unknown", std::nullopt, false, "invalid token"},
+        {"transport failure", "tok-vip", [] { sim::Fault f; f.close = true; return f; }(), true, nullptr},
+        {"failure page without a user", "tok-vip", sim::Fault{503}, false, "service unavailable"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        sim->clearFaults();
+        if (c.fault) sim->setFault(QStringLiteral("/light/dispatch/v2?cmd=status"), *c.fault);
+        signInAs(QString::fromLatin1(c.token));
+        std::exception_ptr seen;
+        StatusPollOptions poll;
+        poll.useMessage = false;
+        poll.onError = [&](std::exception_ptr e) { seen = e; };
+        test::runTask(account->refreshUserStatus(poll));
+        ASSERT_TRUE(seen);
+        bool isApi = false;
+        try {
+            std::rethrow_exception(seen);
+        } catch (const ApiError &) {
+            isApi = true;
+        } catch (...) {
+        }
+        EXPECT_EQ(isApi, c.apiError);
+        if (c.message) EXPECT_EQ(errorMessageOf(seen), QString::fromLatin1(c.message));
+        EXPECT_TRUE(account->isSignedIn()); // nothing was decided for the caller
+    }
+}
+
+TEST_F(StatusPollTest, SignOutKeepsOnlyAnAdministratorsIdentity) {
+    signInAs(QStringLiteral("tok-admin"));
+    test::runTask(account->refreshUserStatus());
+    ASSERT_TRUE(account->isAdmin());
+    test::runTask(account->signOut({}, true));
+    EXPECT_FALSE(account->current().has_value());
+    const QString stored = decryptSecureText(storage->values().value(QStringLiteral("user")));
+    const User kept = parseStoredUser(QJsonDocument::fromJson(stored.toUtf8()).object().toVariantMap());
+    EXPECT_TRUE(kept.data.isEmpty());
+    EXPECT_TRUE(kept.roles.contains(QStringLiteral("admin")));
+    EXPECT_EQ(sim->requestCount(QStringLiteral("/api/app/user/token/delete")), 0);
+
+    signInAs(QStringLiteral("tok-free"));
+    test::runTask(account->refreshUserStatus());
+    test::runTask(account->signOut());
+    EXPECT_FALSE(storage->values().contains(QStringLiteral("user")));
+    EXPECT_TRUE(test::waitUntil([&] { return sim->requestCount(QStringLiteral("/api/app/user/token/delete")) == 1; }));
+}
+
+TEST_F(StatusPollTest, SignOutWithoutAChosenHostDoesNothing) {
+    signInAs(QStringLiteral("tok-free"));
+    HostState::instance().setHostChosen(false);
+    test::runTask(account->signOut());
+    EXPECT_TRUE(account->current().has_value());
+}
+
+TEST_F(StatusPollTest, DeviceRegistrationAndGuestAccount) {
+    account->registerDeviceQuietly();
+    EXPECT_TRUE(test::waitUntil([&] {
+        for (const auto &r : sim->requests())
+            if (r.target == QLatin1String("/api/v2/device/register")) return r.status == 200;
+        return false;
+    }));
+    auto tunnel = std::make_shared<TunnelService>();
+    tunnel->setSign(QStringLiteral("s1"));
+    tunnel->setSecurityVersion(QStringLiteral("v1"));
+    tunnel->environment().identity = [] {
+        TunnelIdentity id;
+        id.deviceName = QStringLiteral("Desk");
+        id.deviceBrand = QStringLiteral("Apple");
+        return id;
+    };
+    ServiceRegistry::instance().registerInstance<TunnelService>(QStringLiteral("tunnel"), tunnel);
+    const User guest = test::runTask(account->fetchGuestAccount());
+    EXPECT_EQ(guest.token, QStringLiteral("tok-guest"));
+    for (const auto &r : sim->requests())
+        if (r.target == QLatin1String("/api/v3/guest/get")) {
+            EXPECT_TRUE(r.body.contains(QStringLiteral("\"device_name\":\"desk\"")));
+            EXPECT_TRUE(r.body.contains(QStringLiteral("\"sign\":\"s1\"")));
+        }
+}
+
+} // namespace

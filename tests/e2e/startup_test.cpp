@@ -1,0 +1,209 @@
+// Whole-process start-up: the real runner against the simulated backend on
+// loopback, driven through the automation socket.
+#include "app/account/user.h"
+#include "app/core/securevaluestore.h"
+#include "platform/filesecurestorage.h"
+#include "sim/backend/simbackend.h"
+#include "support/asynctest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace vesk;
+
+namespace {
+
+class StartupE2e : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(home.isValid());
+        ASSERT_TRUE(backend.listen());
+    }
+    void TearDown() override {
+        if (app.state() != QProcess::NotRunning) {
+            send({{"cmd", "quit"}});
+            if (!app.waitForFinished(5000)) app.kill();
+        }
+    }
+
+    QString configPath() {
+        const QString source = qEnvironmentVariable("VESK_SOURCE_DIR");
+        QFile dev(source + QStringLiteral("/config/vesk.dev.conf"));
+        EXPECT_TRUE(dev.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(dev.readAll());
+        text.replace(QStringLiteral("builtin_hosts = \"\""), QStringLiteral("builtin_hosts = \"%1\"").arg(hostList));
+        text.replace(QStringLiteral("\"../sim/data/tls/ca.pem\""), QStringLiteral("\"%1/sim/data/tls/ca.pem\"").arg(source));
+        const QString path = home.filePath(QStringLiteral("vesk.conf"));
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text.toUtf8());
+        return path;
+    }
+
+    void launch() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VESK_CONFIG"), configPath());
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+        env.insert(QStringLiteral("VESK_INSTANCE_SOCKET"), home.filePath(QStringLiteral("instance")));
+        env.insert(QStringLiteral("VESK_AUTOMATION_SOCKET"), home.filePath(QStringLiteral("automation")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        for (auto it = extraEnv.cbegin(); it != extraEnv.cend(); ++it) env.insert(it.key(), it.value());
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        app.start(qEnvironmentVariable("VESK_BIN_DIR") + QStringLiteral("/vesk"), {});
+        ASSERT_TRUE(app.waitForStarted(10000));
+        ASSERT_TRUE(test::waitUntil([&] { return connectSocket(); }, std::chrono::seconds(20)));
+    }
+
+    bool connectSocket() {
+        socket.abort();
+        socket.connectToServer(home.filePath(QStringLiteral("automation")));
+        return socket.waitForConnected(100);
+    }
+
+    // One request; the event loop keeps running so the backend answers meanwhile.
+    QJsonObject send(QJsonObject request) {
+        request.insert("id", ++nextId);
+        socket.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
+        socket.flush();
+        QByteArray line;
+        test::waitUntil([&] {
+            socket.waitForReadyRead(10);
+            if (socket.canReadLine()) line = socket.readLine();
+            return !line.isEmpty();
+        }, std::chrono::seconds(15));
+        return QJsonDocument::fromJson(line).object();
+    }
+    QJsonValue value(const QJsonObject &request) { return send(request).value("value"); }
+    QString route() { return value({{"cmd", "route"}}).toObject().value("name").toString(); }
+    QJsonArray dialogs() { return value({{"cmd", "dialogs"}}).toArray(); }
+    bool waitForDialog(const QString &kind) {
+        return test::waitUntil([&] {
+            const QJsonArray d = dialogs();
+            return !d.isEmpty() && d.last().toObject().value("kind").toString() == kind;
+        }, std::chrono::seconds(30));
+    }
+
+    // Settings and secure values as a previous run left them.
+    void agreeBefore() { preferences.insert(QStringLiteral("privacyPolicyAgreed"), QStringLiteral("true")); }
+    void writePreferences() {
+        QDir().mkpath(home.filePath(QStringLiteral("config/vesk")));
+        QFile f(home.filePath(QStringLiteral("config/vesk/vesk.conf")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QString text = QStringLiteral("[General]\n");
+        for (auto it = preferences.cbegin(); it != preferences.cend(); ++it) text += it.key() + QLatin1Char('=') + it.value() + QLatin1Char('\n');
+        f.write(text.toUtf8());
+    }
+
+    // The stored user a previous run left, encrypted as the application keeps it.
+    void storeUser(const QString &token, const QString &uid) {
+        User u;
+        u.data = {{QStringLiteral("status"), QStringLiteral("ok")}};
+        u.token = token;
+        u.uid = uid;
+        u.name = QStringLiteral("someone@example.com");
+        u.endTime = Instant(std::chrono::seconds(4'000'000'000));
+        u.flow = std::nullopt;
+        FileSecureStorage storage(QStringLiteral("vesk_app_config_service"), home.filePath(QStringLiteral("data/vesk/vesk/secure")));
+        test::runTask(storage.write(QStringLiteral("user"), encryptSecureText(userToJson(u))));
+    }
+
+    QTemporaryDir home;
+    sim::SimBackend backend;
+    QProcess app;
+    QLocalSocket socket;
+    QString hostList = QString();
+    QHash<QString, QString> preferences;
+    QHash<QString, QString> extraEnv;
+    int nextId = 0;
+};
+
+TEST_F(StartupE2e, FirstLaunchAsksForConsentThatCannotBeDismissedThenGoesHome) {
+    hostList = backend.baseUrl();
+    launch();
+    ASSERT_TRUE(waitForDialog(QStringLiteral("confirm")));
+    const QJsonObject consent = dialogs().last().toObject();
+    EXPECT_EQ(consent.value("buttons").toArray().size(), 1);
+    EXPECT_EQ(route(), QStringLiteral("init"));
+    // Neither a tap outside nor escape closes it.
+    EXPECT_TRUE(value({{"cmd", "dismissDialog"}, {"escape", false}}).toBool());
+    EXPECT_TRUE(value({{"cmd", "dismissDialog"}, {"escape", true}}).toBool());
+    EXPECT_EQ(value({{"cmd", "startup"}}).toObject().value("percent").toString(), QStringLiteral("100%"));
+    ASSERT_TRUE(send({{"cmd", "answer"}, {"button", consent.value("buttons").toArray().first().toString()}}).value("ok").toBool());
+    EXPECT_TRUE(test::waitUntil([&] { return route() == QLatin1String("home"); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(value({{"cmd", "route"}}).toObject().value("initialised").toBool());
+    EXPECT_GE(backend.requestCount(QStringLiteral("/api/v2/device/register")), 1);
+}
+
+TEST_F(StartupE2e, AllHostsDownShowsTheFailureDialogThenHome) {
+    hostList = QStringLiteral("http://127.0.0.1:9"); // nothing listens there
+    agreeBefore();
+    writePreferences();
+    launch();
+    ASSERT_TRUE(waitForDialog(QStringLiteral("app")));
+    EXPECT_EQ(route(), QStringLiteral("init"));
+    const QJsonObject failure = dialogs().last().toObject();
+    ASSERT_TRUE(send({{"cmd", "answer"}, {"button", failure.value("buttons").toArray().first().toString()}}).value("ok").toBool());
+    EXPECT_TRUE(test::waitUntil([&] { return route() == QLatin1String("home"); }, std::chrono::seconds(20)));
+}
+
+TEST_F(StartupE2e, SavedHostOfANonAdministratorIsDropped) {
+    hostList = backend.baseUrl();
+    agreeBefore();
+    preferences.insert(QStringLiteral("host"), QStringLiteral("http://127.0.0.1:9"));
+    preferences.insert(QStringLiteral("app"), QStringLiteral("other"));
+    writePreferences();
+    storeUser(QStringLiteral("tok-free"), QStringLiteral("101"));
+    launch();
+    EXPECT_TRUE(test::waitUntil([&] { return route() == QLatin1String("home"); }, std::chrono::seconds(30)));
+    send({{"cmd", "quit"}});
+    app.waitForFinished(5000);
+    QFile f(home.filePath(QStringLiteral("config/vesk/vesk.conf")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString prefs = QString::fromUtf8(f.readAll());
+    EXPECT_FALSE(prefs.contains(QStringLiteral("host=")));
+    EXPECT_FALSE(prefs.contains(QStringLiteral("app=other")));
+}
+
+TEST_F(StartupE2e, StoredUserAnsweredInvalidTokenIsSignedOutKeepingTheDevice) {
+    hostList = backend.baseUrl();
+    agreeBefore();
+    writePreferences();
+    storeUser(QStringLiteral("tok-gone"), QStringLiteral("555"));
+    launch();
+    EXPECT_TRUE(test::waitUntil([&] { return route() == QLatin1String("home"); }, std::chrono::seconds(30)));
+    const QJsonObject account = value({{"cmd", "account"}}).toObject();
+    EXPECT_FALSE(account.value("signedIn").toBool());
+    EXPECT_FALSE(account.value("hasUser").toBool());
+    EXPECT_EQ(backend.requestCount(QStringLiteral("/api/app/user/token/delete")), 0);
+    int orders = 0;
+    for (const auto &r : backend.requests())
+        if (r.target.contains(QLatin1String("cmd=accesses"))) ++orders;
+    EXPECT_EQ(orders, 0);
+}
+
+TEST_F(StartupE2e, StoredUserKeepsItsSessionWhenTheStatusRequestFailsInTransport) {
+    hostList = backend.baseUrl();
+    agreeBefore();
+    writePreferences();
+    storeUser(QStringLiteral("tok-vip"), QStringLiteral("102"));
+    sim::Fault down;
+    down.close = true;
+    backend.setFault(QStringLiteral("/light/dispatch/v2?cmd=status"), down);
+    launch();
+    EXPECT_TRUE(test::waitUntil([&] { return route() == QLatin1String("home"); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(value({{"cmd", "account"}}).toObject().value("signedIn").toBool());
+}
+
+} // namespace
