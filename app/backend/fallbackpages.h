@@ -1,0 +1,23 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+namespace vesk {
+
+// The markers around an enciphered host list on a fallback page.
+QString fallbackPageStartMarker();
+QString fallbackPageEndMarker();
+
+// The inner texts of every marked block, left to right, not overlapping.
+QStringList extractMarkedBlocks(const QString &page);
+
+// A marked block reduced to the Base64 alphabet: HTML text content, "\uXXXX"
+// escapes decoded, every other character dropped.
+QString cleanMarkedBlock(const QString &block);
+
+// The hosts of a page, each once, in order of first appearance. Only https
+// base URLs are kept: a page is outside input, and a plain-text or odd URL
+// must never become a backend host.
+QStringList fallbackPageHosts(const QString &page);
+
+} // namespace vesk
