@@ -89,7 +89,9 @@ ApiResult ApiClient::failureResult(const TransportFailure &failure, const QUrl &
     const QString code = transportCode(failure.kind());
     const ApiTransportError &error = failure.error();
     const QString urlText = QString::fromUtf8(url.toEncoded());
-    if (m_analytics) {
+    // The handle set at start-up, else whatever the registry holds by now.
+    const auto analytics = m_analytics ? m_analytics : ServiceRegistry::instance().get<AnalyticsService>();
+    if (analytics) {
         QString reason = scrubReason(error.text, url, urlText);
         QString type = error.type;
         const qsizetype colon = reason.indexOf(QStringLiteral(": "));
@@ -107,14 +109,14 @@ ApiResult ApiClient::failureResult(const TransportFailure &failure, const QUrl &
                            {QStringLiteral("type"), type},
                            {QStringLiteral("code"), code}};
         if (url.path() == QLatin1String("/light/link")) {
-            m_analytics->logEvent(QStringLiteral("invalid_domain"), params);
+            analytics->logEvent(QStringLiteral("invalid_domain"), params);
         } else {
             QString path = url.path();
             const QUrlQuery query(url);
             if (query.hasQueryItem(QStringLiteral("cmd")))
                 path += QStringLiteral("?cmd=") + query.queryItemValue(QStringLiteral("cmd"), QUrl::FullyDecoded);
             params.insert(QStringLiteral("url"), path);
-            m_analytics->logEvent(QStringLiteral("error_app_api"), params);
+            analytics->logEvent(QStringLiteral("error_app_api"), params);
         }
     }
     return {{QStringLiteral("error"),

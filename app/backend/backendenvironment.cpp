@@ -1,11 +1,10 @@
 #include "app/backend/backendenvironment.h"
 
 #include "app/core/appcontext.h"
-#include "app/core/packageinfo.h"
-#include "app/core/serviceregistry.h"
+#include "app/core/localisationcontroller.h"
+#include "app/core/securevaluestore.h"
 
 #include <QGuiApplication>
-#include <QHash>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QJsonArray>
@@ -14,36 +13,18 @@ namespace vesk {
 
 namespace {
 
-// Until the encrypted secure value store is registered, values live for the
-// process only: nothing reaches the keychain unencrypted.
-QHash<QString, QString> &memoryValues() {
-    static QHash<QString, QString> values;
-    return values;
-}
-
 BackendEnvironment defaults() {
     BackendEnvironment env;
-    env.readSecureValue = [](const QString &key) -> QCoro::Task<std::optional<QString>> {
-        const auto &values = memoryValues();
-        if (!values.contains(key)) co_return std::nullopt;
-        co_return values.value(key);
+    env.readSecureValue = [](const QString &key) { return vesk::readSecureValue(key); };
+    env.writeSecureValue = [](const QString &key, const std::optional<QString> &value) { return vesk::writeSecureValue(key, value); };
+    env.language = [] { return AppContext::instance().lang(); };
+    env.version = [] { return AppContext::instance().version().value_or(QString()); };
+    env.bundleId = [] { return AppContext::instance().bundleID().value_or(QString()); };
+    env.translate = [](const QString &key, const QVariantMap &params) { return vesk::translate(key, params); };
+    env.hasTranslation = [](const QString &key) {
+        const LocalisationController *l10n = findLocalisation();
+        return l10n && l10n->tables().value(l10n->language()).contains(key);
     };
-    env.writeSecureValue = [](const QString &key, const std::optional<QString> &value) -> QCoro::Task<> {
-        if (value) memoryValues().insert(key, *value);
-        else memoryValues().remove(key);
-        co_return;
-    };
-    env.language = [] { return QStringLiteral("en"); };
-    env.version = [] {
-        if (auto info = ServiceRegistry::instance().get<PackageInfo>()) return info->version;
-        return QString();
-    };
-    env.bundleId = [] {
-        if (auto info = ServiceRegistry::instance().get<PackageInfo>()) return info->packageName;
-        return QString();
-    };
-    env.translate = [](const QString &key, const QVariantMap &) { return key; };
-    env.hasTranslation = [](const QString &) { return false; };
     env.foreground = [] {
         return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) &&
                QGuiApplication::applicationState() == Qt::ApplicationActive;
@@ -58,10 +39,7 @@ BackendEnvironment &backendEnvironment() {
     return env;
 }
 
-void resetBackendEnvironment() {
-    memoryValues().clear();
-    backendEnvironment() = defaults();
-}
+void resetBackendEnvironment() { backendEnvironment() = defaults(); }
 
 QCoro::Task<std::optional<QJsonValue>> readSecureJsonValue(const QString &key) {
     const std::optional<QString> text = co_await backendEnvironment().readSecureValue(key);

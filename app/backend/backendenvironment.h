@@ -10,7 +10,7 @@
 namespace vesk {
 
 // What backend access takes from the application core, gathered in one place
-// so tests can replace it and the core's own functions can be wired in.
+// so that tests can replace any of it. The defaults are the core's own.
 struct BackendEnvironment {
     // The secure value store: plain text in, plain text out.
     std::function<QCoro::Task<std::optional<QString>>(const QString &key)> readSecureValue;

@@ -6,6 +6,8 @@
 #include "app/backend/backendenvironment.h"
 #include "app/backend/hoststate.h"
 #include "app/backend/orderedjson.h"
+#include "app/core/analyticsservice.h"
+#include "app/core/appcontext.h"
 #include "app/core/detach.h"
 #include "app/core/preferences.h"
 #include "app/core/serviceregistry.h"
@@ -154,6 +156,7 @@ QCoro::Task<> applyRemoteConfig(QVariantMap answer, ApplyConfigOptions options) 
     config.setDerived(isConfigSwitchOn(QStringLiteral("app_review_switch")),
                       config.value(QStringLiteral("official_web_domain")).value_or(QString()));
 
+    AppContext::instance().setOfficialWeb(config.officialWebDomain());
     if (config.hooks().buildMenus) config.hooks().buildMenus();
     if (auto api = ServiceRegistry::instance().get<ApiClient>())
         api->mergeLastModified(answer.value(QStringLiteral("last_modified")), true);
@@ -265,7 +268,8 @@ void applySessionTimeout() {
     try {
         bool ok = false;
         const int minutes = RemoteConfig::instance().value(QStringLiteral("session_timeout_duration")).value_or(QString()).toInt(&ok, 10);
-        if (ok && RemoteConfig::instance().hooks().setSessionTimeout) RemoteConfig::instance().hooks().setSessionTimeout(minutes);
+        if (!ok) return;
+        if (auto analytics = ServiceRegistry::instance().get<AnalyticsService>()) analytics->setSessionTimeout(minutes * 60);
     } catch (...) {
     }
 }

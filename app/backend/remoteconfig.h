@@ -43,7 +43,6 @@ public:
         // listeners of the localisation holder; only with a screen context.
         std::function<void(const QString &lang)> refreshDependents;
         std::function<QCoro::Task<>()> scheduleNotifications;
-        std::function<void(int minutes)> setSessionTimeout;
     };
     Hooks &hooks() { return m_hooks; }
 

@@ -262,6 +262,8 @@ TEST(DecodeApiBody, CharsetRules) {
 }
 
 TEST(ApiErrorTest, TextForm) {
+    resetBackendEnvironment();
+    backendEnvironment().translate = [](const QString &key, const QVariantMap &) { return key; };
     EXPECT_EQ(ApiError(QVariantMap{{"reason", "busy"}, {"message", "Try later"}}).toString(), QStringLiteral("ApiException: busy -> Try later"));
     EXPECT_EQ(ApiError(QVariant()).toString(), QStringLiteral("ApiException: error_503"));
     EXPECT_THROW(ApiError(QVariantMap{{"reason", 5}}), std::invalid_argument);

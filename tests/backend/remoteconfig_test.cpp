@@ -16,6 +16,8 @@ protected:
         for (const auto &[k, v] : values) map.insert(k, v);
         RemoteConfig::instance().setValues(map);
     }
+    // Reads the store once per check: the in-memory storage's read gives its
+    // text away (QCoro moves a co_returned lvalue of another type).
     std::optional<QString> stored(const QString &key) { return runTask(backendEnvironment().readSecureValue(key)); }
     int configRequests() const { return sim->requestCount(QStringLiteral("/light/dispatch/v2")); }
 };
@@ -103,7 +105,7 @@ TEST_F(RemoteConfigTest, HubListsMergeIntoSavedListsOnlyWhenNew) {
     setValues({{QStringLiteral("hub_domains"), QStringLiteral("https://c")}, {QStringLiteral("hub_needles"), QStringLiteral("https://n/1")}});
     mergeConfigHostLists();
     EXPECT_EQ(hosts.savedHosts(), QStringList({"https://b", "https://c", "https://a"}));
-    EXPECT_TRUE(waitUntil([&] { return stored(QStringLiteral("hostList")).has_value(); }));
+    EXPECT_TRUE(waitUntil([&] { return storage->values().contains(QStringLiteral("hostList")); }));
     EXPECT_EQ(stored(QStringLiteral("hostList")), QStringLiteral(R"(["https://b","https://c","https://a"])"));
     EXPECT_EQ(hosts.savedNeedles(), QStringList({"https://n/1"}));
     EXPECT_EQ(hosts.candidateHosts(), QStringList({"https://a", "https://b"})); // working list untouched
@@ -119,7 +121,7 @@ TEST_F(RemoteConfigTest, RefreshAppliesAndStoresTheAnswer) {
     EXPECT_TRUE(prefs->contains(QStringLiteral("nextConfig")));
     EXPECT_TRUE(api->freshness().fetchedAt(QStringLiteral("config")).has_value());
     EXPECT_FALSE(api->freshness().inFlight(QStringLiteral("config")));
-    EXPECT_TRUE(waitUntil([&] { return stored(QStringLiteral("serverConfig")).has_value(); }));
+    EXPECT_TRUE(waitUntil([&] { return storage->values().contains(QStringLiteral("serverConfig")); }));
     EXPECT_TRUE(stored(QStringLiteral("serverConfig"))->contains(QStringLiteral("\"official_web_domain\":\"https://www.vesk.test\"")));
     EXPECT_TRUE(sim->requests().last().target.startsWith(QStringLiteral("/light/dispatch/v2?cmd=const&active=")));
 
