@@ -7,6 +7,7 @@
 #include "app/core/serviceregistry.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -27,10 +28,13 @@ QString executableFolder() {
     return folder;
 }
 
-QString coreLibraryPath() { return executableFolder() + QLatin1String(kCoreLibraryRelativePath); }
+QString tunnelCoreLibraryPath() {
+    static const QString path = QDir::cleanPath(executableFolder() + QLatin1String(kCoreLibraryRelativePath));
+    return path;
+}
 
 bool coreLibraryMissing() {
-    static const bool missing = !QFileInfo::exists(coreLibraryPath());
+    static const bool missing = !QFileInfo::exists(tunnelCoreLibraryPath());
     return missing;
 }
 

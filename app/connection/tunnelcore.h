@@ -8,15 +8,17 @@ namespace vesk {
 
 class TunnelService;
 
-// The tunnel core library sits at this path below the running executable's
-// folder. Every question "is the core library present" is answered from it.
-inline constexpr const char *kCoreLibraryRelativePath = "core/libcore.so";
+// The tunnel core library sits at this path relative to the running
+// executable's folder: the library folder beside it, the same file the runner
+// hands to the helper. Every question "is the core library present" is
+// answered from it.
+inline constexpr const char *kCoreLibraryRelativePath = "../lib/libcore.so";
 
 // The running executable's resolved folder, with a trailing "/"; computed once.
 QString executableFolder();
-// executableFolder() + kCoreLibraryRelativePath.
-QString coreLibraryPath();
-// True when no file was at coreLibraryPath() at the first question; kept for the process.
+// executableFolder() + kCoreLibraryRelativePath, cleaned.
+QString tunnelCoreLibraryPath();
+// True when no file was at tunnelCoreLibraryPath() at the first question; kept for the process.
 bool coreLibraryMissing();
 
 // The property identifiers the core library answers for.

@@ -128,7 +128,7 @@ bool TunnelService::coreLibraryPresent() {
 }
 
 QString TunnelService::coreLibraryFilePath() const {
-    return m_env.coreLibraryPath.isEmpty() ? coreLibraryPath() : m_env.coreLibraryPath;
+    return m_env.coreLibraryPath.isEmpty() ? tunnelCoreLibraryPath() : m_env.coreLibraryPath;
 }
 
 bool TunnelService::bindTunnelInit(TunnelInitFn fn) {

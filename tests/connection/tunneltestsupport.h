@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QHash>
 #include <QTemporaryDir>
 
@@ -18,9 +19,9 @@
 namespace vesk::test {
 
 inline QString simCorePath(const char *variant = nullptr) {
-    const QString bin = QCoreApplication::applicationDirPath();
-    if (!variant) return bin + QStringLiteral("/core/libcore.so");
-    return bin + QStringLiteral("/core-variants/libcore-%1.so").arg(QLatin1String(variant));
+    const QString lib = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../lib"));
+    if (!variant) return lib + QStringLiteral("/libcore.so");
+    return lib + QStringLiteral("/core-variants/libcore-%1.so").arg(QLatin1String(variant));
 }
 
 inline TunnelIdentity testIdentity() {
