@@ -1,7 +1,9 @@
 #include "app/core/navdeps.h"
 
 #include "app/core/analyticsservice.h"
-#include "app/core/packageinfo.h"
+#include "app/core/appcontext.h"
+#include "app/core/filltemplate.h"
+#include "app/core/localisationcontroller.h"
 #include "app/core/serviceregistry.h"
 
 #include <QRegularExpression>
@@ -16,34 +18,29 @@ QVariantMap &configMap() {
 
 void installDefaults(NavDeps &d) {
     d.translate = [](const QString &key, const std::optional<QString> &fallback) {
-        return fallback ? *fallback : key;
+        return vesk::translate(key, {}, fallback);
     };
-    d.hasTranslation = [](const QString &) { return false; };
-    d.fillTemplate = [](const QString &text) { return text; };
+    d.translateFirst = [](const QStringList &keys, const std::optional<QString> &fallback) {
+        return vesk::translateFirst(keys, {}, fallback);
+    };
+    d.fillTemplate = [](const QString &text) { return vesk::fillTemplate(text); };
     d.configValue = [](const QString &key) -> std::optional<QString> {
         const auto it = configMap().constFind(key);
         if (it == configMap().constEnd()) return std::nullopt;
         return it->toString();
     };
-    d.appVersion = [] {
-        if (auto info = ServiceRegistry::instance().get<PackageInfo>()) return info->version;
-        return QString();
-    };
-    d.appStoreMode = [] { return false; };
+    d.appVersion = [] { return AppContext::instance().version().value_or(QString()); };
+    d.appStoreMode = [] { return AppContext::instance().appStoreMode(); };
     d.appReviewSwitch = [] { return false; };
     d.isSignedIn = [] { return false; };
     d.userType = []() -> std::optional<QString> { return std::nullopt; };
-    d.bundleId = [] {
-        if (auto info = ServiceRegistry::instance().get<PackageInfo>()) return info->packageName;
-        return QString();
-    };
-    d.channel = [] { return QStringLiteral("seo"); };
+    d.bundleId = [] { return AppContext::instance().bundleID().value_or(QString()); };
+    d.channel = [] { return AppContext::channel(); };
     d.logEvent = [](const QString &event, const QVariantMap &params) {
         if (auto analytics = ServiceRegistry::instance().get<AnalyticsService>()) analytics->logEvent(event, params);
     };
     d.logScreenView = [](const QString &screen) {
-        if (auto analytics = ServiceRegistry::instance().get<AnalyticsService>())
-            analytics->logEvent(QStringLiteral("screen_view"), {{QStringLiteral("screen_name"), screen}});
+        if (auto analytics = ServiceRegistry::instance().get<AnalyticsService>()) analytics->logScreenView(screen);
     };
     d.isHtml = [](const QString &text) {
         static const QRegularExpression closingTag(QStringLiteral("</[A-Za-z][A-Za-z0-9]*\\s*>"));
@@ -79,10 +76,7 @@ QString navTranslate(const QString &key, const std::optional<QString> &fallback)
 }
 
 QString navTranslateFirst(const QStringList &keys, const std::optional<QString> &fallback) {
-    for (const QString &key : keys)
-        if (NavDeps::instance().hasTranslation(key)) return navTranslate(key, fallback);
-    if (fallback) return *fallback;
-    return keys.isEmpty() ? QString() : navTranslate(keys.first(), fallback);
+    return NavDeps::instance().translateFirst(keys, fallback);
 }
 
 QString navFillTemplate(const QString &text) { return NavDeps::instance().fillTemplate(text); }

@@ -16,8 +16,8 @@ namespace vesk {
 struct NavDeps {
     // Text of a localisation key; the default when missing, else the key.
     std::function<QString(const QString &key, const std::optional<QString> &fallback)> translate;
-    // Whether the current translation table holds a key.
-    std::function<bool(const QString &key)> hasTranslation;
+    // Text of the first key the current table holds.
+    std::function<QString(const QStringList &keys, const std::optional<QString> &fallback)> translateFirst;
     // Placeholders filled with identity values (token, uid, name, version...).
     std::function<QString(const QString &text)> fillTemplate;
     // Value of a remote configuration key, none when absent.

@@ -89,7 +89,8 @@ TEST(AppDialogOptions, MessagesAndRows) {
     EXPECT_EQ(seen, (QList<bool>{true, false}));
     h.close();
     EXPECT_TRUE(buildOperationFailedDialog("host_get").titleColor.has_value());
-    EXPECT_EQ(buildNoticeListDialog("", "").messageList(), (QStringList{"no_notice"}));
+    EXPECT_EQ(buildNoticeListDialog("", "").messageList(), (QStringList{navTranslate("no_notice")}));
+    EXPECT_EQ(buildNoticeListDialog("home", "").messageList(), (QStringList{"home"}));
     EXPECT_TRUE(showLoadingDialog().isOpen());
     for (int id : DialogService::instance().openIds()) DialogService::instance().close(id);
 }

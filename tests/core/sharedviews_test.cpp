@@ -1,0 +1,101 @@
+#include "app/core/approuter.h"
+#include "app/core/navdeps.h"
+#include "app/core/screenstate.h"
+#include "app/core/sharedviews.h"
+#include "app/core/theme.h"
+#include "support/asynctest.h"
+
+#include <gtest/gtest.h>
+
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QtQml>
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace {
+QQuickItem *find(QQuickItem *root, const QString &name) {
+    if (!root) return nullptr;
+    if (root->objectName() == name) return root;
+    for (QQuickItem *c : root->childItems())
+        if (QQuickItem *f = find(c, name)) return f;
+    return nullptr;
+}
+
+// Loads a small page built from the shared views, offscreen.
+class SharedViewsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        NavDeps::reset();
+        static bool registered = false;
+        if (!registered) qmlRegisterType<HintScrollState>("Vesk", 1, 0, "HintScrollState");
+        registered = true;
+    }
+    void TearDown() override { NavDeps::reset(); }
+    std::unique_ptr<QQuickView> load(const QByteArray &qml) {
+        QFile f(dir.filePath("Page.qml"));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("import QtQuick\nimport \"qrc:/qml\"\n" + qml);
+        f.close();
+        auto view = std::make_unique<QQuickView>();
+        view->rootContext()->setContextProperty("sharedViews", SharedViews::instance());
+        view->rootContext()->setContextProperty("theme", &theme);
+        view->rootContext()->setContextProperty("router", &router);
+        view->setSource(QUrl::fromLocalFile(f.fileName()));
+        EXPECT_EQ(view->status(), QQuickView::Ready);
+        view->resize(420, 720);
+        view->show();
+        return view;
+    }
+    QTemporaryDir dir;
+    Theme theme;
+    AppRouter router;
+};
+} // namespace
+
+TEST_F(SharedViewsTest, PageFrameActionsFollowTheHostState) {
+    struct Case {
+        const char *host;
+        bool chosen, inList;
+        bool recheck, reset;
+    } cases[] = {{"", false, true, false, false},
+                 {"https://h.example", false, true, true, false},
+                 {"https://h.example", true, false, false, true},
+                 {"https://h.example", true, true, false, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.host) + (c.chosen ? " chosen" : "") + (c.inList ? " listed" : ""));
+        NavDeps::instance().apiHost = [c] { return QString(c.host); };
+        NavDeps::instance().hostChosen = [c] { return c.chosen; };
+        NavDeps::instance().apiHostInList = [c] { return c.inList; };
+        auto view = load("PageFrame { width: 420; height: 720; title: \"T\" }");
+        EXPECT_EQ(find(view->rootObject(), "frameAction_recheck") != nullptr, c.recheck);
+        EXPECT_EQ(find(view->rootObject(), "frameAction_serviceReset") != nullptr, c.reset);
+    }
+    auto view = load("PageFrame { width: 420; height: 720; title: \"Plain\"; titleView: Component { Text { objectName: \"custom\" } } }");
+    EXPECT_NE(find(view->rootObject(), "custom"), nullptr);
+    EXPECT_EQ(find(view->rootObject(), "pageTitle"), nullptr);
+}
+
+TEST_F(SharedViewsTest, HintScrollViewShowsWhereMoreContentLies) {
+    auto view = load("HintScrollView { width: 420; height: 300\n"
+                     "  Rectangle { width: 420; height: 1000 } }");
+    QQuickItem *root = view->rootObject();
+    auto visible = [&](const char *name) { return find(root, name)->isVisible(); };
+    ASSERT_TRUE(waitUntil([&] { return visible("hintBottom"); }));
+    EXPECT_FALSE(visible("hintTop"));
+    QQuickItem *flick = find(root, "hintScrollFlickable");
+    flick->setProperty("contentY", 300);
+    EXPECT_TRUE(visible("hintTop") && visible("hintBottom"));
+    flick->setProperty("contentY", 700);
+    EXPECT_TRUE(visible("hintTop"));
+    EXPECT_FALSE(visible("hintBottom"));
+
+    auto small = load("HintScrollView { width: 420; height: 300\n  Rectangle { width: 420; height: 100 } }");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(find(small->rootObject(), "hintTop")->isVisible());
+    EXPECT_FALSE(find(small->rootObject(), "hintBottom")->isVisible());
+}
