@@ -11,6 +11,7 @@
 #include "app/content/dialogbuilders.h"
 #include "app/content/dialogservice.h"
 #include "app/core/analyticsservice.h"
+#include "app/core/appcontext.h"
 #include "app/core/approot.h"
 #include "app/core/approuter.h"
 #include "app/core/detach.h"
@@ -72,14 +73,6 @@ AccountHooks &AccountHooks::instance() {
 void AccountHooks::reset() { installDefaults(instance()); }
 
 AccountController::AccountController(QObject *parent) : QObject(parent) {
-    if (auto tunnel = ServiceRegistry::instance().get<TunnelService>()) {
-        QPointer<AccountController> self(this);
-        tunnel->environment().currentUser = [self]() -> std::optional<TunnelUser> {
-            if (!self || !self->m_current) return std::nullopt;
-            const User &u = *self->m_current;
-            return TunnelUser{u.token, u.name.value_or(QString()), u.uid.value_or(QString())};
-        };
-    }
     detach([](QPointer<AccountController> self) -> QCoro::Task<> {
         if (self) co_await self->loadCachedUserStatus();
     }(this));
@@ -125,6 +118,11 @@ void AccountController::setCurrentUser(std::optional<User> user) {
     const std::optional<QString> oldUid = m_current ? m_current->uid : std::nullopt;
     const QString oldType = userType();
     m_current = std::move(user);
+    if (m_current)
+        AppContext::instance().setCurrentUser(
+            ContextUser{m_current->token, m_current->name.value_or(QString()), m_current->uid.value_or(QString())});
+    else
+        AppContext::instance().setCurrentUser(std::nullopt);
     const QString newType = userType();
     const std::optional<QString> newUid = m_current ? m_current->uid : std::nullopt;
     auto a = analytics();

@@ -1,7 +1,11 @@
 #include "app/core/startupdeps.h"
 
 #include "app/backend/apiclient.h"
+#include "app/backend/hostdiscovery.h"
 #include "app/backend/hoststate.h"
+#include "app/core/brandassets.h"
+#include "app/core/preferencemigration.h"
+#include "app/core/preferences.h"
 #include "app/content/dialogservice.h"
 #include "app/core/appcontext.h"
 #include "app/core/deploymentsettings.h"
@@ -16,38 +20,22 @@ namespace vesk {
 namespace {
 
 QCoro::Task<QVariantMap> probe(QString host) {
-    auto api = ServiceRegistry::instance().get<ApiClient>();
-    if (!api) co_return QVariantMap();
-    GetOptions get;
-    get.baseUrl = host;
-    get.rawBody = true;
-    get.retries = 0;
-    get.timeout = std::chrono::seconds(5);
-    QVariantMap answer = co_await api->sendGetRequest(host + QStringLiteral("/light/link"), get);
-    if (answer.contains(QStringLiteral("error"))) co_return QVariantMap();
+    QVariantMap answer;
+    co_await probeHost(host, [&answer](const QVariantMap &a) { answer = a; });
     co_return answer;
 }
 
-// Until discovery proper is wired in: the saved, then the built-in hosts in
-// turn; the first that answers with "mark" is chosen.
 QCoro::Task<> discover(DiscoverHostsOptions options) {
-    auto &hosts = HostState::instance();
-    QStringList candidates = hosts.candidateHosts();
-    for (const QString &h : DeploymentSettings::instance().value(QStringLiteral("builtin_hosts")).split(QLatin1Char('|'), Qt::SkipEmptyParts))
-        if (!candidates.contains(h.trimmed())) candidates << h.trimmed();
-    QVariantList failures;
-    for (const QString &host : candidates) {
-        const QVariantMap answer = co_await StartupDeps::instance().probeHost(host);
-        if (answer.contains(QStringLiteral("mark"))) {
-            hosts.setApiHost(host);
-            hosts.setHostChosen(true);
-            if (options.onChosen) options.onChosen();
-            co_return;
-        }
-        failures << QVariantMap{{QStringLiteral("host"), host}, {QStringLiteral("reason"), QStringLiteral("no answer")}};
-    }
-    if (failures.isEmpty()) failures << QVariantMap{{QStringLiteral("host"), QString()}, {QStringLiteral("reason"), QStringLiteral("no hosts")}};
-    if (options.onFailure) options.onFailure(failures);
+    DiscoverOptions o;
+    o.keepSavedList = options.keepSavedList;
+    o.onChosen = options.onChosen;
+    if (options.onFailure)
+        o.onFailure = [onFailure = options.onFailure](const QList<QVariantMap> &failures) {
+            QVariantList list;
+            for (const QVariantMap &f : failures) list << f;
+            onFailure(list);
+        };
+    co_await discoverHosts(o);
 }
 
 QCoro::Task<> failureDialog(QVariantList failures) {
@@ -58,18 +46,10 @@ QCoro::Task<> failureDialog(QVariantList failures) {
     co_await DialogService::instance().show(d);
 }
 
-QString brandAsset(QString path) {
-    const QString source = AppContext::instance().clipboardSource();
-    const QString lang = QStringLiteral("_en");
-    QStringList tries;
-    for (const QString &s : {source, QStringLiteral("marvet")}) {
-        QString p = path;
-        p.replace(QStringLiteral("{{source}}"), s);
-        tries << QString(p).replace(QStringLiteral("{{lang}}"), lang) << QString(p).replace(QStringLiteral("{{lang}}"), QString());
-    }
-    for (const QString &t : tries)
-        if (QFile::exists(QStringLiteral(":/") + t)) return QStringLiteral("qrc:/") + t;
-    return {};
+QCoro::Task<QString> brandAsset(QString path) {
+    const QString found = co_await loadBrandAsset(path);
+    if (found.isEmpty() || found.contains(QLatin1Char(':'))) co_return found;
+    co_return QStringLiteral("qrc:/") + found;
 }
 
 void installDefaults(StartupDeps &d) {
@@ -81,8 +61,12 @@ void installDefaults(StartupDeps &d) {
     d.showAdOverlay = [](QString) {};
     d.adsFetchReported = []() -> std::optional<bool> { return std::nullopt; };
     d.notificationsEnabled = []() -> QCoro::Task<std::optional<bool>> { co_return std::nullopt; };
-    d.prunePendingTransactions = [](QJsonValue) -> QCoro::Task<> { co_return; };
-    d.migratePreference = [](QString) {};
+    d.prunePendingTransactions = [](QJsonValue pending) -> QCoro::Task<> {
+        co_await prunePendingTransactions(pending.isUndefined() ? std::nullopt : std::optional<QJsonValue>(pending));
+    };
+    d.migratePreference = [](QString key) -> QCoro::Task<> {
+        if (auto prefs = ServiceRegistry::instance().get<Preferences>()) co_await PreferenceMigration(*prefs, key);
+    };
     d.loadBrandAsset = &brandAsset;
     d.documentsFolder = [] { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); };
 }

@@ -33,9 +33,9 @@ struct StartupDeps {
     // None when the notification plugin gives no answer.
     std::function<QCoro::Task<std::optional<bool>>()> notificationsEnabled;
     std::function<QCoro::Task<>(QJsonValue pending)> prunePendingTransactions;
-    std::function<void(QString key)> migratePreference;
+    std::function<QCoro::Task<>(QString key)> migratePreference;
     // The brand asset path of a template with {{source}} and {{lang}}.
-    std::function<QString(QString path)> loadBrandAsset;
+    std::function<QCoro::Task<QString>(QString path)> loadBrandAsset;
     std::function<QString()> documentsFolder;
 
     static StartupDeps &instance();

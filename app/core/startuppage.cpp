@@ -3,6 +3,7 @@
 #include "app/account/accountcontroller.h"
 #include "app/account/accounterrors.h"
 #include "app/backend/apiclient.h"
+#include "app/backend/hostdiscovery.h"
 #include "app/backend/hoststate.h"
 #include "app/backend/remoteconfig.h"
 #include "app/connection/tunnelservice.h"
@@ -74,6 +75,10 @@ void connectAccountToNavigation() {
         if (auto *a = accountHolder()) detach(a->signOut());
     };
     deps.isHtml = [](const QString &text) { return isHtml(text); };
+    discoveryEnvironment().userToken = [] {
+        auto *a = accountHolder();
+        return a && a->isSignedIn() && AppRouter::root() ? a->current()->token : QString();
+    };
 }
 
 #ifdef VESK_AUTOMATION
@@ -128,8 +133,18 @@ StartupPageState::StartupPageState(QObject *parent) : QObject(parent) {
 #endif
     }
     auto &deps = StartupDeps::instance();
-    m_logo = deps.loadBrandAsset(QStringLiteral("assets/images/alias/{{source}}/logo{{lang}}.png"));
-    deps.loadBrandAsset(QStringLiteral("assets/images/alias/{{source}}/icon.png"));
+    detach([](QPointer<StartupPageState> self) -> QCoro::Task<> {
+        const QString logo = co_await StartupDeps::instance().loadBrandAsset(
+            QStringLiteral("assets/images/alias/{{source}}/logo{{lang}}.png"));
+        if (!self) co_return;
+        self->m_logo = logo;
+        emit self->changed();
+    }(this));
+    // Warms the asset cache for the screens that show the brand icon.
+    detach([]() -> QCoro::Task<> {
+        co_await StartupDeps::instance().loadBrandAsset(QStringLiteral("assets/images/alias/{{source}}/icon.png"));
+    }());
+    Q_UNUSED(deps);
 }
 
 StartupPageState::~StartupPageState() = default;
@@ -384,7 +399,10 @@ QCoro::Task<> StartupPageState::finishStartupFlow(QVariantList failures) {
         } catch (...) {
         }
     }());
-    for (const QString &key : QSettings().allKeys()) StartupDeps::instance().migratePreference(key);
+    try {
+        for (const QString &key : QSettings().allKeys()) co_await StartupDeps::instance().migratePreference(key);
+    } catch (...) {
+    }
 }
 
 QCoro::Task<> StartupPageState::privacyConsent(QVariantList failures) {

@@ -3,6 +3,10 @@
 #include "app/account/validators.h"
 #include "app/backend/remoteconfig.h"
 #include "app/core/navdeps.h"
+#include "app/core/securevaluestore.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 #include "app/core/preferences.h"
 #include "app/core/serviceregistry.h"
 #include "platform/memorysecurestorage.h"

@@ -3,6 +3,8 @@
 #include "app/account/accountcontroller.h"
 #include "app/account/accounterrors.h"
 #include "app/backend/apierror.h"
+#include "app/connection/tunnelservice.h"
+#include "app/core/securevaluestore.h"
 #include "platform/memorysecurestorage.h"
 
 #include <QSettings>
@@ -86,7 +88,7 @@ TEST_F(StatusPollTest, ErrorsReachOnErrorWithoutEndingTheSessionWhenMessagesAreO
     } cases[] = {
         {"server says invalid token", "tok-unknown", std::nullopt, false, "invalid token"},
         {"transport failure", "tok-vip", [] { sim::Fault f; f.close = true; return f; }(), true, nullptr},
-        {"failure page without a user", "tok-vip", sim::Fault{503}, false, "service unavailable"},
+        {"failure page without a user", "tok-vip", [] { sim::Fault f; f.status = 503; return f; }(), false, "service unavailable"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -107,7 +109,9 @@ TEST_F(StatusPollTest, ErrorsReachOnErrorWithoutEndingTheSessionWhenMessagesAreO
         } catch (...) {
         }
         EXPECT_EQ(isApi, c.apiError);
-        if (c.message) EXPECT_EQ(errorMessageOf(seen), QString::fromLatin1(c.message));
+        if (c.message) {
+            EXPECT_EQ(errorMessageOf(seen), QString::fromLatin1(c.message));
+        }
         EXPECT_TRUE(account->isSignedIn()); // nothing was decided for the caller
     }
 }
