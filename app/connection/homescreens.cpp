@@ -1,6 +1,7 @@
 // Puts the home and node screens in place of their placeholders, gives the
 // views their state types, and wires network repair to the menu's action.
 #include "app/connection/connectring.h"
+#include "app/connection/homeautomation.h"
 #include "app/connection/homestate.h"
 #include "app/connection/networkrepair.h"
 #include "app/connection/nodecontroller.h"
@@ -21,10 +22,11 @@
 
 namespace vesk {
 
-namespace {
-
 #ifdef VESK_AUTOMATION
-void registerHomeAutomation() {
+void registerHomeAutomationOnce() {
+    static bool done = false;
+    if (done) return;
+    done = true;
     auto &a = Automation::instance();
     a.registerCommand("home", [](const QJsonObject &) -> QCoro::Task<QJsonValue> {
         HomeState *h = HomeState::current();
@@ -44,7 +46,8 @@ void registerHomeAutomation() {
     });
     a.registerCommand("nodeSelection", [](const QJsonObject &) -> QCoro::Task<QJsonValue> {
         NodeController *nodes = AppRoot::instance()->nodes();
-        if (!nodes || !nodes->selection()) co_return QJsonObject{{"present", false}};
+        if (!nodes) co_return QJsonObject{{"present", false}};
+        if (!nodes->selection()) co_return QJsonObject{{"present", false}, {"regions", QJsonValue::fromVariant(nodes->regions())}};
         const NodeChoice &c = *nodes->selection();
         co_return QJsonObject{{"present", true},
                               {"type", c.type},
@@ -53,7 +56,11 @@ void registerHomeAutomation() {
                               {"regions", QJsonValue::fromVariant(nodes->regions())}};
     });
 }
+#else
+void registerHomeAutomationOnce() {}
 #endif
+
+namespace {
 
 void registerHomeScreens() {
     AppRouter::registerPage(QStringLiteral("home"), QStringLiteral("qrc:/qml/HomeScreen.qml"));
@@ -63,9 +70,6 @@ void registerHomeScreens() {
     qmlRegisterType<NodeListState>("Vesk.Home", 1, 0, "NodeListState");
     qmlRegisterType<NodeSelectionPanelState>("Vesk.Home", 1, 0, "NodeSelectionPanelState");
     NavDeps::instance().confirmRepairNetwork = [] { confirmRepairNetwork(true); };
-#ifdef VESK_AUTOMATION
-    registerHomeAutomation();
-#endif
 }
 
 Q_COREAPP_STARTUP_FUNCTION(registerHomeScreens)

@@ -2,6 +2,7 @@
 #include "app/connection/menuicon.h"
 
 #include "app/backend/remoteconfig.h"
+#include "app/connection/homeautomation.h"
 #include "app/connection/regionname.h"
 #include "app/connection/statuskey.h"
 #include "app/content/urlopener.h"
@@ -29,6 +30,8 @@ HomeState::HomeState(QObject *parent) : HomeState(defaultHomeEnvironment(), pare
 
 HomeState::HomeState(HomeEnvironment env, QObject *parent) : QObject(parent), m_env(std::move(env)) {
     currentHome() = this;
+    // Added once a window runs, after the socket's own commands.
+    registerHomeAutomationOnce();
     m_tunnel = m_env.tunnel ? m_env.tunnel() : nullptr;
     initHomeState();
 }
