@@ -6,6 +6,7 @@
 #include "app/backend/apierror.h"
 #include "app/backend/backendenvironment.h"
 #include "app/backend/hoststate.h"
+#include "app/backend/hostrecheck.h"
 #include "app/backend/remoteconfig.h"
 #include "app/core/deploymentsettings.h"
 #include "app/core/detach.h"
@@ -38,7 +39,7 @@ DiscoveryEnvironment defaults() {
     env.userToken = [] { return QString(); };
     env.deviceModel = [] { return QSysInfo::productType(); };
     env.osVersion = [] { return QSysInfo::productVersion(); };
-    env.recheckSilently = [] {};
+    env.recheckSilently = [] { detach(recheckHosts(RecheckOptions{.silent = true})); };
     return env;
 }
 

@@ -14,7 +14,7 @@ enum class HostBehaviour {
     NoMark,       // 200 with a JSON object that lacks "mark"
     Html,         // 200 with an HTML page
     Hang,         // accepts the connection and never answers
-    Refuse,       // drops every connection without an answer
+    Refuse,       // nothing listens on its port
 };
 
 // Several backend hosts on loopback, each on its own port and each with its
@@ -32,7 +32,8 @@ public:
 
     // Applies to the host's next heartbeats; `delayMs` delays an answer.
     void setBehaviour(int i, HostBehaviour behaviour, int delayMs = 0);
-    // Heartbeats the host has received.
+    // Heartbeats the host has received since its last behaviour change to or
+    // from Refuse (a refusing host receives none).
     int heartbeats(int i) const;
     int totalHeartbeats() const;
 

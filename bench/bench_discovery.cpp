@@ -1,0 +1,124 @@
+// Discovery over 12 hosts of which 11 never answer and one answers after a
+// small delay, next to a single heartbeat to that host. The counter "ratio" is
+// the time until discovery settles the host over the single heartbeat's time;
+// it stays near 1 because a group's heartbeats run together.
+#include "app/backend/apiclient.h"
+#include "app/backend/hostdiscovery.h"
+#include "app/backend/hoststate.h"
+#include "app/core/analyticsservice.h"
+#include "app/core/preferences.h"
+#include "app/core/serviceregistry.h"
+#include "platform/memoryanalyticssink.h"
+#include "sim/backend/simhostfarm.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kHosts = 12;
+constexpr int kLive = 7;
+constexpr int kDelayMs = 40;
+
+void spinUntil(const std::function<bool()> &done) {
+    while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
+struct World {
+    World() : farm(kHosts) {
+        auto &registry = vesk::ServiceRegistry::instance();
+        registry.clear();
+        registry.setAllowReassignment(true);
+        registry.registerInstance<vesk::Preferences>(QStringLiteral("preferences"), std::make_shared<vesk::Preferences>());
+        registry.registerInstance<vesk::AnalyticsService>(
+            QStringLiteral("analytics"), std::make_shared<vesk::AnalyticsService>(std::make_shared<vesk::MemoryAnalyticsSink>()));
+        registry.registerInstance<vesk::ApiClient>(QStringLiteral("api"), std::make_shared<vesk::ApiClient>());
+        for (int i = 0; i < kHosts; ++i)
+            farm.setBehaviour(i, i == kLive ? vesk::sim::HostBehaviour::Answer : vesk::sim::HostBehaviour::Hang, i == kLive ? kDelayMs : 0);
+        auto &env = vesk::discoveryEnvironment();
+        env.heartbeatTimeout = 1s;
+        env.tables = vesk::DiscoveryTables{};
+        env.tables->builtinHosts = farm.baseUrls();
+    }
+    vesk::sim::SimHostFarm farm;
+};
+
+void BM_SingleHeartbeat(benchmark::State &state) {
+    World world;
+    const QString live = world.farm.baseUrl(kLive);
+    for (auto _ : state) {
+        vesk::HostState::instance().reset();
+        vesk::HostState::instance().setCandidateHosts({live});
+        QElapsedTimer clock;
+        clock.start();
+        bool done = false;
+        auto beat = [](QString host, bool *flag) -> QCoro::Task<> {
+            co_await vesk::probeHost(host);
+            *flag = true;
+        }(live, &done);
+        spinUntil([&] { return done; });
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+    }
+}
+BENCHMARK(BM_SingleHeartbeat)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_DiscoveryOverTwelveHosts(benchmark::State &state) {
+    World world;
+    const QString live = world.farm.baseUrl(kLive);
+    // The single heartbeat, measured here too, is the ratio's base.
+    double single = 0;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        bool done = false;
+        auto beat = [](QString host, bool *flag) -> QCoro::Task<> {
+            co_await vesk::probeHost(host);
+            *flag = true;
+        }(live, &done);
+        spinUntil([&] { return done; });
+        single += clock.nsecsElapsed() / 1e9 / 3;
+    }
+    double settled = 0;
+    for (auto _ : state) {
+        vesk::HostState::instance().reset();
+        QElapsedTimer clock;
+        clock.start();
+        double chosenAt = 0;
+        bool finished = false;
+        vesk::DiscoverOptions options;
+        options.onChosen = [&] { chosenAt = clock.nsecsElapsed() / 1e9; };
+        auto run = [](vesk::DiscoverOptions o, bool *flag) -> QCoro::Task<> {
+            co_await vesk::discoverHosts(std::move(o));
+            *flag = true;
+        }(options, &finished);
+        spinUntil([&] { return chosenAt > 0; });
+        state.SetIterationTime(chosenAt);
+        settled += chosenAt;
+        // The run itself ends when the silent hosts time out; let it finish
+        // before the next iteration.
+        spinUntil([&] { return finished; });
+    }
+    state.counters["single_heartbeat_ms"] = single * 1000;
+    state.counters["ratio"] = settled / static_cast<double>(state.iterations()) / single;
+}
+BENCHMARK(BM_DiscoveryOverTwelveHosts)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("VESK_CONFIG"))
+        qputenv("VESK_CONFIG", QFileInfo(QStringLiteral(__FILE__)).absolutePath().toUtf8() + "/../config/vesk.dev.conf");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
