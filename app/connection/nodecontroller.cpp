@@ -50,6 +50,18 @@ QString jsonText(const QVariant &value) {
     return QString::fromUtf8(QJsonDocument::fromVariant(value).toJson(QJsonDocument::Compact));
 }
 
+QCoro::Task<> writeSecureCopy(QString key, QString text) {
+    const std::optional<QString> value = text;
+    co_await writeSecureValue(key, value);
+}
+
+// Saving is not awaited.
+void storeSecureValue(const QString &key, const QString &text) {
+    const QString k = key;
+    const QString t = text;
+    detach(writeSecureCopy(k, t));
+}
+
 // Values go into the query as they are; one that could end or add a query
 // parameter is refused instead of sent.
 QString queryValue(const QString &value) {
@@ -154,7 +166,7 @@ QCoro::Task<> NodeController::fetchNodeList(bool reprobe, std::optional<std::chr
             const QString askedCountry = currentCountryCode();
             const QVariantMap answer = co_await requestNodeList(token, userType);
             m_rawNodes = answer;
-            detach(writeSecureValue(QStringLiteral("nodes"), jsonText(answer)));
+            storeSecureValue(QStringLiteral("nodes"), jsonText(answer));
             FetchMarkOptions mark;
             mark.lang = language;
             api->markFetched(kNodeList, mark);
@@ -277,7 +289,7 @@ QCoro::Task<> NodeController::fetchRegionNames(std::optional<QVariantMap> savedN
                     whole.insert(it.key(), m);
                 }
             }
-            detach(writeSecureValue(QStringLiteral("remoteRegions"), jsonText(whole)));
+            storeSecureValue(QStringLiteral("remoteRegions"), jsonText(whole));
         }
     } catch (const std::exception &e) {
         api->freshness().setInFlight(kNodeRegions, false);
@@ -311,7 +323,7 @@ QCoro::Task<> NodeController::fetchRegionWeights() {
     try {
         api->freshness().setInFlight(key, true);
         const QVariantMap data = co_await requestRegionData();
-        detach(writeSecureValue(QStringLiteral("regionData"), jsonText(data)));
+        storeSecureValue(QStringLiteral("regionData"), jsonText(data));
         FetchMarkOptions mark;
         mark.lang = stale.lang;
         mark.suffix = kMisc;
@@ -360,7 +372,7 @@ QCoro::Task<bool> NodeController::selectNode(QString tier, QString region, NodeP
         setNodeSelection(NodeChoice{tier, region, node});
         co_await m_env.sendServerEndpoint(node);
         const QByteArray json = nodeSelectionToJson(NodeSelection{tier, region, node ? *node : ServerNode()});
-        detach(writeSecureValue(QString::fromLatin1(kNodeSelectionKey), QString::fromUtf8(json)));
+        storeSecureValue(QString::fromLatin1(kNodeSelectionKey), QString::fromUtf8(json));
         emit changed();
         co_return true;
     } catch (const std::exception &e) {

@@ -1,6 +1,7 @@
 #include "sim/backend/simbackend.h"
 
 #include "sim/backend/simaccounts.h"
+#include "sim/backend/simnodeendpoints.h"
 #include "sim/backend/simsignature.h"
 
 #include <QDateTime>
@@ -241,7 +242,9 @@ std::pair<int, QByteArray> SimBackend::route(const Request &request) {
         if (auto answer = routeAccounts(*this, request.method, path, query, request.body,
                                         verifyGetSignature(request.target, m_signTable)))
             return *answer;
+        if (auto lookup = routeLookupServices(path)) return *lookup;
         if (!verifyGetSignature(request.target, m_signTable)) return {403, failure(QStringLiteral("invalid sign"))};
+        if (auto nodes = routeNodeEndpoints(path, query, [this](const QString &name) { return fixture(name); })) return *nodes;
         if (path == QLatin1String("/light/link")) return {200, oneLine(fixture(QStringLiteral("heartbeat")))};
         if (path == QLatin1String("/light/dispatch/v2") && query.queryItemValue(QStringLiteral("cmd")) == QLatin1String("const"))
             return {200, oneLine(fixture(QStringLiteral("config")))};

@@ -1,0 +1,160 @@
+#include "nodetestsupport.h"
+
+#include "app/backend/apiclient.h"
+#include "app/connection/countrydetection.h"
+#include "app/core/securevaluestore.h"
+#include "sim/backend/simbackend.h"
+#include "support/asynctest.h"
+
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace {
+
+class NodeListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        storage = installMemoryStorage();
+        ASSERT_TRUE(backend.listen());
+        HostState::instance().setApiHost(backend.baseUrl());
+        HostState::instance().setCandidateHosts({backend.baseUrl()});
+        HostState::instance().setHostChosen(true);
+        api = std::make_shared<ApiClient>();
+        resetCountryState();
+        setCountryAuto(false);
+        setCountryCode(QStringLiteral("US"));
+        tunnel = std::make_shared<FakeTunnel>();
+        ui = std::make_shared<FakeRegionUi>();
+    }
+    void TearDown() override {
+        HostState::instance().setHostChosen(false);
+        resetCountryState();
+    }
+
+    std::unique_ptr<NodeController> controller() {
+        NodeControllerEnvironment env =
+            fakeEnvironment(tunnel, ui, NodeAccount{QStringLiteral("tok"), QStringLiteral("vip"), false});
+        auto client = api;
+        env.api = [client] { return client; };
+        env.assetExists = [](const QString &path) { return !path.endsWith(QLatin1String("/sg.png")); };
+        return std::make_unique<NodeController>(env);
+    }
+
+    static bool hasSecure(const QString &key) { return runTask(readSecureValue(key, 0)).has_value(); }
+
+    static QStringList hosts(const QList<NodePtr> &nodes) {
+        QStringList out;
+        for (const auto &n : nodes) out << n->host.value_or(QString());
+        return out;
+    }
+
+    sim::SimBackend backend;
+    std::shared_ptr<MemorySecureStorage> storage;
+    std::shared_ptr<ApiClient> api;
+    std::shared_ptr<FakeTunnel> tunnel;
+    std::shared_ptr<FakeRegionUi> ui;
+};
+
+} // namespace
+
+TEST_F(NodeListTest, ListIsFiledIntoTiersStoredAndFollowedByRegionNamesAndWeights) {
+    auto c = controller();
+    runTask(c->fetchNodeList());
+
+    const auto &enabled = c->enabledTiers();
+    EXPECT_EQ(hosts(enabled.value(QStringLiteral("free")).value(QStringLiteral("us"))),
+              (QStringList{QStringLiteral("n1.nodes.vesk.test"), QStringLiteral("n2.nodes.vesk.test")}));
+    EXPECT_EQ(enabled.value(QStringLiteral("free")).value(QStringLiteral("jp")).size(), 1);
+    EXPECT_FALSE(enabled.value(QStringLiteral("regular")).contains(QStringLiteral("tw")));
+    // Only the JSON value true files a node under the disabled tiers.
+    EXPECT_EQ(hosts(c->disabledTiers().value(QStringLiteral("regular")).value(QStringLiteral("tw"))),
+              QStringList{QStringLiteral("n6.nodes.vesk.test")});
+    const NodePtr gb = enabled.value(QStringLiteral("vip")).value(QStringLiteral("gb")).first();
+    EXPECT_TRUE(gb->ipv6Enabled);
+    EXPECT_EQ(gb->type, QStringLiteral("vip")); // the tier key stands in for a missing type
+    EXPECT_EQ(c->regions().size(), 7);
+    // A region without its flag image falls back to the brand flag.
+    EXPECT_TRUE(c->failedFlags().contains(QStringLiteral("sg")));
+    EXPECT_EQ(c->flagAsset(QStringLiteral("jp")), QStringLiteral("assets/images/flag/jp.png"));
+
+    // The request carried the token, the user type and the country.
+    bool asked = false;
+    for (const auto &r : backend.requests()) {
+        if (r.target.contains(QLatin1String("cmd=nodev2&token=tok&utype=vip&country_code=US"))) asked = true;
+    }
+    EXPECT_TRUE(asked);
+
+    // The answer is kept for the next start without a backend.
+    ASSERT_TRUE(waitUntil([&] { return hasSecure(QStringLiteral("nodes")); }));
+    const auto stored = runTask(readSecureJson(QStringLiteral("nodes")));
+    ASSERT_TRUE(stored && stored->isObject());
+    EXPECT_TRUE(stored->toObject().contains(QStringLiteral("free")));
+
+    // Region names per language and weights follow without being awaited.
+    ASSERT_TRUE(waitUntil([&] { return c->regionNames().value(QStringLiteral("en")).size() == 7 && !c->regionWeights().isEmpty(); }));
+    // With a saved copy, the other language is fetched to the same region set.
+    runTask(c->fetchRegionNames(std::nullopt, QStringLiteral("en"), true));
+    ASSERT_TRUE(waitUntil([&] { return c->regionNames().value(QStringLiteral("zh_hans")).size() == 7; }));
+    EXPECT_EQ(c->regionNames().value(QStringLiteral("en")).value(QStringLiteral("us")), QStringLiteral("United States"));
+    EXPECT_EQ(c->regionNames().value(QStringLiteral("zh_hans")).value(QStringLiteral("us")), QStringLiteral("美国"));
+    struct Weight {
+        const char *region;
+        qint64 weight;
+    } weights[] = {{"us", 100}, {"sg", 70}, {"tw", 0}, {"de", 0}};
+    for (const auto &w : weights) {
+        SCOPED_TRACE(w.region);
+        EXPECT_EQ(c->regionWeights().value(QString::fromUtf8(w.region), -1), w.weight);
+    }
+}
+
+TEST_F(NodeListTest, StoredListStandsInOnlyWhileNoHostIsChosen) {
+    // Saved from an earlier run: one free node in "fr".
+    const QByteArray saved = R"({"free":[{"id":"s1","host":"s1.nodes.vesk.test","ip":"127.0.0.1","port":"1","region":"fr"}]})";
+    runTask(writeSecureValue(QStringLiteral("nodes"), QString::fromUtf8(saved)));
+    sim::Fault down;
+    down.close = true;
+    backend.setFault(QStringLiteral("/light/dispatch/v2?cmd=nodev2"), down);
+    struct Case {
+        const char *name;
+        bool hostChosen;
+        QStringList regions;
+    } cases[] = {
+        {"no host chosen: the saved copy", false, {QStringLiteral("fr")}},
+        {"host chosen: the tables stay as they were", true, {}},
+    };
+    for (const auto &cs : cases) {
+        SCOPED_TRACE(cs.name);
+        HostState::instance().setHostChosen(cs.hostChosen);
+        auto c = controller();
+        runTask(c->fetchNodeList());
+        EXPECT_EQ(c->regions(), cs.regions);
+        EXPECT_FALSE(api->freshness().inFlight(QStringLiteral("node_list")));
+    }
+}
+
+TEST_F(NodeListTest, SelectionIsSavedRestoredAndCheckedAgainstTheList) {
+    auto c = controller();
+    runTask(c->fetchNodeList());
+    const NodePtr n1 = c->enabledTiers().value(QStringLiteral("free")).value(QStringLiteral("us")).first();
+    ASSERT_TRUE(runTask(c->selectNode(QStringLiteral("free"), QStringLiteral("us"), n1)));
+    ASSERT_TRUE(waitUntil([&] { return hasSecure(QStringLiteral("node")); }));
+    EXPECT_EQ(tunnel->calls, QStringList{QStringLiteral("endpoint:n1.nodes.vesk.test")});
+
+    // A new holder reads the saved choice back (no list yet: kept as it is).
+    auto again = controller();
+    runTask(again->restoreSelectedNode());
+    ASSERT_TRUE(again->selection().has_value());
+    EXPECT_EQ(*again->selection()->selected, *n1);
+
+    // A list without that region drops the choice and its saved value.
+    QJsonObject nodes = QJsonDocument::fromJson(R"({"status":"ok","node":{"free":[{"id":"x","host":"x.nodes.vesk.test","ip":"127.0.0.1","port":"1","region":"jp"}]}})").object();
+    backend.setFixture(QStringLiteral("nodes"), nodes);
+    runTask(again->fetchNodeList(false, std::nullopt, true));
+    EXPECT_FALSE(again->selection().has_value());
+    ASSERT_TRUE(waitUntil([&] { return !hasSecure(QStringLiteral("node")); }));
+}
+
