@@ -3,6 +3,7 @@
 #include "app/account/accountcontroller.h"
 #include "app/backend/apitext.h"
 #include "app/backend/hostdiscovery.h"
+#include "app/backend/hostrecheck.h"
 #include "app/backend/hoststate.h"
 #include "app/backend/remoteconfig.h"
 #include "app/connection/nodecontroller.h"
@@ -83,9 +84,9 @@ HomeEnvironment defaultHomeEnvironment() {
     };
     env.hostChosen = [] { return HostState::instance().hostChosen(); };
     env.recheckHostsSilently = []() -> QCoro::Task<> {
-        // The silent re-check is the host retry timer's own tick.
-        if (discoveryEnvironment().recheckSilently) discoveryEnvironment().recheckSilently();
-        co_return;
+        RecheckOptions options;
+        options.silent = true;
+        co_await recheckHosts(options);
     };
     env.logEvent = [](const QString &event, const QVariantMap &params) {
         if (auto analytics = ServiceRegistry::instance().get<AnalyticsService>()) analytics->logEvent(event, params);

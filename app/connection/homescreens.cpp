@@ -1,5 +1,6 @@
 // Puts the home and node screens in place of their placeholders, gives the
 // views their state types, and wires network repair to the menu's action.
+#include "app/backend/hostrecheck.h"
 #include "app/connection/connectring.h"
 #include "app/connection/homeautomation.h"
 #include "app/connection/homestate.h"
@@ -70,6 +71,7 @@ void registerHomeScreens() {
     qmlRegisterType<NodeListState>("Vesk.Home", 1, 0, "NodeListState");
     qmlRegisterType<NodeSelectionPanelState>("Vesk.Home", 1, 0, "NodeSelectionPanelState");
     NavDeps::instance().confirmRepairNetwork = [] { confirmRepairNetwork(true); };
+    hostRecheckHooks().repairNetwork = [](AppRouter *) -> QCoro::Task<> { co_await repairNetwork(defaultRepairEnvironment()); };
 }
 
 Q_COREAPP_STARTUP_FUNCTION(registerHomeScreens)
