@@ -20,7 +20,9 @@ struct RepairRun {
     bool wasTunneled = false;
 
     QCoro::Task<RepairAttempt> tryRepairOnce() {
-        const std::optional<QVariantMap> answer = env.probeHost ? co_await env.probeHost() : std::nullopt;
+        // (No co_await inside ?: : GCC 12 miscompiles it.)
+        std::optional<QVariantMap> answer;
+        if (env.probeHost) answer = co_await env.probeHost();
         if (env.mounted && !env.mounted()) co_return RepairAttempt::Unmounted;
         if (!heartbeatReachedHost(answer)) co_return RepairAttempt::StillFailing;
         if (wasTunneled && env.tunnel && !env.tunnel->tunneled()) {

@@ -59,7 +59,7 @@ protected:
         };
         env.showDialog = [this](AppDialog dialog) -> QCoro::Task<QVariant> {
             dialogs << dialog.title.value_or(QString());
-            co_return dialogResult;
+            co_return QVariant(dialogResult); // a copy: the promise moves from what it is given
         };
         env.openRoute = [this](const QString &route, const QVariantMap &query) {
             routes << route;
