@@ -7,6 +7,7 @@
 #include "runner/corelibrarypath.h"
 #include "sim/backend/simbackend.h"
 #include "sim/helper/simhelper.h"
+#include "sim/nodes/simnodeset.h"
 #include "support/asynctest.h"
 
 #include <QColor>
@@ -53,6 +54,8 @@ protected:
         helper->setLogFile(home.filePath(QStringLiteral("helper.log")));
         ASSERT_TRUE(helper->listen(home.filePath(QStringLiteral("vesk-sim-helper.sock")))) << helper->errorString().toStdString();
         preferences.insert(QStringLiteral("privacyPolicyAgreed"), QStringLiteral("true"));
+        // The nodes of the backend's node list answer the probe on loopback.
+        ASSERT_TRUE(sim::startFixtureNodes(backend.fixtureObject(QStringLiteral("nodes")).value(QStringLiteral("node")).toObject(), nodes));
     }
     void TearDown() override {
         if (app.state() != QProcess::NotRunning) {
@@ -205,18 +208,31 @@ protected:
     QTemporaryDir home;
     sim::SimBackend backend;
     std::unique_ptr<sim::SimHelper> helper;
+    std::vector<std::unique_ptr<sim::SimNode>> nodes;
     QProcess app;
     QLocalSocket socket;
     QHash<QString, QString> preferences;
     int nextId = 0;
 };
 
+TEST_F(HomeE2e, HomeScreenShowsItsControlsDisconnected) {
+    launch();
+    for (const char *name : {"connectButton", "statusText", "nodePanel", "menuButton", "loginButton", "shareButton"})
+        EXPECT_TRUE(value({{"cmd", "find"}, {"objectName", name}}).toObject().value("found").toBool()) << name;
+    EXPECT_EQ(status(), "disconnected");
+    EXPECT_EQ(statusTextKey(), "disconnected");
+    EXPECT_EQ(homeState().value("dashCount").toInt(), 12);
+    EXPECT_FALSE(homeState().value("spinning").toBool());
+    std::printf("home screenshot: %s\n", qPrintable(shoot("disconnected")));
+}
+
 TEST_F(HomeE2e, ConnectAsSignedInUserSendsTheCommandsInOrderAndShowsEachState) {
     storeUser(QStringLiteral("tok-vip"), QStringLiteral("102"));
     storeNode();
     launch();
-    ASSERT_TRUE(test::waitUntil([&] { return value({{"cmd", "nodeSelection"}}).toObject().value("present").toBool(); }));
     ASSERT_TRUE(test::waitUntil([&] { return value({{"cmd", "account"}}).toObject().value("signedIn").toBool(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return value({{"cmd", "nodeSelection"}}).toObject().value("present").toBool(); }))
+        << QJsonDocument(value({{"cmd", "nodeSelection"}}).toObject()).toJson().toStdString();
     EXPECT_EQ(status(), "disconnected");
     EXPECT_EQ(statusTextKey(), "disconnected");
     EXPECT_EQ(homeState().value("dashCount").toInt(), 12);

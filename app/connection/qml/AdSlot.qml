@@ -5,6 +5,6 @@ import QtQuick
 Item {
     property string region: ""
     property var ad: null
-    signal adChanged()
+    signal changeRequested()
     height: 0
 }

@@ -4,6 +4,6 @@ import QtQuick
 // Advertisements come with the content screens; until then nothing is drawn.
 Item {
     property var ad: null
-    signal adChanged()
+    signal changeRequested()
     height: 0
 }
