@@ -16,22 +16,27 @@ SystemSecureStorage::SystemSecureStorage(QString account, QString fileFolder, Ba
 SystemSecureStorage::~SystemSecureStorage() = default;
 
 void SystemSecureStorage::fallBackToFile() {
+    const bool chosen = m_backend == Backend::File;
     m_backend = Backend::File;
     m_target = std::make_unique<FileSecureStorage>(m_account, m_fileFolder);
     if (!g_fallbackNoticeGiven) {
         g_fallbackNoticeGiven = true;
-        if (m_notice) m_notice(QStringLiteral("No Secret Service answers: secure values are kept in a user-private file"));
+        if (m_notice)
+            m_notice(chosen ? QStringLiteral("Secure values are kept in a user-private file, as the settings ask")
+                            : QStringLiteral("No Secret Service answers: secure values are kept in a user-private file"));
     }
 }
 
 SecureStorage &SystemSecureStorage::target() {
     if (m_target) return *m_target;
-    if (m_backend == Backend::Automatic)
-        m_backend = SecretServiceStorage::available() ? Backend::SecretService : Backend::File;
-    if (m_backend == Backend::SecretService)
-        m_target = std::make_unique<SecretServiceStorage>(m_account);
-    else
+    if (m_backend == Backend::File) {
         fallBackToFile();
+    } else if (m_backend == Backend::SecretService || SecretServiceStorage::available()) {
+        m_backend = Backend::SecretService;
+        m_target = std::make_unique<SecretServiceStorage>(m_account);
+    } else {
+        fallBackToFile();
+    }
     return *m_target;
 }
 

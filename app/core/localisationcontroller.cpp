@@ -22,14 +22,14 @@ namespace vesk {
 namespace {
 // The controller of the user interface: the first one made that still lives.
 QPointer<LocalisationController> g_uiController;
-bool g_building_fallback = false;
+bool g_buildingFallback = false;
 
 LocalisationController *fallbackController() {
     static QPointer<LocalisationController> fallback;
     if (!fallback) {
-        g_building_fallback = true;
+        g_buildingFallback = true;
         fallback = new LocalisationController(qApp);
-        g_building_fallback = false;
+        g_buildingFallback = false;
     }
     return fallback;
 }
@@ -51,7 +51,7 @@ LocalisationController::LocalisationController(const QString &systemLocaleName, 
     setLanguage(code);
     AppContext::instance().setLang(code);
 
-    if (!g_building_fallback && !g_uiController) {
+    if (!g_buildingFallback && !g_uiController) {
         g_uiController = this;
         installTrayTranslator();
     }

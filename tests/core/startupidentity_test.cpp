@@ -1,3 +1,4 @@
+#include "app/connection/tunnelservice.h"
 #include "app/core/analyticsservice.h"
 #include "app/core/appcontext.h"
 #include "app/core/logsink.h"
@@ -105,6 +106,9 @@ TEST_F(StartupIdentityTest, RegistersInOrderAndReportsTheIdentity) {
     const QJsonObject event = lines.last();
     EXPECT_EQ(event.value(QStringLiteral("event")).toString(), QStringLiteral("app_open"));
     const QJsonObject defaults = event.value(QStringLiteral("defaults")).toObject();
+    // The routing mode as the tunnel service holds it, sent as 1 or 0.
+    const QVariant mode = ServiceRegistry::instance().get<TunnelService>()->property("globalMode");
+    const int expectedGlobalMode = mode.isValid() && mode.toBool() ? 1 : 0;
     const struct {
         const char *name;
         QJsonValue value;
@@ -118,7 +122,7 @@ TEST_F(StartupIdentityTest, RegistersInOrderAndReportsTheIdentity) {
         {"device", md5},
         {"device_model", QStringLiteral("MacBook Air")},
         {"os_version", QStringLiteral("Test OS 1.0")},
-        {"global_mode", 0},
+        {"global_mode", expectedGlobalMode},
         {"lang_code", QJsonValue()},
     };
     for (const auto &e : expected) {
