@@ -16,8 +16,6 @@ protected:
         for (const auto &[k, v] : values) map.insert(k, v);
         RemoteConfig::instance().setValues(map);
     }
-    // Reads the store once per check: the in-memory storage's read gives its
-    // text away (QCoro moves a co_returned lvalue of another type).
     std::optional<QString> stored(const QString &key) { return runTask(backendEnvironment().readSecureValue(key)); }
     int configRequests() const { return sim->requestCount(QStringLiteral("/light/dispatch/v2")); }
 };
