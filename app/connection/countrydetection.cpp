@@ -17,6 +17,8 @@
 
 namespace vesk {
 
+// Requests are built before they are awaited: g++ 12 can destroy temporaries
+// of an awaited expression twice.
 namespace {
 
 const QString kCountryPreference = QStringLiteral("countryCode");
@@ -116,7 +118,8 @@ QCoro::Task<QString> lookupPublicIp(ApiClient &api) {
     try {
         const QString base = countryServices().ipText;
         if (base.isEmpty()) co_return QString();
-        const QString ip = trimmedData(co_await api.sendGetRequest(base, lookupOptions()));
+        QCoro::Task<ApiResult> request = api.sendGetRequest(base, lookupOptions());
+        const QString ip = trimmedData(co_await std::move(request));
         // Only an address goes into the next service's path.
         QHostAddress address;
         if (!address.setAddress(ip)) co_return QString();
@@ -131,7 +134,8 @@ QCoro::Task<QString> lookupCountryByIp(ApiClient &api) {
         const QString ip = co_await lookupPublicIp(api);
         const QString base = countryServices().countryText;
         if (ip.isEmpty() || base.isEmpty()) co_return QString();
-        const QString code = trimmedData(co_await api.sendGetRequest(base + QStringLiteral("/v1/ip/country/") + ip, lookupOptions()));
+        QCoro::Task<ApiResult> request = api.sendGetRequest(base + QStringLiteral("/v1/ip/country/") + ip, lookupOptions());
+        const QString code = trimmedData(co_await std::move(request));
         co_return isCountryCodeText(code) ? code : QString();
     } catch (...) {
         co_return QString();
@@ -143,7 +147,8 @@ QCoro::Task<QString> lookupCountryInfo(ApiClient &api, LocalisationController *l
     try {
         const QString base = countryServices().info;
         if (!base.isEmpty()) {
-            const ApiResult result = co_await api.sendGetRequest(base + QStringLiteral("/json"), lookupOptions());
+            QCoro::Task<ApiResult> request = api.sendGetRequest(base + QStringLiteral("/json"), lookupOptions());
+            const ApiResult result = co_await std::move(request);
             const QVariant data = result.value(QStringLiteral("data"));
             if (!result.contains(QStringLiteral("error")) && data.typeId() == QMetaType::QString) {
                 const QJsonDocument doc = QJsonDocument::fromJson(data.toString().toUtf8());

@@ -24,6 +24,9 @@
 
 namespace vesk {
 
+QCoro::Task<> selectionProbeAnswered(QPointer<NodeController> self, QString tier, QString region, QList<NodePtr> list,
+                                     bool rememberedIpv6, NodePtr node, qint64 delay);
+
 namespace {
 
 const QString kNodeList = QStringLiteral("node_list");
@@ -108,7 +111,8 @@ NodeControllerEnvironment defaultNodeControllerEnvironment() {
     env.sendServerEndpoint = [](NodePtr node) -> QCoro::Task<> {
         auto t = ServiceRegistry::instance().get<TunnelService>();
         if (!t) throw std::runtime_error("no tunnel service");
-        co_await t->sendServerEndpoint(node ? std::optional<ServerNode>(*node) : std::nullopt);
+        auto send = t->sendServerEndpoint(node ? std::optional<ServerNode>(*node) : std::nullopt);
+        co_await std::move(send);
     };
     env.refreshUserStatus = [](const QString &) {};
     env.ui = std::make_shared<LoggingRegionTestUi>();
@@ -174,7 +178,8 @@ QCoro::Task<> NodeController::fetchNodeList(bool reprobe, std::optional<std::chr
             co_await revalidateNodeSelection(reprobe, true);
             api->freshness().setInFlight(kNodeList, false);
             if (!currentCountryCode().isEmpty() && currentCountryCode() != askedCountry) {
-                co_await fetchNodeList(reprobe, std::nullopt, true);
+                auto again = fetchNodeList(reprobe, std::nullopt, true);
+                co_await std::move(again);
             } else {
                 emit changed();
             }
@@ -232,7 +237,8 @@ QCoro::Task<QVariantMap> NodeController::requestNodeList(QString token, QString 
         throw std::runtime_error(result.value(QStringLiteral("reason")).toString().toStdString());
     }
     if (!HostState::instance().hostChosen()) {
-        if (auto saved = storedMap(co_await readSecureJson(QStringLiteral("nodes")))) co_return *saved;
+        auto read = readSecureJson(QStringLiteral("nodes"));
+        if (auto saved = storedMap(co_await std::move(read))) co_return *saved;
     }
     throw ApiError(result.value(QStringLiteral("error")));
 }
@@ -261,7 +267,10 @@ QCoro::Task<> NodeController::fetchRegionNames(std::optional<QVariantMap> savedN
 
         const bool outermost = !savedNames;
         std::optional<QVariantMap> saved = savedNames;
-        if (!saved) saved = storedMap(co_await readSecureJson(QStringLiteral("remoteRegions")));
+        if (!saved) {
+            auto read = readSecureJson(QStringLiteral("remoteRegions"));
+            saved = storedMap(co_await std::move(read));
+        }
         if (saved) {
             saved->insert(lang, fresh);
             if (HostState::instance().hostChosen()) {
@@ -269,7 +278,8 @@ QCoro::Task<> NodeController::fetchRegionNames(std::optional<QVariantMap> savedN
                 for (const QString &other : kLanguages) {
                     const QVariant entry = saved->value(other);
                     if (entry.typeId() == QMetaType::QVariantMap && entry.toMap().keys() == keys) continue;
-                    co_await fetchRegionNames(*saved, other);
+                    auto nested = fetchRegionNames(*saved, other);
+                    co_await std::move(nested);
                     // The nested call filed its names in the table; keep them in the saved copy too.
                     QVariantMap filed;
                     for (auto it = m_regionNames.value(other).constBegin(); it != m_regionNames.value(other).constEnd(); ++it)
@@ -302,10 +312,12 @@ QCoro::Task<QVariantMap> NodeController::requestRegionNames(QString language) {
     if (!api) throw std::runtime_error("no API client");
     GetOptions options;
     options.lang = language;
-    const ApiResult result = co_await api->sendGetRequest(QStringLiteral("/api/all/node_region?source=app"), options);
+    auto request = api->sendGetRequest(QStringLiteral("/api/all/node_region?source=app"), options);
+    const ApiResult result = co_await std::move(request);
     if (!result.contains(QStringLiteral("error"))) co_return result.value(QStringLiteral("data")).toMap();
     if (HostState::instance().hostChosen()) throw ApiError(result.value(QStringLiteral("error")));
-    if (auto saved = storedMap(co_await readSecureJson(QStringLiteral("remoteRegions")))) {
+    auto read = readSecureJson(QStringLiteral("remoteRegions"));
+    if (auto saved = storedMap(co_await std::move(read))) {
         const QVariant entry = saved->value(language);
         if (entry.typeId() == QMetaType::QVariantMap) co_return entry.toMap();
     }
@@ -348,10 +360,12 @@ QCoro::Task<> NodeController::fetchRegionWeights() {
 QCoro::Task<QVariantMap> NodeController::requestRegionData() {
     auto api = m_env.api();
     if (!api) throw std::runtime_error("no API client");
-    const ApiResult result = co_await api->sendGetRequest(QStringLiteral("/api/all/node_region/miscellaneous?source=app"));
+    auto request = api->sendGetRequest(QStringLiteral("/api/all/node_region/miscellaneous?source=app"));
+    const ApiResult result = co_await std::move(request);
     if (!result.contains(QStringLiteral("error"))) co_return result.value(QStringLiteral("data")).toMap();
     if (HostState::instance().hostChosen()) throw ApiError(result.value(QStringLiteral("error")));
-    if (auto saved = storedMap(co_await readSecureJson(QStringLiteral("regionData")))) co_return *saved;
+    auto read = readSecureJson(QStringLiteral("regionData"));
+    if (auto saved = storedMap(co_await std::move(read))) co_return *saved;
     co_return QVariantMap();
 }
 
@@ -394,7 +408,8 @@ QCoro::Task<> NodeController::clearNodeSelection() {
 
 QCoro::Task<> NodeController::restoreSelectedNode() {
     try {
-        const std::optional<QString> text = co_await readSecureValue(QString::fromLatin1(kNodeSelectionKey));
+        auto read = readSecureValue(QString::fromLatin1(kNodeSelectionKey));
+        const std::optional<QString> text = co_await std::move(read);
         if (!text) co_return;
         const std::optional<NodeSelection> saved = nodeSelectionFromJson(text->toUtf8());
         if (!saved) co_return;
@@ -450,17 +465,24 @@ QCoro::Task<> NodeController::revalidateNodeSelection(bool reprobe, bool clearWh
             if (self && list.size() > 1 && !self->m_regionTestRunning) self->retestRegion(tier, region, list);
         }(self, tier, region, list));
     };
-    auto onResult = [self, tier, region, list, rememberedIpv6](NodePtr node, qint64 delay) -> QCoro::Task<> {
-        if (!self || !self->m_selection || !self->m_selection->selected || !(*self->m_selection->selected == *node)) co_return;
-        if (delay > 0 && list.size() > 1 && !self->m_regionTestRunning && !self->m_env.tunnelUp()) {
-            self->retestRegion(tier, region, list);
-            co_return;
-        }
-        if (node->ipv6Enabled != rememberedIpv6) co_await self->selectNode(tier, region, node);
+    // The handler returns the coroutine of a free function: a capturing
+    // coroutine lambda would lose its captures once the probe drops it.
+    auto onResult = [self, tier, region, list, rememberedIpv6](NodePtr node, qint64 delay) {
+        return selectionProbeAnswered(self, tier, region, list, rememberedIpv6, node, delay);
     };
     detach([](QPointer<NodeController> self, NodePtr node, ProbeResultHandler r, ProbeFailureHandler f) -> QCoro::Task<> {
         if (self) co_await self->probeNode(node, std::move(r), std::move(f));
     }(self, probed, onResult, onFailure));
+}
+
+QCoro::Task<> selectionProbeAnswered(QPointer<NodeController> self, QString tier, QString region, QList<NodePtr> list,
+                                     bool rememberedIpv6, NodePtr node, qint64 delay) {
+    if (!self || !self->selection() || !self->selection()->selected || !(*self->selection()->selected == *node)) co_return;
+    if (delay > 0 && list.size() > 1 && !self->regionTestRunning() && !self->environment().tunnelUp()) {
+        self->retestRegion(tier, region, list);
+        co_return;
+    }
+    if (node->ipv6Enabled != rememberedIpv6) co_await self->selectNode(tier, region, node);
 }
 
 QString NodeController::flagAsset(const QString &region) const {
@@ -482,8 +504,11 @@ ProbeEnvironment NodeController::probeEnvironment() {
 
 QCoro::Task<bool> NodeController::probeNode(NodePtr node, ProbeResultHandler onResult, ProbeFailureHandler onFailure,
                                             bool useStatusAddress) {
-    co_return co_await vesk::probeNode(probeEnvironment(), std::move(node), std::move(onResult), std::move(onFailure),
-                                       useStatusAddress);
+    // No temporaries in the awaited expression (g++ 12 may destroy them twice).
+    ProbeEnvironment env = probeEnvironment();
+    QCoro::Task<bool> probe = vesk::probeNode(std::move(env), std::move(node), std::move(onResult), std::move(onFailure), useStatusAddress);
+    const bool answered = co_await std::move(probe);
+    co_return answered;
 }
 
 QCoro::Task<> NodeController::testRegionNodes(QString tier, QString region, QList<NodePtr> nodes, bool silent) {

@@ -23,9 +23,12 @@ QSslConfiguration nodeProbeSslConfiguration() {
     const DeploymentSettings &settings = DeploymentSettings::instance();
     const QString file = settings.development(QStringLiteral("node_ca_file"));
     if (file.isEmpty()) return config;
-    // A relative path is read beside the settings file.
+    // A relative path is read beside the settings file; read once per path,
+    // as a region test asks for this once per node.
     const QString path = QDir::isAbsolutePath(file) ? file : QFileInfo(settings.path()).dir().filePath(file);
-    const QList<QSslCertificate> extra = QSslCertificate::fromPath(path, QSsl::Pem);
+    static QHash<QString, QList<QSslCertificate>> cache;
+    if (!cache.contains(path)) cache.insert(path, QSslCertificate::fromPath(path, QSsl::Pem));
+    const QList<QSslCertificate> extra = cache.value(path);
     if (extra.isEmpty()) {
         logMessage(QStringLiteral("Node root certificate not readable"));
         return config;

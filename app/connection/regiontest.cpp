@@ -2,6 +2,7 @@
 
 #include "app/core/detach.h"
 
+#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -13,6 +14,16 @@ namespace vesk {
 
 namespace {
 
+// Timers here may lose their last owner inside their own timeout signal.
+struct LaterDeleter {
+    void operator()(QTimer *timer) const {
+        if (!timer) return;
+        timer->stop();
+        timer->deleteLater();
+    }
+};
+std::shared_ptr<QTimer> makeTimer() { return std::shared_ptr<QTimer>(new QTimer(), LaterDeleter{}); }
+
 // The state of one run, shared by its steps.
 struct RegionTestRun : std::enable_shared_from_this<RegionTestRun> {
     QPointer<NodeController> controller;
@@ -20,7 +31,7 @@ struct RegionTestRun : std::enable_shared_from_this<RegionTestRun> {
     QString region;
     QList<NodePtr> nodes;
     bool silent = false;
-    std::unique_ptr<QTimer> pickTimer;
+    std::shared_ptr<QTimer> pickTimer;
     bool picking = false;
     int pending = 0;
     bool probesDone = false;
@@ -28,6 +39,7 @@ struct RegionTestRun : std::enable_shared_from_this<RegionTestRun> {
     QList<NodePtr> fallback;
     bool tunnelWasOn = false;
     int countdown = 6;
+    RegionTestTiming timing; // copied at the start: the holder may go first
 
     NodeControllerEnvironment &env() { return controller->environment(); }
     bool timerActive() const { return pickTimer && pickTimer->isActive(); }
@@ -42,7 +54,6 @@ struct RegionTestRun : std::enable_shared_from_this<RegionTestRun> {
             co_return;
         }
         ++pending;
-        const auto timing = env().timing;
         co_await QCoro::sleepFor(std::chrono::milliseconds(qint64(double(delay) * timing.delayScale)));
         fallback.append(node);
         co_await QCoro::sleepFor(timing.fallbackSettle);
@@ -51,7 +62,7 @@ struct RegionTestRun : std::enable_shared_from_this<RegionTestRun> {
 
     QCoro::Task<> pickTestedNode() {
         auto self = shared_from_this();
-        while (picking) co_await QCoro::sleepFor(env().timing.pickWait);
+        while (picking) co_await QCoro::sleepFor(timing.pickWait);
         if (!controller) co_return;
         if (silent && (controller->regionTestRunning() || controller->selection())) {
             cancelTimer();
@@ -74,7 +85,7 @@ struct RegionTestRun : std::enable_shared_from_this<RegionTestRun> {
     QCoro::Task<bool> testCountdownStep() {
         if (timerActive() && countdown >= 0) {
             if (pending < 1) --countdown;
-            co_await QCoro::sleepFor(env().timing.countdownStep);
+            co_await QCoro::sleepFor(timing.countdownStep);
             co_return true;
         }
         co_return false;
@@ -118,6 +129,33 @@ struct RegionTestRun : std::enable_shared_from_this<RegionTestRun> {
         emit controller->changed();
     }
 };
+
+// A late result of a run that has ended is still recorded in that run only.
+QCoro::Task<> recordDetached(std::weak_ptr<RegionTestRun> weak, NodePtr node, qint64 delay) {
+    if (auto run = weak.lock()) {
+        try {
+            co_await run->recordProbeResult(node, delay);
+        } catch (...) {
+        }
+    }
+}
+
+QCoro::Task<> probeForTest(QPointer<NodeController> controller, std::shared_ptr<RegionTestRun> run, NodePtr node,
+                           std::shared_ptr<int> remaining, std::shared_ptr<QTimer> barrier) {
+    try {
+        std::weak_ptr<RegionTestRun> weak = run;
+        run.reset(); // a run that has ended must not be kept alive by its probes
+        // Built outside the co_await: g++ 12 can destroy temporaries of an
+        // awaited expression twice.
+        ProbeResultHandler onResult = [weak](NodePtr n, qint64 delay) { return recordDetached(weak, n, delay); };
+        if (controller) {
+            QCoro::Task<bool> probe = controller->probeNode(node, onResult);
+            co_await std::move(probe);
+        }
+    } catch (...) {
+    }
+    if (--*remaining == 0) barrier->start(0);
+}
 
 // Who may test the regions of a tier; the prefix of the dialog that says no.
 std::optional<std::pair<QString, QVariantMap>> refusal(const QString &tier, const std::optional<NodeAccount> &account) {
@@ -164,6 +202,7 @@ QCoro::Task<> runRegionTest(NodeController &controllerRef, QString tier, QString
     run->region = region;
     run->nodes = nodes;
     run->silent = silent;
+    run->timing = env.timing;
     // Set once the user cancels: keeps the probes and the timer from starting
     // when the cancel comes while the tunnel is still being stopped.
     auto cancelled = std::make_shared<bool>(false);
@@ -187,28 +226,15 @@ QCoro::Task<> runRegionTest(NodeController &controllerRef, QString tier, QString
     if (run->tunnelWasOn) co_await env.stopTunnel();
     if (!controller || *cancelled) co_return;
 
-    // All probes at once; each one's errors stay with it.
-    std::vector<QCoro::Task<bool>> probes;
-    for (const NodePtr &node : nodes) {
-        probes.push_back([](QPointer<NodeController> controller, std::shared_ptr<RegionTestRun> run, NodePtr node) -> QCoro::Task<bool> {
-            try {
-                if (!controller) co_return false;
-                std::weak_ptr<RegionTestRun> weak = run;
-                co_return co_await controller->probeNode(node, [weak](NodePtr n, qint64 delay) -> QCoro::Task<> {
-                    if (auto r = weak.lock()) {
-                        try {
-                            co_await r->recordProbeResult(n, delay);
-                        } catch (...) {
-                        }
-                    }
-                });
-            } catch (...) {
-                co_return false;
-            }
-        }(controller, run, node));
-    }
-
-    run->pickTimer = std::make_unique<QTimer>();
+    // All probes at once; each one's errors stay with it. The probes are not
+    // held as tasks here: each reports its end to a barrier timer that stays
+    // armed until the last one is done.
+    auto remaining = std::make_shared<int>(int(nodes.size()));
+    auto barrier = makeTimer();
+    barrier->setSingleShot(true);
+    barrier->start(std::chrono::hours(24));
+    for (const NodePtr &node : nodes) detach(probeForTest(controller, run, node, remaining, barrier));
+    run->pickTimer = makeTimer();
     run->pickTimer->setInterval(env.timing.pickInterval);
     std::weak_ptr<RegionTestRun> weak = run;
     QObject::connect(run->pickTimer.get(), &QTimer::timeout, [weak] {
@@ -216,7 +242,7 @@ QCoro::Task<> runRegionTest(NodeController &controllerRef, QString tier, QString
     });
     run->pickTimer->start();
 
-    for (auto &probe : probes) co_await probe;
+    if (*remaining > 0) co_await qCoro(barrier.get(), &QTimer::timeout);
     run->probesDone = true;
 
     run->countdown = 6;

@@ -31,17 +31,25 @@ protected:
         ui = std::make_shared<FakeRegionUi>();
     }
     void TearDown() override {
+        // Region fetches run on after the call that started them; the holders
+        // (which the window keeps for good) must outlive them here too.
+        waitUntil([&] {
+            return !api->freshness().inFlight(QStringLiteral("node_regions")) && !api->freshness().inFlight(QStringLiteral("node_regions_misc"));
+        });
+        QCoreApplication::processEvents();
+        made.clear();
         HostState::instance().setHostChosen(false);
         resetCountryState();
     }
 
-    std::unique_ptr<NodeController> controller() {
+    NodeController *controller() {
         NodeControllerEnvironment env =
             fakeEnvironment(tunnel, ui, NodeAccount{QStringLiteral("tok"), QStringLiteral("vip"), false});
         auto client = api;
         env.api = [client] { return client; };
         env.assetExists = [](const QString &path) { return !path.endsWith(QLatin1String("/sg.png")); };
-        return std::make_unique<NodeController>(env);
+        made.push_back(std::make_unique<NodeController>(env));
+        return made.back().get();
     }
 
     static bool hasSecure(const QString &key) { return runTask(readSecureValue(key, 0)).has_value(); }
@@ -52,6 +60,7 @@ protected:
         return out;
     }
 
+    std::vector<std::unique_ptr<NodeController>> made;
     sim::SimBackend backend;
     std::shared_ptr<MemorySecureStorage> storage;
     std::shared_ptr<ApiClient> api;
