@@ -83,7 +83,9 @@ std::shared_ptr<Preferences> AccountController::prefs() const { return ServiceRe
 
 QCoro::Task<std::optional<User>> AccountController::ready() {
     if (!m_ready) co_await qCoro(this, &AccountController::readyChanged);
-    co_return m_current;
+    // A copy: the task's promise moves from what it is handed.
+    std::optional<User> copy = m_current;
+    co_return copy;
 }
 
 QCoro::Task<std::optional<User>> AccountController::loadCachedUserStatus() {
@@ -111,7 +113,9 @@ QCoro::Task<std::optional<User>> AccountController::loadCachedUserStatus() {
         m_ready = true;
         emit readyChanged();
     }
-    co_return m_current;
+    // A copy: the task's promise moves from what it is handed.
+    std::optional<User> copy = m_current;
+    co_return copy;
 }
 
 void AccountController::setCurrentUser(std::optional<User> user) {

@@ -114,7 +114,7 @@ void registerStartupTypes() { qmlRegisterType<StartupPageState>("Vesk.Startup", 
 } // namespace
 
 std::optional<QString> legacyFileName(const QString &app) {
-    static const QRegularExpression word(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
+    static const QRegularExpression word(QStringLiteral("^[A-Za-z0-9_-]{1,64}\\z"));
     if (!word.match(app).hasMatch()) return std::nullopt;
     return app + QStringLiteral(".json");
 }

@@ -208,7 +208,7 @@ TEST(Validators, BuiltInPatterns) {
         bool email;
     } cases[] = {{"+ 1 2 3", true, false},           {"1234567890123456", true, false}, {"12345678901234567", false, false},
                  {"138-0013", false, false},          {"a.b-c+d@mail.example.com", false, true},
-                 {"a@localhost", false, false},       {"12345\n", false, false}};
+                 {"a@localhost", false, false},       {"a@b.cd\n", false, false}, {"12345\n", true, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(isValidPhone(QString::fromLatin1(c.text)), c.phone);

@@ -1,4 +1,4 @@
-#include "../backend/backendfixture.h"
+#include "simbackendtest.h"
 
 #include "app/account/accountcontroller.h"
 #include "app/account/accounterrors.h"
@@ -14,10 +14,10 @@ using namespace std::chrono;
 
 namespace {
 
-class StatusPollTest : public test::BackendTest {
+class StatusPollTest : public test::SimBackendTest {
 protected:
     void SetUp() override {
-        BackendTest::SetUp();
+        SimBackendTest::SetUp();
         storage = std::make_shared<MemorySecureStorage>(QStringLiteral("t"));
         ServiceRegistry::instance().registerInstance<SecureStorage>(QStringLiteral("secure"), storage);
         AccountHooks::reset();
@@ -37,7 +37,7 @@ protected:
     void TearDown() override {
         account.reset();
         AccountHooks::reset();
-        BackendTest::TearDown();
+        SimBackendTest::TearDown();
     }
     void signInAs(const QString &token) {
         User u;

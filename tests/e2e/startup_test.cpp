@@ -28,6 +28,10 @@ protected:
         ASSERT_TRUE(backend.listen());
     }
     void TearDown() override {
+        if (helper.state() != QProcess::NotRunning) {
+            helper.kill();
+            helper.waitForFinished(2000);
+        }
         if (app.state() != QProcess::NotRunning) {
             send({{"cmd", "quit"}});
             if (!app.waitForFinished(5000)) app.kill();
@@ -116,11 +120,34 @@ protected:
         u.endTime = Instant(std::chrono::seconds(4'000'000'000));
         u.flow = std::nullopt;
         FileSecureStorage storage(QStringLiteral("vesk_app_config_service"), home.filePath(QStringLiteral("data/vesk/vesk/secure")));
-        test::runTask(storage.write(QStringLiteral("user"), encryptSecureText(userToJson(u))));
+        const QString text = userToJson(u);
+        test::runTask(storage.write(QStringLiteral("user"), encryptSecureText(text)));
+        const User back = parseStoredUser(QJsonDocument::fromJson(text.toUtf8()).object().toVariantMap());
+        EXPECT_FALSE(back.data.isEmpty()) << text.toStdString() << back.toString().toStdString();
+    }
+
+    // The simulated privileged helper on the socket the runner looks for; it
+    // writes one JSON line per command it receives.
+    bool startHelper() {
+        const QString program = qEnvironmentVariable("VESK_BIN_DIR") + QStringLiteral("/vesk-sim-helper");
+        if (!QFile::exists(program)) return false;
+        helper.start(program, {QStringLiteral("--socket"), home.filePath(QStringLiteral("vesk-sim-helper.sock")),
+                               QStringLiteral("--log"), home.filePath(QStringLiteral("helper.jsonl"))});
+        return helper.waitForStarted(5000) &&
+               test::waitUntil([&] { return QFile::exists(home.filePath(QStringLiteral("vesk-sim-helper.sock"))); });
+    }
+    QStringList helperOps() {
+        QStringList ops;
+        QFile f(home.filePath(QStringLiteral("helper.jsonl")));
+        if (!f.open(QIODevice::ReadOnly)) return ops;
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (!line.isEmpty()) ops << QJsonDocument::fromJson(line).object().value("op").toString();
+        return ops;
     }
 
     QTemporaryDir home;
     sim::SimBackend backend;
+    QProcess helper;
     QProcess app;
     QLocalSocket socket;
     QString hostList = QString();
@@ -131,6 +158,7 @@ protected:
 
 TEST_F(StartupE2e, FirstLaunchAsksForConsentThatCannotBeDismissedThenGoesHome) {
     hostList = backend.baseUrl();
+    const bool withHelper = startHelper();
     launch();
     ASSERT_TRUE(waitForDialog(QStringLiteral("confirm")));
     const QJsonObject consent = dialogs().last().toObject();
@@ -144,6 +172,11 @@ TEST_F(StartupE2e, FirstLaunchAsksForConsentThatCannotBeDismissedThenGoesHome) {
     EXPECT_TRUE(test::waitUntil([&] { return route() == QLatin1String("home"); }, std::chrono::seconds(20)));
     EXPECT_TRUE(value({{"cmd", "route"}}).toObject().value("initialised").toBool());
     EXPECT_GE(backend.requestCount(QStringLiteral("/api/v2/device/register")), 1);
+    if (withHelper) {
+        // Agreeing asks the helper for access (no core library beside the runner).
+        EXPECT_TRUE(test::waitUntil([&] { return helperOps().contains(QStringLiteral("access")); }, std::chrono::seconds(15)))
+            << helperOps().join(QLatin1Char(',')).toStdString();
+    }
 }
 
 TEST_F(StartupE2e, AllHostsDownShowsTheFailureDialogThenHome) {
@@ -185,7 +218,7 @@ TEST_F(StartupE2e, StoredUserAnsweredInvalidTokenIsSignedOutKeepingTheDevice) {
     EXPECT_TRUE(test::waitUntil([&] { return route() == QLatin1String("home"); }, std::chrono::seconds(30)));
     const QJsonObject account = value({{"cmd", "account"}}).toObject();
     EXPECT_FALSE(account.value("signedIn").toBool());
-    EXPECT_FALSE(account.value("hasUser").toBool());
+    EXPECT_FALSE(account.value("hasUser").toBool()) << QJsonDocument(account).toJson().toStdString();
     EXPECT_EQ(backend.requestCount(QStringLiteral("/api/app/user/token/delete")), 0);
     int orders = 0;
     for (const auto &r : backend.requests())

@@ -1,4 +1,4 @@
-#include "../backend/backendfixture.h"
+#include "../account/simbackendtest.h"
 
 #include "app/account/accountcontroller.h"
 #include "app/store/accesslistcontroller.h"
@@ -9,10 +9,10 @@ using namespace vesk;
 
 namespace {
 
-class OrdersTest : public test::BackendTest {
+class OrdersTest : public test::SimBackendTest {
 protected:
     void SetUp() override {
-        BackendTest::SetUp();
+        SimBackendTest::SetUp();
         ServiceRegistry::instance().registerInstance<SecureStorage>(QStringLiteral("secure"),
                                                                     std::make_shared<MemorySecureStorage>(QStringLiteral("t")));
         AccountHooks::reset();
@@ -28,7 +28,7 @@ protected:
     void TearDown() override {
         root.reset();
         AccountHooks::reset();
-        BackendTest::TearDown();
+        SimBackendTest::TearDown();
     }
     void pollAs(const QString &token) {
         StatusPollOptions poll;
