@@ -187,13 +187,16 @@ QCoro::Task<> fetchAndProbePage(QString page, std::function<void()> onChosen, bo
 }
 
 QCoro::Task<> probePinnedHost(QString pinned) {
-    co_await probeHost(pinned, [pinned](const QVariantMap &answer) {
+    // Named, not a temporary of the co_await expression, which this compiler
+    // may destroy twice.
+    std::function<void(const QVariantMap &)> onAnswer = [pinned](const QVariantMap &answer) {
         if (!answer.contains(kMark)) return;
         auto &hs = HostState::instance();
         hs.setApiHost(pinned);
         hs.setHostChosen(true);
         hs.updateTestHubProperty();
-    });
+    };
+    co_await probeHost(pinned, onAnswer);
 }
 
 } // namespace
@@ -253,7 +256,8 @@ Heartbeat probeHost(QString host, std::function<void(const QVariantMap &)> onAns
         options.commonQuery = false;
         options.rawBody = true;
         options.timeout = env.heartbeatTimeout;
-        QVariantMap answer = co_await api->sendGetRequest(host + QStringLiteral("/light/link"), options);
+        const QString url = host + QStringLiteral("/light/link");
+        QVariantMap answer = co_await api->sendGetRequest(url, options);
 
         const QString country = answer.value(QStringLiteral("country_code")).toString();
         if (!env.tunnelUp() && !country.isEmpty() && env.isCountryAuto() && country != env.currentCountryCode())

@@ -314,3 +314,24 @@ TEST_F(DiscoveryTest, SortHostsByProbe) {
 
 } // namespace
 } // namespace vesk::test
+
+namespace vesk::test {
+namespace {
+
+TEST(FallbackPage, FixturePageUnderTheTestKey) {
+    QFile file(sim::SimBackend::defaultDataDir() + QStringLiteral("/fallback-page.html"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(fallbackPageHosts(QString::fromUtf8(file.readAll())),
+              (QStringList{QStringLiteral("https://127.0.0.1:8443"), QStringLiteral("https://localhost:8444")}));
+}
+
+TEST(DiscoveryTables, DeploymentSettingsHoldTheBuiltInTables) {
+    const DiscoveryTables tables = DiscoveryTables::fromDeploymentSettings();
+    EXPECT_EQ(tables.channelHosts.value(QStringLiteral("seo")).size(), 3);
+    ASSERT_EQ(tables.builtinHosts.size(), 9);
+    EXPECT_EQ(tables.builtinHosts.constFirst(), tables.channelHosts.value(QStringLiteral("seo")).at(1));
+    EXPECT_EQ(tables.fallbackPages.size(), 5);
+}
+
+} // namespace
+} // namespace vesk::test

@@ -28,6 +28,7 @@ protected:
         resetDiscoveryEnvironment();
         resetHostRecheckHooks();
         NavDeps::reset();
+        NavDeps::instance().translate = [](const QString &key, const std::optional<QString> &) { return key; };
         discoveryEnvironment().heartbeatTimeout = 1500ms;
         discoveryEnvironment().tables = DiscoveryTables{};
         router.setMounted(true);
@@ -67,7 +68,9 @@ protected:
 };
 
 TEST_F(RecheckTest, FailureDialogVariants) {
-    NavDeps::instance().hasTranslation = [](const QString &key) { return key == QLatin1String("retry_hosts_check"); };
+    // Keys as texts, and "retry_hosts_check" as the first key that has one.
+    NavDeps::instance().translate = [](const QString &key, const std::optional<QString> &) { return key; };
+    NavDeps::instance().translateFirst = [](const QStringList &keys, const std::optional<QString> &) { return keys.constFirst(); };
     struct Case {
         const char *name;
         QVariantMap record;

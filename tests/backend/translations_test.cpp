@@ -4,6 +4,7 @@
 #include "app/content/dialogservice.h"
 #include "app/core/approuter.h"
 #include "app/core/localisationcontroller.h"
+#include "app/core/navdeps.h"
 #include "backendfixture.h"
 
 namespace vesk::test {
@@ -83,7 +84,7 @@ TEST_F(TranslationsTest, InvalidSessionSignsOutAfterTheDialog) {
         const QVariantList dialogs = DialogService::instance().dialogs();
         ASSERT_EQ(dialogs.size(), c.signsOut ? 1 : 0);
         if (c.signsOut) {
-            EXPECT_EQ(dialogs.constFirst().toMap().value("title").toString(), QStringLiteral("device_logged_out_title"));
+            EXPECT_EQ(dialogs.constFirst().toMap().value("title").toString(), navTranslate(QStringLiteral("device_logged_out_title")));
             EXPECT_EQ(signOuts, 0); // only once the dialog is closed
             DialogService::instance().close(dialogs.constFirst().toMap().value("id").toInt(), true);
             EXPECT_TRUE(waitUntil([&] { return signOuts == 1; }));

@@ -1,0 +1,96 @@
+#pragma once
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+#include <QTimer>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+
+namespace vesk {
+
+// What the diagnostics section reads from other subsystems.
+struct DiagnosticsHooks {
+    std::function<QCoro::Task<QVariant>()> coreVersion; // the tunnel core library's version
+    std::function<QVariantMap()> deviceInfo;
+    std::function<bool(const QString &)> hasInvalidCharacters;
+    std::function<void(const QString &)> copyText;
+};
+DiagnosticsHooks &diagnosticsHooks();
+void resetDiagnosticsHooks();
+
+// The administrators' maintenance section: identity rows, the host state, the
+// needle test and the switch to another host and app word.
+class DiagnosticsState : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QStringList infoRows READ infoRows NOTIFY changed)
+    Q_PROPERTY(QStringList clipboardRows READ clipboardRows NOTIFY changed)
+    Q_PROPERTY(QStringList deviceRows READ deviceRows NOTIFY changed)
+    Q_PROPERTY(QVariantList probeRows READ probeRows NOTIFY changed)
+    Q_PROPERTY(QVariantList sections READ sections NOTIFY changed)
+    Q_PROPERTY(QString hostHint READ hostHint NOTIFY changed)
+    Q_PROPERTY(QString hostUrl MEMBER m_hostUrl NOTIFY fieldsChanged)
+    Q_PROPERTY(QString appWord MEMBER m_appWord NOTIFY fieldsChanged)
+    Q_PROPERTY(QString needleUrl MEMBER m_needleUrl NOTIFY fieldsChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(bool needleBusy READ needleBusy NOTIFY changed)
+public:
+    explicit DiagnosticsState(QObject *parent = nullptr);
+    ~DiagnosticsState() override;
+
+    QStringList infoRows() const;
+    QStringList clipboardRows() const;
+    QStringList deviceRows() const;
+    QVariantList probeRows() const;
+    // Sections 17 to 21: {title, kind ("host" or "needle"), entries: [{text, testing}]}.
+    QVariantList sections() const;
+    QString hostHint() const;
+    bool busy() const { return m_busy; }
+    bool needleBusy() const { return m_needleBusy; }
+
+    QString hostUrl() const { return m_hostUrl; }
+    void setHostUrl(const QString &v) { m_hostUrl = v; }
+    QString appWord() const { return m_appWord; }
+    void setAppWord(const QString &v) { m_appWord = v; }
+    void setNeedleUrl(const QString &v) { m_needleUrl = v; }
+
+    Q_INVOKABLE void testHost(const QString &host);
+    Q_INVOKABLE void runNeedleTest(const QString &url = {});
+    Q_INVOKABLE void switchServiceApp();
+    Q_INVOKABLE void copy(const QString &text);
+    // A tapped row: host and page texts come from outside, so they go through
+    // the application's URL opener with that origin.
+    Q_INVOKABLE void openLink(const QString &text);
+
+    // The awaitable forms (tests).
+    QCoro::Task<> needleTest(QString url);
+    QCoro::Task<> switchService();
+
+Q_SIGNALS:
+    void changed();
+    void fieldsChanged();
+
+private:
+    friend struct DiagnosticsAccess;
+    void rebuild() { emit changed(); }
+    void tick();
+    QCoro::Task<> applyServiceApp();
+    void showServiceSwitchError(const QString &message, const QList<QVariantMap> &failures = {});
+    QString row(const QString &key, const QString &prefix, const QString &name, const QString &value) const;
+
+    QVariant m_coreVersion;
+    QString m_hostUrl;
+    QString m_appWord;
+    QString m_needleUrl;
+    bool m_busy = false;
+    bool m_needleBusy = false;
+    QSet<QString> m_testing;
+    QTimer m_refresh;
+    // Shared with running work, which must not touch the section once it is gone.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace vesk
