@@ -105,17 +105,18 @@ protected:
         storeSecure(QStringLiteral("user"), userToJson(u));
     }
 
-    void storeNode() {
+    // A node of the fixture's node list: n7 (de) of the "vip" tier, or n1 (us) of "free".
+    void storeNode(bool vip = true) {
         NodeSelection s;
-        s.type = QStringLiteral("vip");
-        s.region = QStringLiteral("de");
-        s.selected.type = QStringLiteral("vip");
-        s.selected.id = QStringLiteral("n7");
-        s.selected.name = QStringLiteral("Node 7");
-        s.selected.host = QStringLiteral("n7.nodes.vesk.test");
+        s.type = vip ? QStringLiteral("vip") : QStringLiteral("free");
+        s.region = vip ? QStringLiteral("de") : QStringLiteral("us");
+        s.selected.type = s.type;
+        s.selected.id = vip ? QStringLiteral("n7") : QStringLiteral("n1");
+        s.selected.name = vip ? QStringLiteral("Node 7") : QStringLiteral("Node 1");
+        s.selected.host = vip ? QStringLiteral("n7.nodes.vesk.test") : QStringLiteral("n1.nodes.vesk.test");
         s.selected.ip = QStringLiteral("127.0.0.1");
-        s.selected.port = QStringLiteral("47107");
-        s.selected.region = QStringLiteral("de");
+        s.selected.port = vip ? QStringLiteral("47107") : QStringLiteral("47101");
+        s.selected.region = s.region;
         storeSecure(QString::fromLatin1(kNodeSelectionKey), QString::fromUtf8(nodeSelectionToJson(s)));
     }
 
@@ -163,6 +164,16 @@ protected:
     QString status() { return homeState().value("statusKey").toString(); }
     bool waitStatus(const QString &key, std::chrono::milliseconds bound = std::chrono::seconds(20)) {
         return test::waitUntil([&] { return status() == key; }, bound);
+    }
+    // Presses connect until the press is seen (the window may still be settling
+    // right after start-up), at most a few times and never during a request.
+    bool pressConnectUntilLogged() {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (homeState().value("requestBusy").toBool()) return true;
+            if (!click("connectButton")) return false;
+            if (test::waitUntil([&] { return !analyticsEvents("connection_click").isEmpty(); }, std::chrono::seconds(3))) return true;
+        }
+        return false;
     }
     bool click(const QString &name) { return send({{"cmd", "click"}, {"objectName", name}}).value("ok").toBool(); }
     QJsonArray dialogs() { return value({{"cmd", "dialogs"}}).toArray(); }
@@ -273,18 +284,22 @@ TEST_F(HomeE2e, ConnectAsSignedInUserSendsTheCommandsInOrderAndShowsEachState) {
 
 TEST_F(HomeE2e, ExpiredPlanShowsThePlanExpiredDialogAndSendsNoTunnelCommand) {
     storeUser(QStringLiteral("tok-expired"), QStringLiteral("103"));
-    storeNode();
+    storeNode(false); // a tier the expired account keeps
     launch();
     ASSERT_TRUE(test::waitUntil([&] { return value({{"cmd", "nodeSelection"}}).toObject().value("present").toBool(); }));
     helper->clearRecords();
-    ASSERT_TRUE(click("connectButton"));
-    ASSERT_TRUE(test::waitUntil([&] { return hasEvent("connection_cancel", "plan expired"); }));
+    ASSERT_TRUE(pressConnectUntilLogged());
     ASSERT_TRUE(test::waitUntil([&] { return !dialogs().isEmpty(); }));
     const QJsonObject dialog = dialogs().last().toObject();
     EXPECT_FALSE(dialog.value("title").toString().isEmpty());
+    EXPECT_TRUE(homeState().value("requestBusy").toBool()); // until the dialog closes
+    // The event follows the dialog's close.
+    ASSERT_FALSE(dialog.value("buttons").toArray().isEmpty());
+    ASSERT_TRUE(send({{"cmd", "answer"}, {"button", dialog.value("buttons").toArray().last().toString()}}).value("ok").toBool());
+    ASSERT_TRUE(test::waitUntil([&] { return hasEvent("connection_cancel", "plan expired"); }));
     const QStringList ops = helper->ops();
     for (const char *command : {"setToken", "setHive", "iosOn"}) EXPECT_FALSE(ops.contains(command)) << command;
-    EXPECT_TRUE(homeState().value("requestBusy").toBool()); // until the dialog closes
+    EXPECT_TRUE(test::waitUntil([&] { return value({{"cmd", "route"}}).toObject().value("name").toString() == "store"; }));
 }
 
 TEST_F(HomeE2e, CancelDuringASlowStartStopsWithOneCancelAndEndsDisconnected) {
@@ -314,9 +329,9 @@ TEST_F(HomeE2e, CancelDuringASlowStartStopsWithOneCancelAndEndsDisconnected) {
 TEST_F(HomeE2e, NoNodeShowsTheNoLocationDialog) {
     storeUser(QStringLiteral("tok-vip"), QStringLiteral("102"));
     launch();
+    ASSERT_TRUE(test::waitUntil([&] { return value({{"cmd", "account"}}).toObject().value("signedIn").toBool(); }));
     helper->clearRecords();
-    ASSERT_TRUE(click("connectButton"));
-    ASSERT_TRUE(test::waitUntil([&] { return hasEvent("connection_cancel", "invalid node"); }));
+    ASSERT_TRUE(pressConnectUntilLogged());
     ASSERT_TRUE(test::waitUntil([&] { return !dialogs().isEmpty(); }));
     EXPECT_FALSE(helper->ops().contains("iosOn"));
     // Its button leads to the node list.
@@ -324,6 +339,7 @@ TEST_F(HomeE2e, NoNodeShowsTheNoLocationDialog) {
     ASSERT_FALSE(dialog.value("buttons").toArray().isEmpty());
     ASSERT_TRUE(send({{"cmd", "answer"}, {"button", dialog.value("buttons").toArray().last().toString()}}).value("ok").toBool());
     EXPECT_TRUE(test::waitUntil([&] { return value({{"cmd", "route"}}).toObject().value("name").toString() == "nodes"; }));
+    EXPECT_TRUE(test::waitUntil([&] { return hasEvent("connection_cancel", "invalid node"); }));
     EXPECT_EQ(value({{"cmd", "find"}, {"objectName", "nodeTab_0"}}).toObject().value("found").toBool(), true);
 }
 
@@ -339,9 +355,18 @@ TEST_F(HomeE2e, PickingARegionOnTheNodeScreenSelectsANode) {
     }, std::chrono::seconds(10));
     if (!listed) GTEST_SKIP() << "the simulated backend serves no node list";
     ASSERT_TRUE(click("nodeTab_0"));
-    const QString region = value({{"cmd", "nodeSelection"}}).toObject().value("regions").toArray().first().toString();
-    const QString row = QStringLiteral("region_free_") + region;
-    ASSERT_TRUE(test::waitUntil([&] { return value({{"cmd", "find"}, {"objectName", row}}).toObject().value("found").toBool(); }));
+    // The first region row the free tab shows.
+    QString row;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (const QJsonValue &region : value({{"cmd", "nodeSelection"}}).toObject().value("regions").toArray()) {
+            const QString name = QStringLiteral("region_free_") + region.toString();
+            if (value({{"cmd", "find"}, {"objectName", name}}).toObject().value("visible").toBool()) {
+                row = name;
+                return true;
+            }
+        }
+        return false;
+    }));
     ASSERT_TRUE(click(row));
     EXPECT_TRUE(test::waitUntil([&] { return hasEvent("node_select", "free"); }));
 }
