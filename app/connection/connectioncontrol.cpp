@@ -1,0 +1,208 @@
+// The connection control of the home state: what a press of the connect
+// button does, the listener on the tunnel, the tick while connected, the
+// return to the foreground and the tier check.
+#include "app/connection/homestate.h"
+#include "app/connection/nodetieraccess.h"
+#include "app/connection/tunnelservice.h"
+#include "app/core/detach.h"
+
+#include <QCoro/QCoroTimer>
+
+namespace vesk {
+
+namespace {
+void log(const HomeEnvironment &env, const QString &event, const QVariantMap &params = {}) {
+    if (env.logEvent) env.logEvent(event, params);
+}
+QVariantMap typed(const char *type) { return {{QStringLiteral("type"), QString::fromLatin1(type)}}; }
+} // namespace
+
+void HomeState::onConnectButtonTap() {
+    const HomeAccountView account = m_env.account ? m_env.account() : HomeAccountView{};
+    if (account.signedIn || (account.hasUser && account.planSecondsLeft > 0 && account.dataLeft != QLatin1String("0 B"))) {
+        detach(toggleConnection());
+    } else if (!account.hasUser || account.planSecondsLeft < 1) {
+        if (m_env.offerGuestMode) m_env.offerGuestMode(true);
+    } else if (m_env.showAccountRequiredPrompt) {
+        m_env.showAccountRequiredPrompt();
+    }
+}
+
+QCoro::Task<> HomeState::toggleConnection() {
+    QPointer<HomeState> self(this);
+    const HomeEnvironment env = m_env;
+    const std::shared_ptr<TunnelService> tunnel = m_tunnel;
+    if (!tunnel) co_return;
+
+    if (m_requestBusy) {
+        if (tunnel->isTunnelConnected() || m_cancelRequested) co_return;
+        log(env, QStringLiteral("connection_click"), typed("cancel"));
+        markCancelRequested();
+        log(env, QStringLiteral("connection_cancel"), typed("user action"));
+        co_return;
+    }
+
+    markRequestStarted();
+    auto cancelled = [&self] { return !self || self->m_cancelRequested; };
+    try {
+        do {
+            if (tunnel->tunneled()) {
+                log(env, QStringLiteral("connection_click"), typed("off"));
+                co_await tunnel->stopTunnel();
+                log(env, QStringLiteral("connection_off"));
+                break;
+            }
+            if (env.showAdOverlay) env.showAdOverlay(QStringLiteral("connect"));
+            log(env, QStringLiteral("connection_click"), typed("on"));
+
+            const std::optional<HomeSelectionView> selection = env.selection ? env.selection() : std::nullopt;
+            HomeAccountView account = env.account ? env.account() : HomeAccountView{};
+            if (account.signedIn) {
+                std::optional<QString> nodeText;
+                if (selection && selection->hasNode && (selection->nodeName || selection->nodeType))
+                    nodeText = selection->nodeName.value_or(QString()) + QLatin1Char('|') + selection->nodeType.value_or(QString());
+                if (env.refreshUserStatus) co_await env.refreshUserStatus(nodeText);
+                account = env.account ? env.account() : HomeAccountView{};
+            }
+            if (cancelled()) break;
+
+            if ((account.planSecondsLeft <= 0 || account.dataLeft == QLatin1String("0 B")) && env.hostChosen && env.hostChosen()) {
+                if (self && self->m_mounted && env.showDialog) {
+                    const QVariant result = co_await env.showDialog(self->buildPlanExpiredDialog(account.signedIn));
+                    if (result.typeId() == QMetaType::Bool && result.toBool() && env.openRoute)
+                        env.openRoute(QStringLiteral("store"), {});
+                    if (self) self->markRequestEnded();
+                }
+                log(env, QStringLiteral("connection_cancel"), typed("plan expired"));
+                break;
+            }
+
+            if (!selection) {
+                if (self && self->m_mounted && env.showDialog) {
+                    const QVariant result = co_await env.showDialog(self->buildNoLocationDialog());
+                    if (self) {
+                        self->showNoLocationRoute(result);
+                        self->markRequestEnded();
+                    }
+                }
+                log(env, QStringLiteral("connection_cancel"), typed("invalid node"));
+                break;
+            }
+            if (cancelled()) break;
+
+            {
+                // Started together, awaited together.
+                QCoro::Task<> credentials = tunnel->sendCredentials();
+                QCoro::Task<> endpoint = tunnel->sendServerEndpoint();
+                QCoro::Task<> routing = tunnel->sendForceRouting();
+                co_await credentials;
+                co_await endpoint;
+                co_await routing;
+            }
+            if (cancelled()) break;
+
+            co_await tunnel->startTunnel(false);
+            log(env, QStringLiteral("connection_on"));
+            if (cancelled()) {
+                co_await tunnel->stopTunnel();
+                log(env, QStringLiteral("connection_off"), typed("cancel"));
+                break;
+            }
+            if (!tunnel->isTunnelConnected()) {
+                if (self) self->showConnectionFailedDialog();
+                break;
+            }
+            if (env.hostChosen && !env.hostChosen() && env.recheckHostsSilently) detach(env.recheckHostsSilently());
+            if (env.menuOffersTopSites && env.menuOffersTopSites() && self && self->m_mounted) {
+                const std::optional<bool> show = env.showSitesOnConnect ? env.showSitesOnConnect() : std::nullopt;
+                if (show.value_or(true) && env.openTopSitesOnConnect) env.openTopSitesOnConnect();
+            }
+        } while (false);
+    } catch (...) {
+        // Every failure ends the request; the status shows the tunnel as it is.
+    }
+    if (self) {
+        self->markRequestEnded();
+        emit self->requestEnded();
+    }
+    if (env.haptic) env.haptic();
+}
+
+void HomeState::onTunnelStateChanged() {
+    if (!m_tunnel) return;
+    if (m_tunnel->tunneled() != m_lastTunneled || m_tunnel->connectionState() != m_lastConnectionState) {
+        m_lastTunneled = m_tunnel->tunneled();
+        m_lastConnectionState = m_tunnel->connectionState();
+        updateConnectionStatusText();
+        if (m_tunnel->isTunnelConnected()) {
+            startStatusRefreshTimer();
+        } else if (m_refreshTimer) {
+            m_refreshTimer->stop();
+            delete m_refreshTimer;
+        }
+        rebuild();
+        if (m_env.refreshTray) m_env.refreshTray();
+    }
+    if (m_tunnel->currentGlobalMode() != m_lastGlobalMode) {
+        m_lastGlobalMode = m_tunnel->currentGlobalMode();
+        rebuild();
+    }
+}
+
+void HomeState::startStatusRefreshTimer() {
+    if (m_refreshTimer) {
+        m_refreshTimer->stop();
+        delete m_refreshTimer;
+    }
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setInterval(m_env.refreshInterval);
+    connect(m_refreshTimer, &QTimer::timeout, this, [this] {
+        const HomeAccountView account = m_env.account ? m_env.account() : HomeAccountView{};
+        if (account.signedIn && m_env.refreshUserStatusAtMost)
+            detach(m_env.refreshUserStatusAtMost(std::chrono::seconds(300)));
+        if (m_tunnel) detach(m_tunnel->refreshTunnelState(true, std::nullopt, true));
+    });
+    m_refreshTimer->start();
+}
+
+QCoro::Task<> HomeState::onHomeResumed(Qt::ApplicationState state) {
+    if (state != Qt::ApplicationActive) co_return;
+    QPointer<HomeState> self(this);
+    const HomeEnvironment env = m_env;
+    const std::shared_ptr<TunnelService> tunnel = m_tunnel;
+    if (env.writeLaunchTime) env.writeLaunchTime();
+    const bool hostChosen = env.hostChosen && env.hostChosen();
+    const bool noticeOpen = env.homeNoticeOpen && env.homeNoticeOpen();
+    if (!hostChosen && env.recheckHostsSilently) co_await env.recheckHostsSilently();
+    if (tunnel) detach(tunnel->refreshTunnelState(true, std::nullopt, true));
+    log(env, QStringLiteral("app_open"));
+    if (self && self->m_mounted && hostChosen) {
+        const HomeAccountView account = env.account ? env.account() : HomeAccountView{};
+        if (tunnel && tunnel->tunneled() && account.planSecondsLeft < 1) detach(tunnel->stopTunnel());
+        if (account.signedIn && env.refreshUserStatusAtMost)
+            co_await env.refreshUserStatusAtMost(std::chrono::seconds(account.planSecondsLeft < 1 ? 15 : 300));
+        if (env.refreshRemoteConfigAtMost60s) co_await env.refreshRemoteConfigAtMost60s();
+    }
+    if (!self || !self->m_mounted) co_return;
+    if (env.homeIsTopRoute && env.homeIsTopRoute() && env.showHomeNotice) {
+        const std::optional<bool> suppress = noticeOpen ? std::optional<bool>(true) : std::nullopt;
+        QTimer::singleShot(env.noticeDelay, self, [env, suppress] { env.showHomeNotice(suppress); });
+    }
+    if (env.startPeriodicHostCheck) env.startPeriodicHostCheck();
+    if (env.startHostRetryTimer) env.startHostRetryTimer(self->m_hostRetryTimer);
+}
+
+void HomeState::checkNodeTierAccess() {
+    const HomeAccountView account = m_env.account ? m_env.account() : HomeAccountView{};
+    if (!account.hasUser) return;
+    const std::optional<HomeSelectionView> selection = m_env.selection ? m_env.selection() : std::nullopt;
+    if (!tierAccessClearsSelection(account.userType, selection ? std::optional<QString>(selection->type) : std::nullopt)) return;
+    if (m_tierClearScheduled) return;
+    m_tierClearScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_tierClearScheduled = false;
+        if (m_env.clearNodeSelection) m_env.clearNodeSelection();
+    });
+}
+
+} // namespace vesk

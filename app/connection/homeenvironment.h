@@ -1,0 +1,84 @@
+#pragma once
+#include "app/content/appdialog.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QTimer>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vesk {
+
+class TunnelService;
+
+
+// What the home screen reads of the account at one moment.
+struct HomeAccountView {
+    bool signedIn = false;
+    bool hasUser = false;
+    qint64 planSecondsLeft = 0; // whole seconds
+    QString dataLeft = QStringLiteral("0 B");
+    std::optional<QString> userType; // the record's type; none without a user
+};
+
+// The tier and region of the current node selection.
+struct HomeSelectionView {
+    QString type;
+    QString region;
+    bool hasNode = false;
+    std::optional<QString> nodeName;
+    std::optional<QString> nodeType;
+};
+
+// Everything the home screen and its connection control reach outside
+// themselves. Each reader has a default over the running application
+// (defaultHomeEnvironment); tests replace what they watch.
+struct HomeEnvironment {
+    std::function<std::shared_ptr<TunnelService>()> tunnel;
+    std::function<HomeAccountView()> account;
+    // The status poll of a connect request (usage requested, the node text).
+    std::function<QCoro::Task<>(std::optional<QString> node)> refreshUserStatus;
+    // A poll that is skipped when the last one is younger than minInterval.
+    std::function<QCoro::Task<>(std::chrono::seconds minInterval)> refreshUserStatusAtMost;
+    std::function<std::optional<HomeSelectionView>()> selection;
+    std::function<void()> clearNodeSelection;
+    std::function<bool()> hostChosen;
+    std::function<QCoro::Task<>()> recheckHostsSilently;
+    std::function<void(const QString &event, const QVariantMap &params)> logEvent;
+    std::function<QCoro::Task<QVariant>(AppDialog dialog)> showDialog;
+    std::function<void(const QString &route, const QVariantMap &query)> openRoute;
+    std::function<void(const QString &region)> showAdOverlay;
+    std::function<void(bool connectAfterwards)> offerGuestMode;
+    std::function<void()> showAccountRequiredPrompt;
+    std::function<void()> showGuestStatusPrompt;
+    std::function<bool()> menuOffersTopSites;
+    std::function<std::optional<bool>()> showSitesOnConnect;
+    std::function<void()> openTopSitesOnConnect;
+    std::function<void()> refreshTray;
+    std::function<void()> writeLaunchTime;
+    std::function<QCoro::Task<>()> refreshRemoteConfigAtMost60s;
+    // The throttled host check of the return to the foreground, and the
+    // 60-second host retry timer the home screen holds.
+    std::function<void()> startPeriodicHostCheck;
+    std::function<void(QTimer &timer)> startHostRetryTimer;
+    // Calls back whenever the account or localisation holder notifies.
+    std::function<void(QObject *receiver, std::function<void()> onChange)> watchHolders;
+    // After the first frame: expiry notice, home notice and update check.
+    std::function<void()> showHomePopups;
+    std::function<bool()> homeIsTopRoute;
+    std::function<void(std::optional<bool> suppress)> showHomeNotice;
+    std::function<bool()> homeNoticeOpen;
+    std::function<void()> haptic;
+    std::chrono::milliseconds refreshInterval{60000};
+    std::chrono::milliseconds noticeDelay{300};
+};
+
+HomeEnvironment defaultHomeEnvironment();
+
+} // namespace vesk

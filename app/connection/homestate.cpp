@@ -1,0 +1,213 @@
+#include "app/connection/homestate.h"
+#include "app/connection/menuicon.h"
+
+#include "app/backend/remoteconfig.h"
+#include "app/connection/homeautomation.h"
+#include "app/connection/regionname.h"
+#include "app/connection/statuskey.h"
+#include "app/content/urlopener.h"
+#include "app/core/menus.h"
+#include "app/connection/tunnelservice.h"
+#include "app/content/dialogbuilders.h"
+#include "app/core/detach.h"
+#include "app/core/localisationcontroller.h"
+
+#include <QGuiApplication>
+
+namespace vesk {
+
+namespace {
+constexpr QRgb kYellow = 0xFFFFEB3B;
+constexpr int kGlyphWarning = 0xE33D;
+
+QPointer<HomeState> &currentHome() {
+    static QPointer<HomeState> home;
+    return home;
+}
+} // namespace
+
+HomeState::HomeState(QObject *parent) : HomeState(defaultHomeEnvironment(), parent) {}
+
+HomeState::HomeState(HomeEnvironment env, QObject *parent) : QObject(parent), m_env(std::move(env)) {
+    currentHome() = this;
+    // Added once a window runs, after the socket's own commands.
+    registerHomeAutomationOnce();
+    m_tunnel = m_env.tunnel ? m_env.tunnel() : nullptr;
+    initHomeState();
+}
+
+HomeState::~HomeState() {
+    *m_alive = false;
+    disposeHomeState();
+}
+
+HomeState *HomeState::current() { return currentHome(); }
+
+void HomeState::setMounted(bool mounted) {
+    if (m_mounted == mounted) return;
+    m_mounted = mounted;
+    emit changed();
+}
+
+double HomeState::ringOpacity() const { return vesk::ringOpacity(m_statusKey, m_lastTunneled); }
+
+void HomeState::updateConnectionStatusText() {
+    const bool tunneled = m_tunnel && m_tunnel->tunneled();
+    const qint64 state = m_tunnel ? m_tunnel->connectionState() : 0;
+    m_statusKey = vesk::statusKey(m_requestBusy, m_cancelRequested, tunneled, state);
+}
+
+void HomeState::markRequestStarted() {
+    m_cancelRequested = false;
+    m_requestBusy = true;
+    m_statusKey = m_tunnel && m_tunnel->tunneled() ? QStringLiteral("disconnecting") : QStringLiteral("connecting");
+    rebuild();
+}
+
+void HomeState::markCancelRequested() {
+    m_cancelRequested = true;
+    updateConnectionStatusText();
+    rebuild();
+    if (m_tunnel) detach(m_tunnel->stopTunnel());
+}
+
+void HomeState::markRequestEnded() {
+    m_requestBusy = false;
+    updateConnectionStatusText();
+    rebuild();
+}
+
+AppDialog HomeState::buildConnectionFailedDialog() const {
+    AppDialog d;
+    d.icon = DialogIcon::picture(kErrorPicture, QColor::fromRgba(kErrorRed));
+    d.title = translate(QStringLiteral("connection_failed_title"));
+    d.titleColor = QColor::fromRgba(kErrorRed);
+    d.message = translate(QStringLiteral("connection_failed_msg"));
+    return d;
+}
+
+AppDialog HomeState::buildNoLocationDialog() const {
+    AppDialog d;
+    d.icon = DialogIcon::glyph(kGlyphWarning, 60, QColor::fromRgba(kYellow));
+    d.title = translate(QStringLiteral("no_location_title"));
+    d.titleColor = QColor::fromRgba(kYellow);
+    d.message = translate(QStringLiteral("no_location_msg"));
+    d.dismissText = translate(QStringLiteral("no_location_msg_button"));
+    return d;
+}
+
+AppDialog HomeState::buildPlanExpiredDialog(bool signedIn) const {
+    auto pick = [signedIn](const QString &word) {
+        const QString account = QStringLiteral("plan_expired_") + word;
+        if (signedIn) return translateFirst({account});
+        return translateFirst({QStringLiteral("guest_") + account, account});
+    };
+    AppDialog d;
+    d.icon = DialogIcon::glyph(kGlyphWarning, 60, QColor::fromRgba(kYellow));
+    d.title = pick(QStringLiteral("title"));
+    d.titleColor = QColor::fromRgba(kYellow);
+    d.message = pick(QStringLiteral("msg"));
+    d.dismissText = pick(QStringLiteral("button"));
+    return d;
+}
+
+void HomeState::showConnectionFailedDialog() {
+    if (!m_mounted || !m_env.showDialog) return;
+    detach([](HomeEnvironment env, AppDialog dialog) -> QCoro::Task<> { co_await env.showDialog(dialog); }(
+        m_env, buildConnectionFailedDialog()));
+}
+
+void HomeState::showNoLocationRoute(const QVariant &result) {
+    if (result.typeId() != QMetaType::Bool || !result.toBool()) return;
+    const HomeAccountView account = m_env.account ? m_env.account() : HomeAccountView{};
+    QVariantMap query;
+    query.insert(QStringLiteral("type"), account.userType ? QVariant(*account.userType) : QVariant());
+    if (m_env.openRoute) m_env.openRoute(QStringLiteral("nodes"), query);
+}
+
+void HomeState::openMenu() {
+    if (m_env.openRoute) m_env.openRoute(QStringLiteral("menu"), {});
+}
+
+void HomeState::openShare() {
+    if (m_env.openRoute) m_env.openRoute(QStringLiteral("share"), {});
+}
+
+void HomeState::loginPressed() {
+    const HomeAccountView account = m_env.account ? m_env.account() : HomeAccountView{};
+    if (!account.hasUser || account.planSecondsLeft < 1) {
+        if (m_env.offerGuestMode) m_env.offerGuestMode(false);
+    } else if (m_env.showGuestStatusPrompt) {
+        m_env.showGuestStatusPrompt();
+    }
+}
+
+void HomeState::openNoticeLink() {
+    OpenUrlOptions options;
+    options.type = QStringLiteral("launch_url_home_notice_bar");
+    options.origin = UrlOrigin::Config;
+    detach(openUrl(RemoteConfig::instance().value(QStringLiteral("home_notice_bar_link")).value_or(QString()), options));
+}
+
+void HomeState::openAppBarRoute(const QString &route) {
+    if (m_env.openRoute) m_env.openRoute(route, {});
+}
+
+QString HomeState::connectionImage() const {
+    return assetSource(QStringLiteral("assets/images/icons/connection") + (m_lastGlobalMode ? QStringLiteral("_global") : QString()) +
+                       QStringLiteral(".png"));
+}
+
+QString HomeState::noticeBar() const { return RemoteConfig::instance().value(QStringLiteral("home_notice_bar")).value_or(QString()); }
+
+QVariantList HomeState::appBarButtons() const {
+    QVariantList out;
+    for (const MenuItem &item : appBarMenus()) {
+        const QVariantMap icon = item.value(QStringLiteral("icon")).toMap();
+        out << QVariantMap{{QStringLiteral("route"), item.value(QStringLiteral("route"))},
+                           {QStringLiteral("codePoint"), icon.value(QStringLiteral("codePoint"), 0)},
+                           {QStringLiteral("mirrored"), icon.value(QStringLiteral("mirrored"), false)}};
+    }
+    return out;
+}
+
+void HomeState::firstFrame() {
+    if (m_popupsShown) return;
+    m_popupsShown = true;
+    if (m_env.showHomePopups) m_env.showHomePopups();
+}
+
+void HomeState::initHomeState() {
+    if (m_tunnel) {
+        m_tunnelConnection = connect(m_tunnel.get(), &TunnelService::stateChanged, this, &HomeState::onTunnelStateChanged);
+        m_lastTunneled = m_tunnel->tunneled();
+        m_lastConnectionState = m_tunnel->connectionState();
+        m_lastGlobalMode = m_tunnel->currentGlobalMode();
+    }
+    updateConnectionStatusText();
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        m_lifecycleConnection = connect(app, &QGuiApplication::applicationStateChanged, this,
+                                        [this](Qt::ApplicationState state) { detach(onHomeResumed(state)); });
+    }
+    if (m_tunnel && m_tunnel->isTunnelConnected()) startStatusRefreshTimer();
+    if (m_env.startHostRetryTimer) m_env.startHostRetryTimer(m_hostRetryTimer);
+    if (m_env.watchHolders) m_env.watchHolders(this, [this] {
+        checkNodeTierAccess();
+        rebuild();
+    });
+    checkNodeTierAccess();
+}
+
+void HomeState::disposeHomeState() {
+    if (m_tunnelConnection) disconnect(m_tunnelConnection);
+    if (m_lifecycleConnection) disconnect(m_lifecycleConnection);
+    if (m_refreshTimer) {
+        m_refreshTimer->stop();
+        delete m_refreshTimer;
+    }
+    m_hostRetryTimer.stop();
+}
+
+int HomeState::icon(const QString &name, int fallback) const { return menuIconCodePoint(name, fallback); }
+
+} // namespace vesk

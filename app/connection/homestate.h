@@ -1,0 +1,125 @@
+#pragma once
+#include "app/connection/homeenvironment.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+namespace vesk {
+
+class TunnelService;
+
+// The state of the home screen: the connect request as the user sees it,
+// the tunnel state last seen by the listener, and the connection control
+// that drives both (what a press does, the 60-second tick while connected,
+// the return to the foreground, the tier check).
+class HomeState : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString statusKey READ statusKey NOTIFY changed)
+    Q_PROPERTY(bool requestBusy READ requestBusy NOTIFY changed)
+    Q_PROPERTY(bool cancelRequested READ cancelRequested NOTIFY changed)
+    Q_PROPERTY(bool lastTunneled READ lastTunneled NOTIFY changed)
+    Q_PROPERTY(bool lastGlobalMode READ lastGlobalMode NOTIFY changed)
+    Q_PROPERTY(double ringOpacity READ ringOpacity NOTIFY changed)
+    Q_PROPERTY(int dashCount READ dashCount NOTIFY changed)
+    Q_PROPERTY(bool spinning READ spinning NOTIFY changed)
+    Q_PROPERTY(bool disconnecting READ disconnecting NOTIFY changed)
+    Q_PROPERTY(bool refreshTimerActive READ refreshTimerActive NOTIFY changed)
+    Q_PROPERTY(bool mounted READ mounted WRITE setMounted NOTIFY changed)
+    Q_PROPERTY(QString connectionImage READ connectionImage NOTIFY changed)
+    Q_PROPERTY(QString noticeBar READ noticeBar NOTIFY changed)
+    Q_PROPERTY(QVariantList appBarButtons READ appBarButtons NOTIFY changed)
+public:
+    explicit HomeState(QObject *parent = nullptr);
+    explicit HomeState(HomeEnvironment env, QObject *parent = nullptr);
+    ~HomeState() override;
+
+    static HomeState *current();
+    HomeEnvironment &environment() { return m_env; }
+
+    QString statusKey() const { return m_statusKey; }
+    bool requestBusy() const { return m_requestBusy; }
+    bool cancelRequested() const { return m_cancelRequested; }
+    bool lastTunneled() const { return m_lastTunneled; }
+    qint64 lastConnectionState() const { return m_lastConnectionState; }
+    bool lastGlobalMode() const { return m_lastGlobalMode; }
+    double ringOpacity() const;
+    int dashCount() const { return m_statusKey == QLatin1String("connected") ? 30 : 12; }
+    bool spinning() const { return m_statusKey == QLatin1String("connecting") || disconnecting(); }
+    bool disconnecting() const { return m_statusKey == QLatin1String("disconnecting"); }
+    bool refreshTimerActive() const { return m_refreshTimer && m_refreshTimer->isActive(); }
+    // Whether the screen still has its place in the window.
+    bool mounted() const { return m_mounted; }
+    void setMounted(bool mounted);
+
+    // --- offered to connection control
+    void updateConnectionStatusText();
+    void markRequestStarted();
+    void markCancelRequested();
+    void markRequestEnded();
+    bool isStatusOneOf(const QStringList &keys) const { return keys.contains(m_statusKey); }
+    void showConnectionFailedDialog();
+    AppDialog buildNoLocationDialog() const;
+    AppDialog buildPlanExpiredDialog(bool signedIn) const;
+    AppDialog buildConnectionFailedDialog() const;
+    void showNoLocationRoute(const QVariant &result);
+
+    // --- connection control
+    Q_INVOKABLE void onConnectButtonTap();
+    QCoro::Task<> toggleConnection();
+    void onTunnelStateChanged();
+    void startStatusRefreshTimer();
+    QCoro::Task<> onHomeResumed(Qt::ApplicationState state);
+    void checkNodeTierAccess();
+    // The view calls it once its first frame is drawn.
+    Q_INVOKABLE void firstFrame();
+
+    // --- header actions
+    Q_INVOKABLE void openMenu();
+    Q_INVOKABLE void openShare();
+    Q_INVOKABLE void loginPressed();
+    Q_INVOKABLE void openNoticeLink();
+    Q_INVOKABLE void openAppBarRoute(const QString &route);
+
+    // The centre picture for the routing mode; empty when the asset is missing.
+    QString connectionImage() const;
+    QString noticeBar() const;
+    // {"route", "codePoint", "mirrored"} per configured app-bar entry.
+    QVariantList appBarButtons() const;
+
+    Q_INVOKABLE int icon(const QString &name, int fallback = 0xE5D2) const;
+
+Q_SIGNALS:
+    void changed();
+    // A connect or disconnect request has ended.
+    void requestEnded();
+
+private:
+    void initHomeState();
+    void disposeHomeState();
+    void rebuild() { emit changed(); }
+
+    HomeEnvironment m_env;
+    std::shared_ptr<TunnelService> m_tunnel;
+    bool m_requestBusy = false;
+    bool m_guestBusy = false;
+    bool m_cancelRequested = false;
+    bool m_noticeOpen = false;
+    bool m_lastTunneled = false;
+    qint64 m_lastConnectionState = 0;
+    bool m_lastGlobalMode = true;
+    QString m_statusKey;
+    bool m_mounted = true;
+    bool m_popupsShown = false;
+    bool m_tierClearScheduled = false;
+    QPointer<QTimer> m_refreshTimer;
+    QTimer m_hostRetryTimer;
+    QMetaObject::Connection m_tunnelConnection;
+    QMetaObject::Connection m_lifecycleConnection;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace vesk

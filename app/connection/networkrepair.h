@@ -1,0 +1,50 @@
+#pragma once
+#include <QCoro/QCoroTask>
+#include <QVariantMap>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vesk {
+
+class TunnelService;
+
+// What one repair run reaches outside itself; defaultRepairEnvironment()
+// fills each over the running application.
+struct RepairEnvironment {
+    std::shared_ptr<TunnelService> tunnel;
+    // Whether the view the run was started from is still shown.
+    std::function<bool()> mounted;
+    // One heartbeat of the current backend host; none when it did not end.
+    std::function<QCoro::Task<std::optional<QVariantMap>>()> probeHost;
+    // Full host discovery; onEnd runs once it is over.
+    std::function<QCoro::Task<>(std::function<QCoro::Task<>()> onEnd)> discoverHosts;
+    std::function<bool()> hostChosen;
+    std::function<void()> showLoading;
+    std::function<void()> closeLoading;
+    std::function<void()> showSuccess;
+    std::function<void(const QString &event)> logEvent;
+    int attempts = 10;
+    std::chrono::milliseconds pause{1000};
+};
+RepairEnvironment defaultRepairEnvironment();
+
+// The outcome of one attempt.
+enum class RepairAttempt { Unmounted = -1, StillFailing = 0, Repaired = 1 };
+
+// Whether a heartbeat answer shows the host reached: only an answer that
+// carries "mark". A time-out, a TLS failure or any answer without "mark"
+// is still a failure.
+bool heartbeatReachedHost(const std::optional<QVariantMap> &answer);
+
+// Takes the tunnel down, checks the backend host up to ten times a second
+// apart, falls back to a full discovery, and restores the tunnel when it was
+// up. True when a host was reached.
+QCoro::Task<bool> repairNetwork(RepairEnvironment env);
+
+// The confirmation's handler: a true result starts the repair and logs "repair_network".
+void confirmRepairNetwork(bool confirmed);
+
+} // namespace vesk

@@ -1,0 +1,278 @@
+#include "app/connection/nodelistscreen.h"
+#include "app/connection/menuicon.h"
+
+#include "app/account/accountcontroller.h"
+#include "app/backend/apiclient.h"
+#include "app/backend/remoteconfig.h"
+#include "app/connection/countrydetection.h"
+#include "app/connection/nodecontroller.h"
+#include "app/connection/regionname.h"
+#include "app/content/dialogservice.h"
+#include "app/content/urlopener.h"
+#include "app/core/analyticsservice.h"
+#include "app/core/approot.h"
+#include "app/core/approuter.h"
+#include "app/core/detach.h"
+#include "app/core/localisationcontroller.h"
+#include "app/core/openroute.h"
+#include "app/core/serviceregistry.h"
+
+#include <QLocale>
+
+#include <algorithm>
+
+namespace vesk {
+
+namespace {
+const QString kFree = QStringLiteral("free");
+const QString kSignup = QStringLiteral("free_signup");
+
+bool tierHasRegions(const NodeTiers &tiers, const QString &tier) { return !tiers.value(tier).isEmpty(); }
+
+AccountController *account() { return AppRoot::instance()->account(); }
+
+bool isAdminUser() { return account() && account()->isAdmin(); }
+
+bool useSignupTier(const NodeController *nodes) {
+    if (!nodes || !account() || !account()->isNewUser()) return false;
+    return tierHasRegions(nodes->enabledTiers(), kSignup) ||
+           (account()->isAdmin() && tierHasRegions(nodes->disabledTiers(), kSignup));
+}
+
+QString countryDisplayName() {
+    const QString code = currentCountryCode();
+    const QLocale::Territory territory = QLocale::codeToTerritory(code);
+    if (code.isEmpty() || territory == QLocale::AnyTerritory) return translate(QStringLiteral("not_applicable"));
+    return QLocale::territoryToString(territory);
+}
+} // namespace
+
+QList<NodeTab> nodeListTabs(bool admin, bool signup) {
+    const QString freeSignup = QStringLiteral("node_free_signup");
+    QList<NodeTab> tabs{
+        {signup ? QStringList{freeSignup, QStringLiteral("node_free")} : QStringList{QStringLiteral("node_free"), QStringLiteral("node_free")},
+         signup ? kSignup : kFree},
+        {{QStringLiteral("node_vip")}, QStringLiteral("regular")},
+        {{QStringLiteral("node_svip")}, QStringLiteral("vip")},
+    };
+    if (admin) {
+        tabs.append(signup ? NodeTab{{QStringLiteral("node_admin_free"), QStringLiteral("node_admin_free"), QStringLiteral("node_free"),
+                                      QStringLiteral("node_free")},
+                                     kFree}
+                           : NodeTab{{QStringLiteral("node_admin_free_signup"), QStringLiteral("node_admin_free"), freeSignup,
+                                      QStringLiteral("node_free")},
+                                     kSignup});
+    }
+    return tabs;
+}
+
+QStringList sortRegionCodes(QStringList codes, const QMap<QString, qint64> &weights) {
+    std::stable_sort(codes.begin(), codes.end(), [&weights](const QString &a, const QString &b) {
+        const bool hasA = weights.contains(a), hasB = weights.contains(b);
+        if (!hasA || !hasB) return hasA && !hasB;
+        const qint64 wa = weights.value(a), wb = weights.value(b);
+        if (wa == wb) return a.toLower() < b.toLower();
+        return wa < wb;
+    });
+    return codes;
+}
+
+QList<std::pair<QString, QStringList>> groupRegionCodes(const QStringList &sortedCodes) {
+    QList<std::pair<QString, QStringList>> groups;
+    for (const QString &code : sortedCodes) {
+        const QString base = extractBaseRegionCode(code);
+        auto it = std::find_if(groups.begin(), groups.end(), [&base](const auto &g) { return g.first == base; });
+        if (it == groups.end()) groups.append({base, {code}});
+        else it->second.append(code);
+    }
+    return groups;
+}
+
+bool countryButtonHidden(const QString &hiddenConfig, const QString &countryCode) {
+    const QStringList hidden = hiddenConfig.toUpper().split(QLatin1Char('|'));
+    return hidden.contains(QStringLiteral("ALL")) || hidden.contains(countryCode.toUpper());
+}
+
+NodeListState::NodeListState(QObject *parent) : QObject(parent), m_nodes(AppRoot::instance()->nodes()) {
+    auto bump = [this] { onDependenciesChanged(); };
+    if (m_nodes) connect(m_nodes, &NodeController::changed, this, bump);
+    if (account()) connect(account(), &AccountController::changed, this, bump);
+    if (auto *l = AppRoot::instance()->localisation()) connect(l, &LocalisationController::changed, this, bump);
+    // The configuration first, then the node list, each at most a minute old.
+    detach([](QPointer<NodeController> nodes) -> QCoro::Task<> {
+        RefreshConfigOptions options;
+        options.maxAge = std::chrono::seconds(60);
+        co_await refreshRemoteConfig(options);
+        if (nodes) co_await nodes->fetchNodeList(false, std::chrono::milliseconds(60000));
+    }(m_nodes));
+    onDependenciesChanged();
+}
+
+void NodeListState::setArgs(const QVariantMap &args) {
+    if (args == m_args) return;
+    m_args = args;
+    emit changed();
+}
+
+void NodeListState::onDependenciesChanged() {
+    const QString country = currentCountryCode();
+    if (m_lastCountryCode && *m_lastCountryCode != country && m_nodes)
+        detach(m_nodes->fetchNodeList(false, std::chrono::milliseconds(60000)));
+    m_lastCountryCode = country;
+    ++m_revision;
+    emit changed();
+}
+
+QVariantList NodeListState::tabs() const {
+    QVariantList out;
+    int index = 0;
+    for (const NodeTab &tab : nodeListTabs(isAdminUser(), useSignupTier(m_nodes))) {
+        out << QVariantMap{{QStringLiteral("label"), translateFirst(tab.labelKeys)},
+                           {QStringLiteral("tier"), tab.tier},
+                           {QStringLiteral("objectName"), QStringLiteral("nodeTab_%1").arg(index++)}};
+    }
+    return out;
+}
+
+bool NodeListState::countryButtonVisible() const {
+    return !countryButtonHidden(RemoteConfig::instance().value(QStringLiteral("country_icon_hidden")).value_or(QString()),
+                                currentCountryCode());
+}
+
+QString NodeListState::noticeBar() const {
+    return RemoteConfig::instance().value(QStringLiteral("nodes_notice_bar")).value_or(QString());
+}
+
+bool NodeListState::loading() const {
+    auto api = ServiceRegistry::instance().get<ApiClient>();
+    return api && api->freshness().inFlight(QStringLiteral("node_list"));
+}
+
+QVariantMap NodeListState::regionRow(const QString &tier, const QString &code, const QString &nodeId) const {
+    const auto &selection = m_nodes->selection();
+    bool selected = selection && selection->type == tier && selection->region == code;
+    QVariantMap row{{QStringLiteral("kind"), QStringLiteral("row")},
+                    {QStringLiteral("tier"), tier},
+                    {QStringLiteral("code"), code},
+                    {QStringLiteral("flag"), assetSource(m_nodes->flagAsset(code))},
+                    {QStringLiteral("objectName"), QStringLiteral("region_%1_%2").arg(tier, code)}};
+    if (nodeId.isEmpty()) {
+        row.insert(QStringLiteral("title"), regionDisplayName(m_nodes, code));
+    } else {
+        NodePtr node;
+        for (const NodeTiers *tiers : {&m_nodes->enabledTiers(), &m_nodes->disabledTiers()})
+            for (const NodePtr &n : tiers->value(tier).value(code))
+                if (n && n->id.value_or(QString()) == nodeId) node = n;
+        if (!node) return {};
+        selected = selected && selection->selected && selection->selected->id == node->id;
+        QString title = node->name.value_or(QString());
+        if (title.isEmpty()) title = node->id.value_or(QString());
+        if (title.isEmpty()) title = node->ip.value_or(QString());
+        if (node->provider && !node->provider->isEmpty()) title += QStringLiteral(" (") + *node->provider + QLatin1Char(')');
+        if (node->disabled) title += QStringLiteral(" (disabled)");
+        row.insert(QStringLiteral("title"), title);
+        row.insert(QStringLiteral("nodeId"), nodeId);
+        row.insert(QStringLiteral("disabled"), node->disabled);
+        row.insert(QStringLiteral("objectName"), QStringLiteral("node_%1").arg(nodeId));
+    }
+    row.insert(QStringLiteral("selected"), selected);
+    return row;
+}
+
+QVariantMap NodeListState::regionGroup(const QString &tier, const QString &base, const QStringList &codes, bool nodeMode,
+                                       const QString &parentCode) const {
+    QVariantList children;
+    for (const QString &code : codes) {
+        const auto enabled = m_nodes->enabledTiers().value(tier).value(code);
+        if (nodeMode && codes.size() == 1) {
+            QList<NodePtr> all = enabled + m_nodes->disabledTiers().value(tier).value(code);
+            for (const NodePtr &n : all)
+                if (n && n->id) {
+                    const QVariantMap row = regionRow(tier, code, *n->id);
+                    if (!row.isEmpty()) children << row;
+                }
+        } else if (nodeMode) {
+            children << regionGroup(tier, base, {code}, true, code);
+        } else if (!enabled.isEmpty()) {
+            children << regionRow(tier, code);
+        }
+    }
+    const auto &selection = m_nodes->selection();
+    const bool expanded = selection && selection->type == tier && extractBaseRegionCode(selection->region) == base &&
+                          (parentCode.isEmpty() || !nodeMode || selection->region == parentCode);
+    QString title;
+    if (nodeMode && codes.size() == 1) title = regionDisplayName(m_nodes, codes.first());
+    else title = regionDisplayName(m_nodes, base);
+    return {{QStringLiteral("kind"), QStringLiteral("group")},
+            {QStringLiteral("title"), title},
+            {QStringLiteral("flag"), assetSource(m_nodes->flagAsset(base))},
+            {QStringLiteral("expanded"), expanded},
+            {QStringLiteral("children"), children},
+            {QStringLiteral("objectName"), QStringLiteral("group_%1_%2").arg(tier, base)}};
+}
+
+QVariantList NodeListState::rows(const QString &tier) const {
+    QVariantList out;
+    if (!m_nodes) return out;
+    const bool admin = isAdminUser();
+    const auto enabled = m_nodes->enabledTiers().value(tier);
+    const auto disabled = m_nodes->disabledTiers().value(tier);
+    QStringList codes = enabled.keys();
+    if (admin)
+        for (const QString &code : disabled.keys())
+            if (!codes.contains(code)) codes << code;
+    const auto groups = groupRegionCodes(sortRegionCodes(codes, m_nodes->regionWeights()));
+    for (const auto &[base, group] : groups) {
+        const bool anyEnabled = std::any_of(group.begin(), group.end(), [&](const QString &c) { return !enabled.value(c).isEmpty(); });
+        if (!anyEnabled) continue;
+        if (group.size() == 1) out << regionRow(tier, group.first());
+        else out << regionGroup(tier, base, group, false);
+    }
+    if (admin) {
+        out << QVariantMap{{QStringLiteral("kind"), QStringLiteral("divider")}};
+        for (const auto &[base, group] : groups) out << regionGroup(tier, base, group, true);
+    }
+    return out;
+}
+
+void NodeListState::pickRegion(const QString &tier, const QString &code, const QString &nodeId) {
+    if (!m_nodes) return;
+    QList<NodePtr> nodes = m_nodes->enabledTiers().value(tier).value(code);
+    if (!nodeId.isEmpty()) {
+        QList<NodePtr> one;
+        for (const NodePtr &n : nodes + m_nodes->disabledTiers().value(tier).value(code))
+            if (n && n->id.value_or(QString()) == nodeId) one = {n};
+        nodes = one;
+    }
+    if (nodes.isEmpty()) return;
+    detach(m_nodes->testRegionNodes(tier, code, nodes));
+    if (auto analytics = ServiceRegistry::instance().get<AnalyticsService>())
+        analytics->logEvent(QStringLiteral("node_select"), {{QStringLiteral("type"), tier}, {QStringLiteral("region"), code}});
+}
+
+void NodeListState::openCountryDialog() {
+    ConfirmDialog dialog;
+    dialog.title = translate(QStringLiteral("country_title"));
+    dialog.confirmLabel = translate(QStringLiteral("country_settings"));
+    const QString key = QStringLiteral("country_location_") +
+                        (currentCountryCode().isEmpty() ? QStringLiteral("empty_") : QString()) + QStringLiteral("msg");
+    const QStringList pieces = translateFirst({key, QStringLiteral("country_location_msg")}).split(QStringLiteral("{{country}}"));
+    QString rich = pieces.first().toHtmlEscaped();
+    for (int i = 1; i < pieces.size(); ++i) rich += QStringLiteral("<b>") + countryDisplayName().toHtmlEscaped() + QStringLiteral("</b>") + pieces.at(i).toHtmlEscaped();
+    dialog.content = {rich};
+    detach([](ConfirmDialog d) -> QCoro::Task<> {
+        const QVariant result = co_await DialogService::instance().show(d);
+        if (result.typeId() == QMetaType::Bool && result.toBool()) startOpenRoute(QStringLiteral("country"), AppRouter::root());
+    }(dialog));
+}
+
+void NodeListState::openNoticeLink() {
+    OpenUrlOptions options;
+    options.type = QStringLiteral("launch_url_nodes_notice_bar");
+    options.origin = UrlOrigin::Config;
+    detach(openUrl(RemoteConfig::instance().value(QStringLiteral("nodes_notice_bar_link")).value_or(QString()), options));
+}
+
+int NodeListState::icon(const QString &name, int fallback) const { return menuIconCodePoint(name, fallback); }
+
+} // namespace vesk

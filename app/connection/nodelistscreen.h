@@ -1,0 +1,78 @@
+#pragma once
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <utility>
+
+namespace vesk {
+
+class NodeController;
+
+// One tab of the node list: its label candidates and the tier it lists.
+struct NodeTab {
+    QStringList labelKeys;
+    QString tier;
+};
+// The tabs for a user: three, plus the other free tier for administrators.
+QList<NodeTab> nodeListTabs(bool admin, bool useSignupTier);
+// Regions by weight (codes without weight last), equal weights by their
+// lower-cased codes.
+QStringList sortRegionCodes(QStringList codes, const QMap<QString, qint64> &weights);
+// Sorted codes grouped by base code, groups in order of their first code.
+QList<std::pair<QString, QStringList>> groupRegionCodes(const QStringList &sortedCodes);
+// Whether "country_icon_hidden" hides the country button for a country.
+bool countryButtonHidden(const QString &hiddenConfig, const QString &countryCode);
+
+// The state behind the node list screen and its tier pages.
+class NodeListState : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QVariantMap args READ args WRITE setArgs NOTIFY changed)
+    Q_PROPERTY(int initialTab READ initialTab NOTIFY changed)
+    Q_PROPERTY(QVariantList tabs READ tabs NOTIFY changed)
+    Q_PROPERTY(bool countryButtonVisible READ countryButtonVisible NOTIFY changed)
+    Q_PROPERTY(QString noticeBar READ noticeBar NOTIFY changed)
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(int revision READ revision NOTIFY changed)
+public:
+    explicit NodeListState(QObject *parent = nullptr);
+
+    QVariantMap args() const { return m_args; }
+    void setArgs(const QVariantMap &args);
+    int initialTab() const { return m_args.value(QStringLiteral("initialTab")).toInt(); }
+    QVariantList tabs() const;
+    bool countryButtonVisible() const;
+    QString noticeBar() const;
+    bool loading() const;
+    int revision() const { return m_revision; }
+
+    // The rows of a tier page: "row" {code, title, flag, selected}, "group"
+    // {title, flag, expanded, children}, "divider", and node rows for
+    // administrators {code, nodeId, title, disabled, selected}.
+    Q_INVOKABLE QVariantList rows(const QString &tier) const;
+    // A press on a region row (or an administrator's node row).
+    Q_INVOKABLE void pickRegion(const QString &tier, const QString &code, const QString &nodeId = {});
+    Q_INVOKABLE void openCountryDialog();
+    Q_INVOKABLE void openNoticeLink();
+
+    Q_INVOKABLE int icon(const QString &name, int fallback = 0xE5D2) const;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void onDependenciesChanged();
+    QVariantMap regionRow(const QString &tier, const QString &code, const QString &nodeId = {}) const;
+    QVariantMap regionGroup(const QString &tier, const QString &base, const QStringList &codes, bool nodeMode,
+                            const QString &parentCode = {}) const;
+
+    QPointer<NodeController> m_nodes;
+    QVariantMap m_args;
+    std::optional<QString> m_lastCountryCode;
+    int m_revision = 0;
+};
+
+} // namespace vesk

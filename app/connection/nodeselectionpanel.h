@@ -1,0 +1,56 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+
+#include <optional>
+
+namespace vesk {
+
+class NodeController;
+
+// The state behind the home screen's node selection panel: what it shows of
+// the selection, its drop of a stale sign-up selection and its one automatic
+// first pick for a new user.
+class NodeSelectionPanelState : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool hasRegion READ hasRegion NOTIFY changed)
+    Q_PROPERTY(QString flag READ flag NOTIFY changed)
+    Q_PROPERTY(QString regionName READ regionName NOTIFY changed)
+    Q_PROPERTY(QString tierLabel READ tierLabel NOTIFY changed)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(QString prompt READ prompt NOTIFY changed)
+    Q_PROPERTY(bool promptIsSelect READ promptIsSelect NOTIFY changed)
+    Q_PROPERTY(QVariantMap adminLine READ adminLine NOTIFY changed)
+public:
+    explicit NodeSelectionPanelState(QObject *parent = nullptr);
+
+    bool hasRegion() const;
+    QString flag() const;
+    QString regionName() const;
+    QString tierLabel() const;
+    // A region test or the automatic pick is running.
+    bool busy() const;
+    QString prompt() const;
+    bool promptIsSelect() const { return busy(); }
+    // {"name", "disabled", "provider"} for administrators with a node; empty otherwise.
+    QVariantMap adminLine() const;
+    std::optional<bool> autoPickStarted() const { return m_autoPickStarted; }
+
+    Q_INVOKABLE void openNodeList();
+
+    Q_INVOKABLE int icon(const QString &name, int fallback = 0xE5D2) const;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void build();
+
+    QPointer<NodeController> m_nodes;
+    std::optional<bool> m_autoPickStarted;
+    QVariantList m_orders;
+    bool m_building = false;
+};
+
+} // namespace vesk

@@ -1,0 +1,39 @@
+#include "app/connection/regionname.h"
+
+#include "app/connection/nodecontroller.h"
+#include "app/core/localisationcontroller.h"
+
+#include <QFile>
+
+namespace vesk {
+
+QString regionDisplayName(const NodeController *nodes, const QString &code) {
+    const QString base = extractBaseRegionCode(code);
+    const QStringList candidates{code, base};
+    LocalisationController *l = findLocalisation();
+    if (nodes && l) {
+        const QMap<QString, QString> names = nodes->regionNames().value(l->language());
+        for (const QString &key : candidates)
+            if (!key.isEmpty() && names.contains(key)) return names.value(key);
+    }
+    if (l) {
+        const QHash<QString, QString> table = l->tables().value(l->language());
+        for (const QString &key : candidates)
+            if (!key.isEmpty() && table.contains(key)) return l->translate(key);
+    }
+    return code;
+}
+
+QString tierLabelKey(const QString &tier) {
+    if (tier == QLatin1String("vip")) return QStringLiteral("node_svip");
+    if (tier == QLatin1String("regular")) return QStringLiteral("node_vip");
+    return QStringLiteral("node_free");
+}
+
+QString assetSource(const QString &path) {
+    if (path.isEmpty() || path.contains(QLatin1String("..")) || path.contains(QLatin1String("{{"))) return {};
+    if (!QFile::exists(QStringLiteral(":/") + path)) return {};
+    return QStringLiteral("qrc:/") + path;
+}
+
+} // namespace vesk

@@ -1,0 +1,208 @@
+#include "hometestsupport.h"
+
+#include "app/core/localisationcontroller.h"
+
+using namespace vesk;
+using namespace vesk::test;
+using Answer = FakeChannelHandler::Answer;
+
+namespace {
+QStringList texts(const QStringList &keys) {
+    QStringList out;
+    for (const QString &k : keys) out << translate(k);
+    return out;
+}
+
+QStringList tunnelCommands(const FakeChannelHandler &channel) {
+    QStringList out;
+    for (const QString &m : channel.methods())
+        if (m != QLatin1String("get_status") && m != QLatin1String("print")) out << m;
+    return out;
+}
+} // namespace
+
+TEST_F(HomeTest, ConnectAsSignedInUserPollsWithTheNodeThenSendsTheCommandsInOrder) {
+    makeHome();
+    EXPECT_EQ(home->statusKey(), "disconnected");
+    QStringList seen;
+    QObject::connect(home.get(), &HomeState::changed, [&] {
+        if (seen.isEmpty() || seen.last() != home->statusKey()) seen << home->statusKey();
+    });
+    pressAndWait();
+    EXPECT_EQ(polls, QStringList{"Node 1|free"});
+    // (A started tunnel sends its routing once more.)
+    EXPECT_EQ(tunnelCommands(*channel).mid(0, 4), (QStringList{"set_token", "set_hive", "set_force_routing", "on"}));
+    EXPECT_EQ(events, (QStringList{"connection_click on", "connection_on"}));
+    EXPECT_EQ(home->statusKey(), "connected");
+    EXPECT_EQ(seen.first(), "connecting");
+    EXPECT_EQ(seen.last(), "connected");
+    EXPECT_EQ(home->dashCount(), 30);
+    EXPECT_FALSE(home->spinning());
+    EXPECT_TRUE(home->refreshTimerActive());
+    EXPECT_TRUE(dialogs.isEmpty());
+
+    // A second press disconnects.
+    channel->clear();
+    events.clear();
+    pressAndWait();
+    EXPECT_EQ(tunnelCommands(*channel), QStringList{"off"});
+    EXPECT_EQ(events, (QStringList{"connection_click off", "connection_off"}));
+    EXPECT_EQ(home->statusKey(), "disconnected");
+    EXPECT_FALSE(home->refreshTimerActive());
+}
+
+TEST_F(HomeTest, RequestsThatCannotStartStopBeforeAnyTunnelCommand) {
+    struct Case {
+        const char *name;
+        qint64 secondsLeft;
+        const char *dataLeft;
+        bool noNode;
+        bool hostChosen;
+        QStringList events;
+        QStringList dialogs;
+        bool commandsSent;
+    };
+    const Case cases[] = {
+        {"plan time over", 0, "10 GB", false, true, {"connection_click on", "connection_cancel plan expired"}, {"plan_expired_title"}, false},
+        {"no data left", 3600, "0 B", false, true, {"connection_click on", "connection_cancel plan expired"}, {"plan_expired_title"}, false},
+        {"no node", 3600, "10 GB", true, true, {"connection_click on", "connection_cancel invalid node"}, {"no_location_title"}, false},
+        {"plan over without a host goes on", 0, "10 GB", false, false, {"connection_click on", "connection_on"}, {}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        channel->clear();
+        events.clear();
+        dialogs.clear();
+        polls.clear();
+        if (service->tunneled()) runTask(service->stopTunnel());
+        channel->clear();
+        account.planSecondsLeft = c.secondsLeft;
+        account.dataLeft = QString::fromLatin1(c.dataLeft);
+        hostChosen = c.hostChosen;
+        if (c.noNode) selection.reset();
+        else selection = HomeSelectionView{QStringLiteral("free"), QStringLiteral("us"), true, QStringLiteral("Node 1"), QStringLiteral("free")};
+        makeHome();
+        pressAndWait();
+        EXPECT_EQ(polls.size(), 1); // the status poll comes first in every case
+        EXPECT_EQ(events, c.events);
+        EXPECT_EQ(dialogs, texts(c.dialogs));
+        EXPECT_EQ(tunnelCommands(*channel).contains("on"), c.commandsSent);
+        EXPECT_EQ(tunnelCommands(*channel).contains("set_token"), c.commandsSent);
+        EXPECT_FALSE(home->requestBusy());
+    }
+}
+
+TEST_F(HomeTest, TrueDialogResultsLeadToTheStoreAndTheNodeList) {
+    dialogResult = true;
+    account.planSecondsLeft = 0;
+    makeHome();
+    pressAndWait();
+    EXPECT_EQ(routes, QStringList{"store"});
+    routes.clear();
+    account.planSecondsLeft = 3600;
+    selection.reset();
+    pressAndWait();
+    EXPECT_EQ(routes, QStringList{"nodes"}) << events.join(", ").toStdString();
+    EXPECT_EQ(lastQuery.value("type").toString(), "free");
+}
+
+TEST_F(HomeTest, CancelDuringASlowStartSendsOffOnceAndIgnoresASecondPress) {
+    channel->answer(QStringLiteral("on"), Answer::nothing(std::chrono::milliseconds(300)));
+    makeHome();
+    bool ended = false;
+    QObject::connect(home.get(), &HomeState::requestEnded, [&] { ended = true; });
+    home->onConnectButtonTap();
+    ASSERT_TRUE(waitUntil([&] { return channel->methods().contains("on"); }));
+    home->onConnectButtonTap(); // cancel
+    EXPECT_EQ(home->statusKey(), "disconnecting");
+    home->onConnectButtonTap(); // nothing more
+    ASSERT_TRUE(waitUntil([&] { return ended; }));
+    EXPECT_EQ(events, (QStringList{"connection_click on", "connection_click cancel", "connection_cancel user action",
+                                   "connection_on", "connection_off cancel"}));
+    // The cancel's own stop and the request's stop after "on".
+    EXPECT_EQ(channel->callsOf(QStringLiteral("off")).size(), 2);
+    EXPECT_EQ(home->statusKey(), "disconnected");
+    EXPECT_FALSE(service->tunneled());
+}
+
+TEST_F(HomeTest, CancelBeforeTheCommandsSendsOffOnlyOnce) {
+    makeHome();
+    afterPoll = [this] { home->onConnectButtonTap(); };
+    pressAndWait();
+    EXPECT_EQ(channel->callsOf(QStringLiteral("off")).size(), 1);
+    EXPECT_FALSE(channel->methods().contains("on"));
+    EXPECT_EQ(events, (QStringList{"connection_click on", "connection_click cancel", "connection_cancel user action"}));
+}
+
+TEST_F(HomeTest, FailedStartShowsTheConnectionFailedDialog) {
+    channel->answer(QStringLiteral("on"), Answer::platformError(QStringLiteral("xpc_connection_error"), QStringLiteral("down")));
+    makeHome();
+    pressAndWait();
+    ASSERT_TRUE(waitUntil([&] { return !dialogs.isEmpty(); }));
+    EXPECT_EQ(dialogs, texts({"connection_failed_title"}));
+    EXPECT_EQ(home->statusKey(), "disconnected");
+}
+
+TEST_F(HomeTest, ConnectWithoutAHostRechecksAndOffersTopSitesFromTheMenu) {
+    hostChosen = false;
+    topSitesInMenu = true;
+    makeHome();
+    pressAndWait();
+    EXPECT_EQ(rechecks, 1);
+    EXPECT_EQ(topSitesOpened, 1);
+}
+
+TEST_F(HomeTest, TheButtonGateSendsGuestsToTheirPrompts) {
+    struct Case {
+        const char *name;
+        bool hasUser;
+        qint64 seconds;
+        const char *data;
+        const char *prompt;
+    };
+    const Case cases[] = {
+        {"no user", false, 0, "0 B", "guest+connect"},
+        {"guest without time", true, 0, "1 GB", "guest+connect"},
+        {"guest with time but no data", true, 3600, "0 B", "account required"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.clear();
+        account.signedIn = false;
+        account.hasUser = c.hasUser;
+        account.planSecondsLeft = c.seconds;
+        account.dataLeft = QString::fromLatin1(c.data);
+        makeHome();
+        home->onConnectButtonTap();
+        EXPECT_EQ(prompts, QStringList{QString::fromLatin1(c.prompt)});
+        EXPECT_FALSE(home->requestBusy());
+    }
+}
+
+TEST_F(HomeTest, TheConnectedTickPollsAtMostEveryFiveMinutesAndRefreshesTheTunnel) {
+    makeHome();
+    pressAndWait();
+    channel->clear();
+    ASSERT_TRUE(waitUntil([&] { return quietPolls.size() >= 2; }));
+    EXPECT_EQ(quietPolls.first(), 300);
+    EXPECT_TRUE(channel->methods().contains("get_status"));
+}
+
+TEST_F(HomeTest, ReturnToTheForegroundStopsAnExpiredTunnelAndPollsSooner) {
+    makeHome();
+    pressAndWait();
+    channel->clear();
+    events.clear();
+    account.planSecondsLeft = 0;
+    runTask(home->onHomeResumed(Qt::ApplicationActive));
+    EXPECT_EQ(events, QStringList{"app_open"});
+    EXPECT_EQ(quietPolls, QList<int>{15});
+    ASSERT_TRUE(waitUntil([&] { return channel->methods().contains("off"); }));
+
+    quietPolls.clear();
+    account.planSecondsLeft = 3600;
+    runTask(home->onHomeResumed(Qt::ApplicationActive));
+    EXPECT_EQ(quietPolls, QList<int>{300});
+    runTask(home->onHomeResumed(Qt::ApplicationInactive));
+    EXPECT_EQ(quietPolls, QList<int>{300});
+}

@@ -1,0 +1,104 @@
+#pragma once
+#include "tunneltestsupport.h"
+
+#include "app/connection/homestate.h"
+
+#include <QStringList>
+#include <QVariantMap>
+
+namespace vesk::test {
+
+// A home state over the fake runner, with every outside reach recorded.
+class HomeTest : public TunnelTest {
+protected:
+    void SetUp() override {
+        TunnelTest::SetUp();
+        makeService(false);
+        selected = ServerNode{};
+        selected->id = QStringLiteral("n1");
+        selected->name = QStringLiteral("Node 1");
+        selected->type = QStringLiteral("free");
+        selected->ip = QStringLiteral("127.0.0.1");
+        selected->port = QStringLiteral("47101");
+        selected->host = QStringLiteral("n1.nodes.vesk.test");
+        user = TunnelUser{QStringLiteral("tok"), QStringLiteral("me@example.com"), QStringLiteral("101")};
+        selection = HomeSelectionView{QStringLiteral("free"), QStringLiteral("us"), true, QStringLiteral("Node 1"), QStringLiteral("free")};
+        account.signedIn = true;
+        account.hasUser = true;
+        account.planSecondsLeft = 3600;
+        account.dataLeft = QStringLiteral("10 GB");
+        account.userType = QStringLiteral("free");
+    }
+    void TearDown() override {
+        home.reset();
+        TunnelTest::TearDown();
+    }
+
+    HomeEnvironment environment() {
+        HomeEnvironment env;
+        env.tunnel = [this] { return std::shared_ptr<TunnelService>(service.get(), [](TunnelService *) {}); };
+        env.account = [this] { return account; };
+        env.refreshUserStatus = [this](std::optional<QString> node) -> QCoro::Task<> {
+            polls << node.value_or(QStringLiteral("<none>"));
+            if (afterPoll) afterPoll();
+            co_return;
+        };
+        env.refreshUserStatusAtMost = [this](std::chrono::seconds s) -> QCoro::Task<> {
+            quietPolls << int(s.count());
+            co_return;
+        };
+        env.selection = [this] { return selection; };
+        env.clearNodeSelection = [this] { ++cleared; };
+        env.hostChosen = [this] { return hostChosen; };
+        env.recheckHostsSilently = [this]() -> QCoro::Task<> {
+            ++rechecks;
+            co_return;
+        };
+        env.logEvent = [this](const QString &event, const QVariantMap &params) {
+            events << (params.isEmpty() ? event : event + QLatin1Char(' ') + params.value(QStringLiteral("type")).toString());
+        };
+        env.showDialog = [this](AppDialog dialog) -> QCoro::Task<QVariant> {
+            dialogs << dialog.title.value_or(QString());
+            co_return QVariant(dialogResult); // a copy: the promise moves from what it is given
+        };
+        env.openRoute = [this](const QString &route, const QVariantMap &query) {
+            routes << route;
+            lastQuery = query;
+        };
+        env.offerGuestMode = [this](bool connect) { prompts << (connect ? "guest+connect" : "guest"); };
+        env.showAccountRequiredPrompt = [this] { prompts << "account required"; };
+        env.showGuestStatusPrompt = [this] { prompts << "guest status"; };
+        env.menuOffersTopSites = [this] { return topSitesInMenu; };
+        env.showSitesOnConnect = [] { return std::optional<bool>(); };
+        env.openTopSitesOnConnect = [this] { ++topSitesOpened; };
+        env.refreshInterval = std::chrono::milliseconds(20);
+        return env;
+    }
+
+    HomeState &makeHome() {
+        home = std::make_unique<HomeState>(environment());
+        return *home;
+    }
+    // Presses connect and waits until the request has ended.
+    void pressAndWait() {
+        bool ended = false;
+        auto c = QObject::connect(home.get(), &HomeState::requestEnded, [&] { ended = true; });
+        home->onConnectButtonTap();
+        ASSERT_TRUE(waitUntil([&] { return ended; }));
+        QObject::disconnect(c);
+    }
+
+    std::unique_ptr<HomeState> home;
+    HomeAccountView account;
+    std::optional<HomeSelectionView> selection;
+    bool hostChosen = true;
+    bool topSitesInMenu = false;
+    QVariant dialogResult;
+    std::function<void()> afterPoll;
+    QStringList polls, events, dialogs, routes, prompts;
+    QList<int> quietPolls;
+    QVariantMap lastQuery;
+    int cleared = 0, rechecks = 0, topSitesOpened = 0;
+};
+
+} // namespace vesk::test
