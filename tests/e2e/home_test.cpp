@@ -4,11 +4,12 @@
 #include "app/connection/nodeselection.h"
 #include "app/core/securevaluestore.h"
 #include "platform/filesecurestorage.h"
-#include "runner/corelibrarypath.h"
+#include "platform/corelibrarypath.h"
 #include "sim/backend/simbackend.h"
 #include "sim/helper/simhelper.h"
 #include "sim/nodes/simnodeset.h"
 #include "support/asynctest.h"
+#include "support/devconfig.h"
 
 #include <QColor>
 #include <QDir>
@@ -65,16 +66,8 @@ protected:
     }
 
     QString configPath() {
-        const QString source = qEnvironmentVariable("VESK_SOURCE_DIR");
-        QFile dev(source + QStringLiteral("/config/vesk.dev.conf"));
-        EXPECT_TRUE(dev.open(QIODevice::ReadOnly));
-        QString text = QString::fromUtf8(dev.readAll());
-        text.replace(QStringLiteral("builtin_hosts = \"\""), QStringLiteral("builtin_hosts = \"%1\"").arg(backend.baseUrl()));
-        text.replace(QStringLiteral("\"../sim/"), QStringLiteral("\"%1/sim/").arg(source));
-        const QString path = home.filePath(QStringLiteral("vesk.conf"));
-        QFile out(path);
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(text.toUtf8());
+        const QString path = test::writeTestDeploymentSettings(home.path(), backend.baseUrl());
+        EXPECT_FALSE(path.isEmpty());
         return path;
     }
 

@@ -5,6 +5,7 @@
 #include "platform/filesecurestorage.h"
 #include "sim/backend/simbackend.h"
 #include "support/asynctest.h"
+#include "support/devconfig.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,19 +41,8 @@ protected:
     }
 
     QString configPath() {
-        const QString source = qEnvironmentVariable("VESK_SOURCE_DIR");
-        QFile dev(source + QStringLiteral("/config/vesk.dev.conf"));
-        EXPECT_TRUE(dev.open(QIODevice::ReadOnly));
-        QString text = QString::fromUtf8(dev.readAll());
-        // Only the hosts of this test: the development tables name other loopback ports.
-        text.replace(QRegularExpression(QStringLiteral("(?m)^builtin_hosts = .*$")), QStringLiteral("builtin_hosts = \"%1\"").arg(hostList));
-        text.replace(QRegularExpression(QStringLiteral("(?m)^channel_hosts = .*$")), QStringLiteral("channel_hosts = \"\""));
-        text.replace(QRegularExpression(QStringLiteral("(?m)^fallback_pages = .*$")), QStringLiteral("fallback_pages = \"\""));
-        text.replace(QStringLiteral("\"../sim/data/tls/ca.pem\""), QStringLiteral("\"%1/sim/data/tls/ca.pem\"").arg(source));
-        const QString path = home.filePath(QStringLiteral("vesk.conf"));
-        QFile out(path);
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(text.toUtf8());
+        const QString path = test::writeTestDeploymentSettings(home.path(), hostList);
+        EXPECT_FALSE(path.isEmpty());
         return path;
     }
 
