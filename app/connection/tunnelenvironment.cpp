@@ -1,5 +1,7 @@
 #include "app/connection/tunnelenvironment.h"
 
+#include "app/backend/remoteconfig.h"
+
 #include "app/core/appcontext.h"
 
 namespace vesk {
@@ -24,7 +26,7 @@ TunnelEnvironment defaultTunnelEnvironment() {
         if (!user) return std::nullopt;
         return TunnelUser{user->token, user->name, user->uid};
     };
-    env.remoteConfigValue = [](const QString &) -> std::optional<QString> { return std::nullopt; };
+    env.remoteConfigValue = [](const QString &key) { return RemoteConfig::instance().value(key); };
     return env;
 }
 

@@ -11,6 +11,7 @@
 #include "app/core/navautomation.h"
 #include "app/core/screenstate.h"
 #include "app/core/sharedviews.h"
+#include "app/core/servicewiring.h"
 #include "app/core/shell.h"
 #include "app/core/theme.h"
 #include "app/store/accesslistcontroller.h"
@@ -46,6 +47,7 @@ void AppRoot::run(QQuickView *view) {
         m_accesses = new AccessListController(this);
         m_holderOrder << QStringLiteral("AccessListController");
         m_theme = new Theme(this);
+        wireServices();
         m_router = new AppRouter(this);
         AppRouter::setRoot(m_router);
         DeepLinks::instance().startDeepLinkListener(m_router);

@@ -84,10 +84,23 @@ QString SimBackend::baseUrl() const {
     return (m_tls ? QStringLiteral("https://127.0.0.1:") : QStringLiteral("http://127.0.0.1:")) + QString::number(port());
 }
 
+namespace {
+bool targetOnPath(const QString &target, const QString &path) {
+    return target == path || target.startsWith(path + QLatin1Char('?'));
+}
+} // namespace
+
 int SimBackend::requestCount(const QString &path) const {
     int n = 0;
     for (const auto &r : m_requests)
-        if (r.target == path || r.target.startsWith(path + QLatin1Char('?'))) ++n;
+        if (targetOnPath(r.target, path)) ++n;
+    return n;
+}
+
+int SimBackend::receivedCount(const QString &path) const {
+    int n = 0;
+    for (const QString &target : m_receivedTargets)
+        if (targetOnPath(target, path)) ++n;
     return n;
 }
 
@@ -146,6 +159,7 @@ std::optional<Fault> SimBackend::takeFault(const QString &path, const QString &c
 }
 
 void SimBackend::handle(QTcpSocket *socket, const Request &request) {
+    m_receivedTargets << request.target;
     const qsizetype q = request.target.indexOf(QLatin1Char('?'));
     const QString path = q < 0 ? request.target : request.target.left(q);
     const QString command = QUrlQuery(q < 0 ? QString() : request.target.mid(q + 1)).queryItemValue(QStringLiteral("cmd"));

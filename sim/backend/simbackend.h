@@ -64,7 +64,10 @@ public:
     QJsonObject fixtureObject(const QString &name) const { return fixture(name); }
 
     QList<LoggedRequest> requests() const { return m_requests; }
+    // Requests answered (and logged) on this path.
     int requestCount(const QString &path) const;
+    // Requests received on this path, counted on arrival, before any delay or hang.
+    int receivedCount(const QString &path) const;
     void clearRequests() { m_requests.clear(); }
 
 private:
@@ -91,6 +94,7 @@ private:
     QHash<QString, QJsonObject> m_fixtures;
     QHash<QString, Fault> m_faults;
     QList<LoggedRequest> m_requests;
+    QStringList m_receivedTargets;
     QHash<QTcpSocket *, QByteArray> m_buffers;
 };
 

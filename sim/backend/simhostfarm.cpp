@@ -69,6 +69,8 @@ void SimHostFarm::setBehaviour(int i, HostBehaviour behaviour, int delayMs) {
 
 int SimHostFarm::heartbeats(int i) const { return m_hosts.at(i)->requestCount(QStringLiteral("/light/link")); }
 
+int SimHostFarm::heartbeatsReceived(int i) const { return m_hosts.at(i)->receivedCount(QStringLiteral("/light/link")); }
+
 int SimHostFarm::totalHeartbeats() const {
     int n = 0;
     for (int i = 0; i < size(); ++i) n += heartbeats(i);

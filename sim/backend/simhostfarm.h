@@ -35,6 +35,8 @@ public:
     // Heartbeats the host has received since its last behaviour change to or
     // from Refuse (a refusing host receives none).
     int heartbeats(int i) const;
+    // Heartbeats that reached host i, answered or not yet.
+    int heartbeatsReceived(int i) const;
     int totalHeartbeats() const;
 
 private:

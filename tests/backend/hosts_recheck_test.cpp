@@ -159,7 +159,8 @@ TEST_F(RecheckTest, RunEndingWithoutCallbacksStillClearsFlagAndLoading) {
     // does not override, so neither onChosen nor onFailure comes.
     sim::SimHostFarm farm(2);
     farm.setBehaviour(0, HostBehaviour::Refuse);
-    farm.setBehaviour(1, HostBehaviour::Answer, 300);
+    // Held long enough that the overlapping run below settles first even on a busy machine.
+    farm.setBehaviour(1, HostBehaviour::Answer, 2000);
     HostState::instance().setSavedHosts({farm.baseUrl(0)});
     discoveryEnvironment().tables->builtinHosts = {farm.baseUrl(1)};
     HostState::instance().setApiHost(farm.baseUrl(1));
@@ -169,7 +170,7 @@ TEST_F(RecheckTest, RunEndingWithoutCallbacksStillClearsFlagAndLoading) {
         flag = true;
     }(done);
     // While the built-in group waits, another run settles the host.
-    ASSERT_TRUE(waitUntil([&] { return farm.heartbeats(1) == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return farm.heartbeatsReceived(1) == 1; }));
     HostState::instance().setHostChosen(true);
     HostState::instance().setCandidateHosts(HostState::instance().candidateHosts()); // apiHost is a candidate
     EXPECT_TRUE(waitUntil([&] { return done; }));
