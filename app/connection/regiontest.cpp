@@ -242,7 +242,7 @@ QCoro::Task<> runRegionTest(NodeController &controllerRef, QString tier, QString
     });
     run->pickTimer->start();
 
-    if (*remaining > 0) co_await qCoro(barrier.get(), &QTimer::timeout);
+    if (*remaining > 0) co_await barrier.get();
     run->probesDone = true;
 
     run->countdown = 6;
