@@ -63,13 +63,21 @@ QCoro::Task<bool> repairNetwork(RepairEnvironment env) {
 
     RepairAttempt result = RepairAttempt::StillFailing;
     for (int attempt = 1; attempt <= run->env.attempts; ++attempt) {
-        result = co_await run->tryRepairOnce();
+        QCoro::Task<RepairAttempt> once = run->tryRepairOnce();
+        result = co_await std::move(once);
         if (result != RepairAttempt::StillFailing) break;
-        if (attempt < run->env.attempts) co_await QCoro::sleepFor(run->env.pause);
+        if (attempt < run->env.attempts) {
+            QCoro::Task<> pause = QCoro::sleepFor(run->env.pause);
+            co_await std::move(pause);
+        }
     }
     const bool hostChosen = run->env.hostChosen && run->env.hostChosen();
     if ((result == RepairAttempt::StillFailing || !hostChosen) && run->env.discoverHosts) {
-        co_await run->env.discoverHosts([run, &result]() -> QCoro::Task<> { result = co_await run->tryRepairOnce(); });
+        // Named first: g++ 12 may destroy temporaries of an awaited expression twice,
+        // which would drop a reference to the run that this lambda holds.
+        std::function<QCoro::Task<>()> onEnd = [run, &result]() -> QCoro::Task<> { result = co_await run->tryRepairOnce(); };
+        QCoro::Task<> discovery = run->env.discoverHosts(std::move(onEnd));
+        co_await std::move(discovery);
     }
     const bool mounted = !run->env.mounted || run->env.mounted();
     if (mounted && result != RepairAttempt::Repaired && run->env.closeLoading) run->env.closeLoading();
