@@ -1,15 +1,19 @@
 #include "app/core/servicewiring.h"
 
+#include "app/account/accountcontroller.h"
 #include "app/backend/hostdiscovery.h"
 #include "app/backend/hostrecheck.h"
 #include "app/backend/hoststate.h"
 #include "app/backend/remoteconfig.h"
 #include "app/connection/countrydetection.h"
 #include "app/connection/tunnelservice.h"
+#include "app/connection/nodecontroller.h"
+#include "app/core/approot.h"
 #include "app/core/backgroundentry.h"
 #include "app/core/detach.h"
 #include "app/core/navdeps.h"
 #include "app/core/serviceregistry.h"
+#include "app/store/accesslistcontroller.h"
 
 namespace vesk {
 
@@ -30,6 +34,47 @@ void wireServices() {
     discovery.isCountryAuto = [] { return isCountryAuto(); };
     discovery.currentCountryCode = [] { return currentCountryCode(); };
     discovery.setCountryCode = [](const QString &code) { setCountryCode(code); };
+
+    // What a host change reloads: the user, the node list and the orders.
+    auto &recheck = hostRecheckHooks();
+    recheck.loadCachedUserStatus = []() -> QCoro::Task<> {
+        if (AccountController *a = AppRoot::instance()->account()) {
+            QCoro::Task<std::optional<User>> load = a->loadCachedUserStatus();
+            co_await std::move(load);
+        }
+    };
+    recheck.isSignedIn = [] {
+        AccountController *a = AppRoot::instance()->account();
+        return a && a->isSignedIn();
+    };
+    recheck.refreshUserStatus = [](std::function<void()> onError) -> QCoro::Task<> {
+        AccountController *a = AppRoot::instance()->account();
+        if (!a) co_return;
+        StatusPollOptions options;
+        options.onError = [onError](std::exception_ptr) {
+            if (onError) onError();
+        };
+        QCoro::Task<> poll = a->refreshUserStatus(std::move(options));
+        co_await std::move(poll);
+    };
+    recheck.signOutKeepingDevice = [] {
+        if (AccountController *a = AppRoot::instance()->account()) detach(a->signOut({}, true));
+    };
+    recheck.planTimeLeftSeconds = [] {
+        AccountController *a = AppRoot::instance()->account();
+        return a ? std::chrono::duration<double>(a->planTimeLeft()).count() : 0.0;
+    };
+    recheck.fetchNodeList = [](bool reprobe) {
+        if (NodeController *n = AppRoot::instance()->nodes()) detach(n->fetchNodeList(reprobe));
+    };
+    recheck.loadAccesses = []() -> QCoro::Task<> {
+        AccessListController *orders = AppRoot::instance()->accesses();
+        AccountController *a = AppRoot::instance()->account();
+        if (orders && a && a->current()) {
+            QCoro::Task<> load = orders->loadAccesses(a->current()->token);
+            co_await std::move(load);
+        }
+    };
 
     BackgroundHooks::instance().recheckHostsSilently = []() -> QCoro::Task<> {
         co_await recheckHosts(RecheckOptions{.silent = true});
