@@ -1,6 +1,7 @@
 #include "app/core/servicewiring.h"
 
 #include "app/account/accountcontroller.h"
+#include "app/backend/diagnosticsstate.h"
 #include "app/backend/hostdiscovery.h"
 #include "app/backend/hostrecheck.h"
 #include "app/backend/hoststate.h"
@@ -74,6 +75,14 @@ void wireServices() {
             QCoro::Task<> load = orders->loadAccesses(a->current()->token);
             co_await std::move(load);
         }
+    };
+
+    diagnosticsHooks().coreVersion = []() -> QCoro::Task<QVariant> {
+        auto tunnel = ServiceRegistry::instance().get<TunnelService>();
+        if (!tunnel) co_return QVariant();
+        QCoro::Task<std::optional<QString>> ask = tunnel->getTunnelVersion();
+        const std::optional<QString> version = co_await std::move(ask);
+        co_return version ? QVariant(*version) : QVariant();
     };
 
     BackgroundHooks::instance().recheckHostsSilently = []() -> QCoro::Task<> {
