@@ -20,6 +20,7 @@
 #include <QJsonObject>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QTest>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -362,6 +363,57 @@ TEST_F(HomeE2e, PickingARegionOnTheNodeScreenSelectsANode) {
     }));
     ASSERT_TRUE(click(row));
     EXPECT_TRUE(test::waitUntil([&] { return hasEvent("node_select", "free"); }));
+}
+
+} // namespace
+
+namespace {
+
+// A helper that never answers "on": the runner answers the time-out as a
+// platform error, so the home screen does not show a tunnel that never started.
+TEST_F(HomeE2e, HelperThatNeverAnswersTheStartLeavesHomeNotConnected) {
+    storeUser(QStringLiteral("tok-vip"), QStringLiteral("102"));
+    storeNode();
+    launch();
+    ASSERT_TRUE(test::waitUntil([&] { return value({{"cmd", "nodeSelection"}}).toObject().value("present").toBool(); }));
+    helper->script(QStringLiteral("iosOn"), Behaviour::Never);
+    helper->clearRecords();
+    ASSERT_TRUE(click("connectButton"));
+    ASSERT_TRUE(test::waitUntil([&] { return helper->ops().contains("iosOn"); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !homeState().value("requestBusy").toBool(); }, std::chrono::seconds(30)));
+    EXPECT_NE(status(), "connected");
+    EXPECT_FALSE(value({{"cmd", "tunnel"}}).toObject().value("tunneled").toBool());
+    // The failed-connection dialog tells the user.
+    ASSERT_TRUE(test::waitUntil([&] { return !dialogs().isEmpty(); }));
+    EXPECT_FALSE(dialogs().last().toObject().value("title").toString().isEmpty());
+}
+
+// Killing the helper while connected and starting it again replays the
+// stored state to it in order, so the tunnel comes back on the same node.
+TEST_F(HomeE2e, RestartedHelperGetsTheConnectionReplayed) {
+    storeUser(QStringLiteral("tok-vip"), QStringLiteral("102"));
+    storeNode();
+    launch();
+    ASSERT_TRUE(test::waitUntil([&] { return value({{"cmd", "nodeSelection"}}).toObject().value("present").toBool(); }));
+    // Start-up has given the helper "access" and "init".
+    EXPECT_TRUE(test::waitUntil([&] { return helper->ops().contains("access") && helper->ops().contains("tunnelInit"); }))
+        << helper->ops().join(',').toStdString();
+    ASSERT_TRUE(click("connectButton"));
+    ASSERT_TRUE(waitStatus("connected"));
+
+    helper->close();
+    QTest::qWait(300);
+    helper->clearRecords();
+    ASSERT_TRUE(helper->listen(home.filePath(QStringLiteral("vesk-sim-helper.sock"))));
+    ASSERT_TRUE(test::waitUntil([&] { return helper->ops().contains("iosOn"); }, std::chrono::seconds(40)))
+        << helper->ops().join(',').toStdString();
+    const QStringList ops = helper->ops();
+    QStringList order;
+    for (const QString &op : ops)
+        if (QStringList{"setToken", "setHive", "setForce", "iosOn"}.contains(op)) order << op;
+    EXPECT_EQ(order, (QStringList{"setToken", "setHive", "setForce", "iosOn"})) << ops.join(',').toStdString();
+    EXPECT_LT(ops.indexOf("access"), ops.indexOf("setToken"));
+    EXPECT_EQ(status(), "connected");
 }
 
 } // namespace
