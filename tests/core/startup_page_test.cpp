@@ -36,3 +36,28 @@ TEST(StartupPage, LegacyFileIsDeletedAndMissingFilesAreFine) {
 }
 
 } // namespace
+
+namespace {
+
+// A failure in the first phase leaves the page showing why (with its retry
+// and quit buttons) instead of a start screen that never moves; retry runs
+// the first phase again from the start.
+TEST(StartupPage, FirstPhaseFailureShowsTheErrorAndRetryStartsAgain) {
+    StartupPageState state; // no application root here, so the account holder is missing
+    vesk::test::runTask(state.beginStartupFlow());
+    EXPECT_TRUE(state.failed());
+    EXPECT_FALSE(state.errorText().isEmpty());
+
+    int restarts = 0;
+    QObject::connect(&state, &StartupPageState::changed, [&] {
+        if (!state.failed()) ++restarts;
+    });
+    state.advanceStartupProgress();
+    state.retry();
+    EXPECT_GE(restarts, 1) << "retry clears the error before running again";
+    EXPECT_TRUE(vesk::test::waitUntil([&] { return state.failed(); }));
+    EXPECT_EQ(state.progressStep(), 0);
+    state.unmount();
+}
+
+} // namespace
