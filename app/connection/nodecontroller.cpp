@@ -1,9 +1,11 @@
 #include "app/connection/nodecontroller.h"
 
+#include "app/account/accountcontroller.h"
 #include "app/backend/apiclient.h"
 #include "app/backend/apierror.h"
 #include "app/backend/hoststate.h"
 #include "app/connection/countrydetection.h"
+#include "app/connection/dialogregiontestui.h"
 #include "app/connection/nodeselection.h"
 #include "app/connection/regiontest.h"
 #include "app/connection/tunnelservice.h"
@@ -33,21 +35,6 @@ const QString kNodeList = QStringLiteral("node_list");
 const QString kNodeRegions = QStringLiteral("node_regions");
 const QString kMisc = QStringLiteral("_misc");
 const QStringList kLanguages = {QStringLiteral("en"), QStringLiteral("zh_hans")};
-
-// Views log what a region test would show until the dialog service takes over.
-class LoggingRegionTestUi : public RegionTestUi {
-public:
-    bool mounted() const override { return AppRoot::instance()->nodes() != nullptr; }
-    QCoro::Task<bool> showNotAllowed(QString prefix, QString) override {
-        logMessage(QStringLiteral("Region not allowed: ") + prefix);
-        co_return false;
-    }
-    void openStore(QVariantMap) override {}
-    void showTestDialog(std::function<void()>) override {}
-    void closeTestDialog() override {}
-    void closeTopPage() override {}
-    void showNoServer() override { logMessage(QStringLiteral("region_no_server")); }
-};
 
 QString jsonText(const QVariant &value) {
     return QString::fromUtf8(QJsonDocument::fromVariant(value).toJson(QJsonDocument::Compact));
@@ -89,10 +76,17 @@ NodeControllerEnvironment defaultNodeControllerEnvironment() {
     NodeControllerEnvironment env;
     env.api = [] { return ServiceRegistry::instance().get<ApiClient>(); };
     env.account = []() -> std::optional<NodeAccount> {
-        // The account holder does not yet publish its user; until it does
-        // every request goes out as a guest without a token.
-        if (!AppRoot::instance()->account()) return std::nullopt;
-        return NodeAccount{};
+        // No account holder means no view context yet: asked without token or type.
+        AccountController *a = AppRoot::instance()->account();
+        if (!a) return std::nullopt;
+        NodeAccount account;
+        if (a->current()) {
+            account.token = a->current()->token;
+            account.userType = a->current()->type;
+        }
+        account.isAdmin = a->isAdmin();
+        account.audienceType = a->userType();
+        return account;
     };
     env.language = [] { return findLocalisation() ? findLocalisation()->language() : QStringLiteral("en"); };
     env.assetExists = [](const QString &path) { return assetExists(path); };
@@ -114,8 +108,15 @@ NodeControllerEnvironment defaultNodeControllerEnvironment() {
         auto send = t->sendServerEndpoint(node ? std::optional<ServerNode>(*node) : std::nullopt);
         co_await std::move(send);
     };
-    env.refreshUserStatus = [](const QString &) {};
-    env.ui = std::make_shared<LoggingRegionTestUi>();
+    env.refreshUserStatus = [](const QString &nodeText) {
+        AccountController *a = AppRoot::instance()->account();
+        if (!a) return;
+        StatusPollOptions options;
+        options.withUsage = true;
+        if (!nodeText.isEmpty()) options.node = nodeText;
+        detach(a->refreshUserStatus(std::move(options)));
+    };
+    env.ui = std::make_shared<DialogRegionTestUi>();
     return env;
 }
 
@@ -123,7 +124,7 @@ NodeController::NodeController(QObject *parent) : NodeController(defaultNodeCont
 
 NodeController::NodeController(NodeControllerEnvironment env, QObject *parent)
     : QObject(parent), m_env(std::move(env)), m_alive(std::make_shared<bool>(true)) {
-    if (!m_env.ui) m_env.ui = std::make_shared<LoggingRegionTestUi>();
+    if (!m_env.ui) m_env.ui = std::make_shared<DialogRegionTestUi>();
     installTunnelReader();
     // Warms the brand flag that views show for a missing region flag.
     detach([]() -> QCoro::Task<> { co_await loadBrandAsset(QStringLiteral("assets/images/alias/{{source}}/flag.png")); }());
@@ -163,7 +164,7 @@ QCoro::Task<> NodeController::fetchNodeList(bool reprobe, std::optional<std::chr
             QString userType;
             if (const std::optional<NodeAccount> account = m_env.account()) {
                 token = account->token;
-                userType = account->userType.value_or(QStringLiteral("free"));
+                userType = account->audienceType.value_or(account->userType.value_or(QStringLiteral("free")));
                 if (account->isAdmin) userType += QStringLiteral("-admin");
             }
             if (currentCountryCode().isEmpty() && isCountryAuto()) co_await detectCountry();

@@ -36,8 +36,11 @@ struct NodeChoice {
 // What the node holder reads of the signed-in account.
 struct NodeAccount {
     QString token;
-    std::optional<QString> userType; // none: no current user
+    std::optional<QString> userType; // the current user's plan type; none: no current user
     bool isAdmin = false;
+    // The audience type the node list is asked for ("guest", "new", "free_purchased" ...);
+    // none: the plan type stands in.
+    std::optional<QString> audienceType;
 };
 
 // The timers of a region test; tests shorten them.

@@ -53,6 +53,7 @@ void registerNavigationAutomation() {
             out.append(QJsonObject{{"id", d.value("id").toInt()},
                                    {"kind", d.value("kind").toString()},
                                    {"title", d.value("title").toString()},
+                                   {"icon", d.value("icon").toMap().value("kind").toString()},
                                    {"messages", messages},
                                    {"buttons", buttons}});
         }

@@ -44,7 +44,7 @@ protected:
 
     NodeController *controller() {
         NodeControllerEnvironment env =
-            fakeEnvironment(tunnel, ui, NodeAccount{QStringLiteral("tok"), QStringLiteral("vip"), false});
+            fakeEnvironment(tunnel, ui, NodeAccount{QStringLiteral("tok"), QStringLiteral("vip"), false, std::nullopt});
         auto client = api;
         env.api = [client] { return client; };
         env.assetExists = [](const QString &path) { return !path.endsWith(QLatin1String("/sg.png")); };

@@ -23,7 +23,7 @@ protected:
     }
     void TearDown() override { HostState::instance().setHostChosen(false); }
 
-    std::unique_ptr<NodeController> controller(std::optional<NodeAccount> account = NodeAccount{QStringLiteral("tok"), QStringLiteral("vip"), false}) {
+    std::unique_ptr<NodeController> controller(std::optional<NodeAccount> account = NodeAccount{QStringLiteral("tok"), QStringLiteral("vip"), false, std::nullopt}) {
         return std::make_unique<NodeController>(fakeEnvironment(tunnel, ui, account));
     }
 
@@ -113,13 +113,13 @@ TEST_F(RegionTestFixture, TierRightsAskForTheStoreWithoutProbing) {
         bool silent;
         QStringList events;
     } cases[] = {
-        {"free user, regular region", "regular", NodeAccount{QString(), QStringLiteral("free"), false}, false,
+        {"free user, regular region", "regular", NodeAccount{QString(), QStringLiteral("free"), false, std::nullopt}, false,
          {QStringLiteral("notAllowed:vip_location_not_allowed:free"), QStringLiteral("store:")}},
         {"no user, regular region", "regular", std::nullopt, false,
          {QStringLiteral("notAllowed:vip_location_not_allowed:free"), QStringLiteral("store:")}},
-        {"regular user, vip region", "vip", NodeAccount{QString(), QStringLiteral("regular"), false}, false,
+        {"regular user, vip region", "vip", NodeAccount{QString(), QStringLiteral("regular"), false, std::nullopt}, false,
          {QStringLiteral("notAllowed:svip_location_not_allowed:regular"), QStringLiteral("store:vip")}},
-        {"silent: nothing at all", "vip", NodeAccount{QString(), QStringLiteral("regular"), false}, true, {}},
+        {"silent: nothing at all", "vip", NodeAccount{QString(), QStringLiteral("regular"), false, std::nullopt}, true, {}},
     };
     sim::SimNodeSet set;
     ASSERT_TRUE(set.start(2));

@@ -363,6 +363,19 @@ TEST_F(HomeE2e, PickingARegionOnTheNodeScreenSelectsANode) {
     }));
     ASSERT_TRUE(click(row));
     EXPECT_TRUE(test::waitUntil([&] { return hasEvent("node_select", "free"); }));
+    // The region test shows its spinner dialog while it probes ...
+    EXPECT_TRUE(test::waitUntil([&] {
+        const QJsonArray open = dialogs();
+        return !open.isEmpty() && open.last().toObject().value("icon").toString() == "progress";
+    }));
+    // ... then picks a node of that region, closes the dialog and returns home.
+    const QString region = row.mid(QStringLiteral("region_free_").size());
+    EXPECT_TRUE(test::waitUntil([&] {
+        const QJsonObject selection = value({{"cmd", "nodeSelection"}}).toObject();
+        return selection.value("present").toBool() && selection.value("region").toString() == region;
+    }, std::chrono::seconds(10)));
+    EXPECT_TRUE(test::waitUntil([&] { return dialogs().isEmpty(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return value({{"cmd", "route"}}).toObject().value("name").toString() == "home"; }));
 }
 
 } // namespace
