@@ -348,6 +348,11 @@ TEST_F(HomeE2e, PickingARegionOnTheNodeScreenSelectsANode) {
         return !value({{"cmd", "nodeSelection"}}).toObject().value("regions").toArray().isEmpty();
     }, std::chrono::seconds(10));
     if (!listed) GTEST_SKIP() << "the simulated backend serves no node list";
+    // The list was asked for the signed-in user, not as an anonymous guest.
+    bool askedAsUser = false;
+    for (const auto &r : backend.requests())
+        askedAsUser |= r.target.contains("cmd=nodev2&token=tok-vip&utype=vip&");
+    EXPECT_TRUE(askedAsUser);
     ASSERT_TRUE(click("nodeTab_0"));
     // The first region row the free tab shows.
     QString row;
