@@ -11,6 +11,7 @@ few seconds, and, once, the CPU time used over an idle minute at home.
 Usage: bench/home_startup.py [BUILD_DIR] [--runs N] [--idle SECONDS]
 """
 import json
+import re
 import os
 import shutil
 import socket
@@ -40,7 +41,7 @@ def start_backend(bin_dir):
 def write_config(home, base):
     with open(os.path.join(ROOT, "config", "vesk.dev.conf")) as f:
         text = f.read()
-    text = text.replace('builtin_hosts = ""', f'builtin_hosts = "{base}"')
+    text = re.sub(r'(?m)^builtin_hosts = .*$', f'builtin_hosts = "{base}"', text)
     text = text.replace('"../sim/', f'"{ROOT}/sim/')
     path = os.path.join(home, "vesk.conf")
     with open(path, "w") as f:

@@ -62,13 +62,14 @@ void installExtraRootCertificate() {
         else logMessage(QStringLiteral("Development root certificate unreadable"));
     }
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    // Setting a list turns off on-demand loading of the system roots, so the
-    // list starts from the system roots and only adds to them.
-    QList<QSslCertificate> roots = config.caCertificates();
-    if (roots.isEmpty()) roots = QSslConfiguration::systemCaCertificates();
+    // Adding keeps the system roots looked up on demand; reading or setting the
+    // whole list would parse every system root up front (a tenth of a second
+    // at start-up) and setting it would stop the on-demand look-up.
+    const QList<QSslCertificate> present = config.caCertificates();
+    QList<QSslCertificate> missing;
     for (const QSslCertificate &cert : extra)
-        if (!roots.contains(cert)) roots.append(cert);
-    config.setCaCertificates(roots);
+        if (!present.contains(cert) && !missing.contains(cert)) missing.append(cert);
+    if (!missing.isEmpty()) config.addCaCertificates(missing);
     QSslConfiguration::setDefaultConfiguration(config);
 }
 

@@ -205,7 +205,6 @@ TEST_F(ApiClientTest, PostRetries503AndIsSignedAsTheBackendChecks) {
 
 TEST_F(ApiClientTest, ExtraRootCertificateIsAddedToTheSystemRoots) {
     const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
-    const qsizetype systemRoots = QSslConfiguration::systemCaCertificates().size();
     sim::SimBackend tls;
     tls.setTls(true);
     ASSERT_TRUE(tls.listen());
@@ -213,8 +212,14 @@ TEST_F(ApiClientTest, ExtraRootCertificateIsAddedToTheSystemRoots) {
     HostState::instance().setApiHost(tls.baseUrl());
 
     installExtraRootCertificate();
+    installExtraRootCertificate(); // a second run adds nothing twice
+    // Only the extra roots are listed: the system roots stay looked up on
+    // demand, which a whole list set in their place would switch off.
     const auto roots = QSslConfiguration::defaultConfiguration().caCertificates();
-    EXPECT_GE(roots.size(), systemRoots + 1);
+    const auto simRoot = QSslCertificate::fromPath(qEnvironmentVariable("VESK_SOURCE_DIR") + QStringLiteral("/sim/data/tls/ca.pem"));
+    ASSERT_EQ(simRoot.size(), 1);
+    EXPECT_EQ(roots.count(simRoot.first()), 1);
+    EXPECT_LT(roots.size(), QSslConfiguration::systemCaCertificates().size());
     const ApiResult result = get(QStringLiteral("/light/link"), GetOptions{.rawBody = true});
     EXPECT_EQ(result.value("mark").toString(), QStringLiteral("vesk"));
     QSslConfiguration::setDefaultConfiguration(saved);
