@@ -14,6 +14,7 @@
 #include "app/core/detach.h"
 #include "app/core/navdeps.h"
 #include "app/core/serviceregistry.h"
+#include "app/core/startupdeps.h"
 #include "app/store/accesslistcontroller.h"
 
 namespace vesk {
@@ -68,6 +69,14 @@ void wireServices() {
     recheck.fetchNodeList = [](bool reprobe) {
         if (NodeController *n = AppRoot::instance()->nodes()) detach(n->fetchNodeList(reprobe));
     };
+    recheck.rearmNodeReselection = [] {
+        if (AccountController *a = AppRoot::instance()->account()) a->setNodeAutoSelectDone(false);
+    };
+
+    // The start screen's initial load: the translations and the node list.
+    auto &startup = StartupDeps::instance();
+    startup.refreshTranslations = recheck.refreshTranslations;
+    startup.fetchNodeList = recheck.fetchNodeList;
     recheck.loadAccesses = []() -> QCoro::Task<> {
         AccessListController *orders = AppRoot::instance()->accesses();
         AccountController *a = AppRoot::instance()->account();
