@@ -332,25 +332,8 @@ QCoro::Task<> applyServiceSteps(QString word, QString oldWord, std::shared_ptr<b
             else p->setValue(QStringLiteral("app"), word);
         }
     }
-    QCoro::Task<> translations = hooks.refreshTranslations();
-    co_await hooks.loadCachedUserStatus();
-    const bool signedIn = hooks.isSignedIn();
-    if (signedIn) {
-        co_await hooks.refreshUserStatus([] {
-            if (HostState::instance().hostChosen()) hostRecheckHooks().signOutKeepingDevice();
-        });
-    }
-    const double timeLeft = hooks.planTimeLeftSeconds();
-    if (timeLeft < 1) hooks.rearmNodeReselection();
-    hooks.fetchNodeList(timeLeft > 0);
-    std::optional<QCoro::Task<>> accesses;
-    if (signedIn) accesses.emplace(hooks.loadAccesses());
-    if (p) {
-        p->remove(QStringLiteral("hideRouteModeTip"));
-        p->remove(QStringLiteral("hideDNSModeTip"));
-    }
-    co_await std::move(translations);
-    if (accesses) co_await std::move(*accesses);
+    QCoro::Task<> reload = reloadForNewHost(true);
+    co_await std::move(reload);
     if (AppRouter *context = hooks.navigator()) co_await openRoute(QStringLiteral("home"), context);
     for (int step = 0; step < 60; ++step) {
         co_await QCoro::sleepFor(hooks.contextPollStep);

@@ -101,27 +101,8 @@ QCoro::Task<> reloadAfterHostChange(std::shared_ptr<RecheckRun> run) {
             hooks.replaceSecureStorage();
             if (auto p = prefs()) p->remove(QStringLiteral("app"));
         }
-        QCoro::Task<> translations = hooks.refreshTranslations();
-        co_await hooks.loadCachedUserStatus();
-        const bool signedIn = hooks.isSignedIn();
-        if (signedIn) {
-            co_await hooks.refreshUserStatus([] {
-                if (HostState::instance().hostChosen()) hostRecheckHooks().signOutKeepingDevice();
-            });
-        }
-        const double timeLeft = hooks.planTimeLeftSeconds();
-        if (timeLeft < 1) hooks.rearmNodeReselection();
-        hooks.fetchNodeList(timeLeft > 0);
-        std::optional<QCoro::Task<>> accesses;
-        if (signedIn) accesses.emplace(hooks.loadAccesses());
-        if (run->options.serviceReset) {
-            if (auto p = prefs()) {
-                p->remove(QStringLiteral("hideRouteModeTip"));
-                p->remove(QStringLiteral("hideDNSModeTip"));
-            }
-        }
-        co_await std::move(translations);
-        if (accesses) co_await std::move(*accesses);
+        QCoro::Task<> reload = reloadForNewHost(run->options.serviceReset);
+        co_await std::move(reload);
 
         AppRouter *context = hooks.navigator();
         if (mounted(context) && run->options.serviceReset) co_await openRoute(QStringLiteral("home"), context);
@@ -166,6 +147,31 @@ HostRecheckHooks &hostRecheckHooks() {
 }
 
 void resetHostRecheckHooks() { hostRecheckHooks() = defaults(); }
+
+QCoro::Task<> reloadForNewHost(bool clearModeTips) {
+    auto &hooks = hostRecheckHooks();
+    QCoro::Task<> translations = hooks.refreshTranslations();
+    co_await hooks.loadCachedUserStatus();
+    const bool signedIn = hooks.isSignedIn();
+    if (signedIn) {
+        co_await hooks.refreshUserStatus([] {
+            if (HostState::instance().hostChosen()) hostRecheckHooks().signOutKeepingDevice();
+        });
+    }
+    const double timeLeft = hooks.planTimeLeftSeconds();
+    if (timeLeft < 1) hooks.rearmNodeReselection();
+    hooks.fetchNodeList(timeLeft > 0);
+    std::optional<QCoro::Task<>> accesses;
+    if (signedIn) accesses.emplace(hooks.loadAccesses());
+    if (clearModeTips) {
+        if (auto p = ServiceRegistry::instance().get<Preferences>()) {
+            p->remove(QStringLiteral("hideRouteModeTip"));
+            p->remove(QStringLiteral("hideDNSModeTip"));
+        }
+    }
+    co_await std::move(translations);
+    if (accesses) co_await std::move(*accesses);
+}
 
 QCoro::Task<> recheckHosts(RecheckOptions options) {
     auto &hs = HostState::instance();

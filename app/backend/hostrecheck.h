@@ -45,6 +45,9 @@ struct RecheckOptions {
 // Runs discovery again, one re-check at a time; reloads the backend's data when
 // a host is found, shows the host failure dialog when none is.
 QCoro::Task<> recheckHosts(RecheckOptions options = {});
+// What a new host (or service) reloads: translations, the user, the node list
+// and the orders; clearModeTips also forgets the hidden mode tips.
+QCoro::Task<> reloadForNewHost(bool clearModeTips);
 
 // The dialog for the failures of a discovery run; offers network repair for
 // client errors. Nothing for an empty list.

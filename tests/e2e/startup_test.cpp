@@ -168,6 +168,14 @@ TEST_F(StartupE2e, FirstLaunchAsksForConsentThatCannotBeDismissedThenGoesHome) {
     // The registration is not awaited by start-up, so it may land after home shows.
     EXPECT_TRUE(test::waitUntil([&] { return backend.requestCount(QStringLiteral("/api/v2/device/register")) >= 1; },
                                 std::chrono::seconds(10)));
+    // The initial load asked once for the translations and for the node list
+    // of the new, anonymous user.
+    EXPECT_EQ(backend.requestCount(QStringLiteral("/api/all/translation")), 1);
+    EXPECT_TRUE(test::waitUntil([&] {
+        for (const auto &r : backend.requests())
+            if (r.target.startsWith(QStringLiteral("/light/dispatch/v2?cmd=nodev2&token=&utype=anonymous&"))) return true;
+        return false;
+    }, std::chrono::seconds(10)));
     if (withHelper) {
         // Agreeing asks the helper for access (no core library beside the runner).
         EXPECT_TRUE(test::waitUntil([&] { return helperOps().contains(QStringLiteral("access")); }, std::chrono::seconds(15)))
