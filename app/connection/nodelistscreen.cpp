@@ -5,6 +5,7 @@
 #include "app/backend/apiclient.h"
 #include "app/backend/remoteconfig.h"
 #include "app/connection/countrydetection.h"
+#include "app/connection/countrydisplayname.h"
 #include "app/connection/nodecontroller.h"
 #include "app/connection/regionname.h"
 #include "app/content/dialogservice.h"
@@ -16,8 +17,6 @@
 #include "app/core/localisationcontroller.h"
 #include "app/core/openroute.h"
 #include "app/core/serviceregistry.h"
-
-#include <QLocale>
 
 #include <algorithm>
 
@@ -37,13 +36,6 @@ bool useSignupTier(const NodeController *nodes) {
     if (!nodes || !account() || !account()->isNewUser()) return false;
     return tierHasRegions(nodes->enabledTiers(), kSignup) ||
            (account()->isAdmin() && tierHasRegions(nodes->disabledTiers(), kSignup));
-}
-
-QString countryDisplayName() {
-    const QString code = currentCountryCode();
-    const QLocale::Territory territory = QLocale::codeToTerritory(code);
-    if (code.isEmpty() || territory == QLocale::AnyTerritory) return translate(QStringLiteral("not_applicable"));
-    return QLocale::territoryToString(territory);
 }
 } // namespace
 
@@ -258,7 +250,8 @@ void NodeListState::openCountryDialog() {
                         (currentCountryCode().isEmpty() ? QStringLiteral("empty_") : QString()) + QStringLiteral("msg");
     const QStringList pieces = translateFirst({key, QStringLiteral("country_location_msg")}).split(QStringLiteral("{{country}}"));
     QString rich = pieces.first().toHtmlEscaped();
-    for (int i = 1; i < pieces.size(); ++i) rich += QStringLiteral("<b>") + countryDisplayName().toHtmlEscaped() + QStringLiteral("</b>") + pieces.at(i).toHtmlEscaped();
+    const QString country = countryDisplayName(findLocalisation()).toHtmlEscaped();
+    for (int i = 1; i < pieces.size(); ++i) rich += QStringLiteral("<b>") + country + QStringLiteral("</b>") + pieces.at(i).toHtmlEscaped();
     dialog.content = {rich};
     detach([](ConfirmDialog d) -> QCoro::Task<> {
         const QVariant result = co_await DialogService::instance().show(d);
