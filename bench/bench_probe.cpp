@@ -1,7 +1,8 @@
 // Probes 50 simulated nodes whose answers are held back by delays spread up
 // to 300 ms. Reports the time until every probe has finished as a ratio to
 // the slowest node's hold-back (close to 1 when the probes run concurrently),
-// and the process's peak resident memory.
+// and the process's peak resident memory. The nodes serve from a thread of
+// their own, so their side of the TLS handshakes is not charged to the client.
 #include "app/connection/nodeprobe.h"
 #include "sim/nodes/simnodeset.h"
 
@@ -9,10 +10,14 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+
+#include <condition_variable>
+#include <mutex>
 
 using namespace vesk;
 using namespace std::chrono_literals;
@@ -28,18 +33,52 @@ long peakRssKb() {
     return usage.ru_maxrss;
 }
 
-void BM_ProbeFiftyNodes(benchmark::State &state) {
-    sim::SimNodeSet set;
-    if (!set.start(kNodes, [](int i) {
+// Runs the simulated nodes on their own event loop until quit.
+class NodeThread : public QThread {
+public:
+    // The nodes' descriptions once they listen; empty when they could not start.
+    QList<QJsonObject> waitUntilListening() {
+        std::unique_lock lock(m_mutex);
+        m_cv.wait(lock, [this] { return m_ready; });
+        return m_nodes;
+    }
+
+protected:
+    void run() override {
+        sim::SimNodeSet set;
+        const bool ok = set.start(kNodes, [](int i) {
             sim::NodeScript s;
             s.holdBack = std::chrono::milliseconds(kSlowestMs * (i + 1) / kNodes);
             return s;
-        })) {
+        });
+        {
+            std::lock_guard lock(m_mutex);
+            if (ok)
+                for (int i = 0; i < kNodes; ++i) m_nodes << set.nodeJson(i, QStringLiteral("us"));
+            m_ready = true;
+        }
+        m_cv.notify_all();
+        if (ok) exec();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_ready = false;
+    QList<QJsonObject> m_nodes;
+};
+
+void BM_ProbeFiftyNodes(benchmark::State &state) {
+    NodeThread server;
+    server.start();
+    const QList<QJsonObject> described = server.waitUntilListening();
+    if (described.size() != kNodes) {
+        server.wait();
         state.SkipWithError("cannot start simulated nodes");
         return;
     }
     QList<std::shared_ptr<ServerNode>> nodes;
-    for (int i = 0; i < kNodes; ++i) nodes << std::make_shared<ServerNode>(serverNodeFromJson(set.nodeJson(i, QStringLiteral("us"))));
+    for (const QJsonObject &json : described) nodes << std::make_shared<ServerNode>(serverNodeFromJson(json));
     ProbeEnvironment env = defaultProbeEnvironment();
     double ratioSum = 0;
     int answered = 0;
@@ -63,6 +102,8 @@ void BM_ProbeFiftyNodes(benchmark::State &state) {
     state.counters["ratio_to_slowest"] = ratioSum / double(state.iterations());
     state.counters["answered_per_run"] = double(answered) / double(state.iterations());
     state.counters["peak_rss_mb"] = double(peakRssKb()) / 1024.0;
+    server.quit();
+    server.wait();
 }
 
 } // namespace
