@@ -44,7 +44,10 @@ qreal ConnectRing::dashSweep(int n) { return std::numbers::pi / n - n / 100.0; }
 
 void ConnectRing::paint(QPainter *painter) {
     if (m_dashes <= 0) return;
-    const qreal r = std::min(width(), height()) / 2;
+    // The item reaches half a stroke beyond the ring's box on every side (a
+    // painted item clips to its bounds), so the circle keeps the box's radius
+    // and the stroke drawn across it is not cut off.
+    const qreal r = (std::min(width(), height()) - m_stroke) / 2;
     const QPointF centre(width() / 2, height() / 2);
     QPen pen(m_color, m_stroke, Qt::SolidLine, Qt::RoundCap);
     painter->setPen(pen);

@@ -1,4 +1,5 @@
 #include "app/core/approuter.h"
+#include "app/core/menus.h"
 #include "app/core/navdeps.h"
 #include "app/core/screenstate.h"
 #include "app/core/sharedviews.h"
@@ -7,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -98,4 +101,25 @@ TEST_F(SharedViewsTest, HintScrollViewShowsWhereMoreContentLies) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(find(small->rootObject(), "hintTop")->isVisible());
     EXPECT_FALSE(find(small->rootObject(), "hintBottom")->isVisible());
+}
+
+// Every icon the views ask for is drawn by the installed icon font, directly
+// or through its equivalent: a missing one would show as an empty box.
+TEST(SharedViewsGlyphs, EveryIconTheViewsUseIsInTheIconFont) {
+    const QFont font(QStringLiteral("Material Icons"));
+    if (!QFontInfo(font).family().contains(QStringLiteral("Material Icons")))
+        GTEST_SKIP() << "the Material Icons font is not installed";
+    const QFontMetrics metrics(font);
+    QList<int> codePoints = {0xE139, 0xE159, 0xE33C, 0xE491, 0xE496, 0xE5D2};
+    for (const char *name : {"storeFront", "country", "menu", "account", "store", "redeem", "share", "shareHistory", "refer",
+                             "contact", "faq", "topSites", "setting", "languages", "unbind", "about", "logout", "login",
+                             "repairNetwork", "notice", "telegram", "website", "backupDomain", "featureRequest", "bugReport"}) {
+        const QVariant icon = lookupMenuIcon(QString::fromLatin1(name));
+        ASSERT_TRUE(icon.isValid()) << name;
+        codePoints << icon.toMap().value(QStringLiteral("codePoint")).toInt();
+    }
+    for (const int cp : codePoints) {
+        const QString text = SharedViews::instance()->glyph(cp);
+        EXPECT_TRUE(metrics.inFontUcs4(text.toUcs4().value(0))) << std::hex << cp;
+    }
 }

@@ -175,6 +175,7 @@ PageFrame {
                     ConnectRingPainter {
                         id: ring
                         anchors.fill: parent
+                        anchors.margins: -strokeWidth / 2
                         color: page.ringColour
                         opacity: home.ringOpacity
                         strokeWidth: 6
