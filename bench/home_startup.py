@@ -1,20 +1,18 @@
 #!/usr/bin/env python3
 """Start-up to the home screen, idle memory and idle CPU, beside a bare Qt Quick window.
 
-Starts the simulated backend on loopback, then runs the client (a build with
-VESK_AUTOMATION=ON) and the bare window alternately, offscreen. For the client
-it measures the time from process start until the home screen is up (asked
-over the automation socket every few milliseconds, so the figure is at most
-that much late), the peak resident memory after the home screen has idled a
-few seconds, and, once, the CPU time used over an idle minute at home.
+Starts the simulated backend on loopback, then runs the client and the bare
+window alternately, offscreen. For the client it measures the time from process
+start until the home screen's first frame (the client prints "home-frame" when
+VESK_HOME_FRAME_MARK is set; any build but a release one), the peak resident
+memory after the home screen has idled a few seconds, and, once, the CPU time
+used over an idle minute at home.
 
-Usage: bench/home_startup.py [BUILD_DIR] [--runs N] [--idle SECONDS]
+Usage: bench/home_startup.py [BUILD_DIR (default build/dev)] [--runs N] [--idle SECONDS]
 """
-import json
 import re
 import os
 import shutil
-import socket
 import statistics
 import subprocess
 import sys
@@ -52,36 +50,6 @@ def write_config(home, base):
     return path
 
 
-class Client:
-    def __init__(self, path):
-        self.path = path
-        self.sock = None
-        self.buf = b""
-        self.next = 0
-
-    def connect(self, deadline):
-        while time.monotonic() < deadline:
-            try:
-                s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-                s.connect(self.path)
-                self.sock = s
-                return True
-            except OSError:
-                time.sleep(0.002)
-        return False
-
-    def call(self, cmd):
-        self.next += 1
-        self.sock.sendall(json.dumps({"id": self.next, "cmd": cmd}).encode() + b"\n")
-        while b"\n" not in self.buf:
-            chunk = self.sock.recv(65536)
-            if not chunk:
-                raise RuntimeError("the client closed its automation socket")
-            self.buf += chunk
-        line, self.buf = self.buf.split(b"\n", 1)
-        return json.loads(line).get("value")
-
-
 def cpu_seconds(pid):
     with open(f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
@@ -103,26 +71,25 @@ def run_client(bin_dir, base, settle, idle=0):
         env = dict(os.environ)
         env.update({
             "QT_QPA_PLATFORM": "offscreen", "QT_QUICK_BACKEND": "software",
-            "VESK_CONFIG": write_config(home, base),
+            "VESK_CONFIG": write_config(home, base), "VESK_HOME_FRAME_MARK": "1",
             "HOME": home, "XDG_CONFIG_HOME": home + "/config", "XDG_DATA_HOME": home + "/data",
             "XDG_RUNTIME_DIR": home + "/run", "VESK_INSTANCE_SOCKET": home + "/instance.sock",
-            "VESK_AUTOMATION_SOCKET": home + "/automation.sock",
         })
         start = time.monotonic()
         proc = subprocess.Popen([os.path.join(bin_dir, "vesk")], env=env,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         try:
-            client = Client(home + "/automation.sock")
             deadline = start + 60
-            if not client.connect(deadline):
-                raise RuntimeError("no automation socket")
+            to_home = None
             while time.monotonic() < deadline:
-                if (client.call("home") or {}).get("present"):
+                line = proc.stdout.readline()
+                if not line:
                     break
-                time.sleep(0.003)
-            else:
+                if line.strip() == "home-frame":
+                    to_home = time.monotonic() - start
+                    break
+            if to_home is None:
                 raise RuntimeError("the home screen never came up")
-            to_home = time.monotonic() - start
             time.sleep(settle)
             rss = peak_rss_kb(proc.pid)
             cpu = None
@@ -130,10 +97,7 @@ def run_client(bin_dir, base, settle, idle=0):
                 before = cpu_seconds(proc.pid)
                 time.sleep(idle)
                 cpu = cpu_seconds(proc.pid) - before
-            try:
-                client.call("quit")
-            except Exception:
-                pass
+            proc.terminate()
             proc.wait(timeout=10)
             return to_home, rss, cpu
         finally:
@@ -151,7 +115,7 @@ def main():
             i = args.index(key)
             opts[key] = int(args[i + 1])
             del args[i:i + 2]
-    build = args[0] if args else os.path.join(ROOT, "build", "test")
+    build = args[0] if args else os.path.join(ROOT, "build", "dev")
     bin_dir = os.path.join(build, "bin")
     backend, base = start_backend(bin_dir)
     try:

@@ -1,4 +1,7 @@
 #include "app/connection/homestate.h"
+
+#include "app/core/devhooks.h"
+#include "app/core/windowmanager.h"
 #include "app/connection/menuicon.h"
 
 #include "app/backend/remoteconfig.h"
@@ -174,6 +177,7 @@ QVariantList HomeState::appBarButtons() const {
 void HomeState::firstFrame() {
     if (m_popupsShown) return;
     m_popupsShown = true;
+    markHomeFrame(WindowManager::instance().view());
     if (m_env.showHomePopups) m_env.showHomePopups();
 }
 

@@ -38,4 +38,19 @@ void installDevHooks(QQuickWindow *window) {
 #endif
 }
 
+void markHomeFrame(QQuickWindow *window) {
+#ifdef VESK_RELEASE
+    Q_UNUSED(window);
+#else
+    static bool marked = false;
+    if (!window || marked || !qEnvironmentVariableIsSet("VESK_HOME_FRAME_MARK")) return;
+    marked = true;
+    window->update();
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [] {
+        std::printf("home-frame\n");
+        std::fflush(stdout);
+    }, Qt::SingleShotConnection);
+#endif
+}
+
 } // namespace vesk

@@ -8,6 +8,9 @@ namespace vesk {
 //   VESK_SCREENSHOT=PATH      saves a picture of the window a few seconds after it first shows
 //   VESK_FIRST_FRAME_MARK=1   prints "first-frame" on stdout when the first frame is drawn
 //   VESK_QUIT_AFTER_FIRST_FRAME=1  quits right after that (start-up measurements)
+//   VESK_HOME_FRAME_MARK=1    prints "home-frame" on stdout when the home screen's first frame is drawn
 void installDevHooks(QQuickWindow *window);
+// Called once the home screen has been built; its next frame is its first.
+void markHomeFrame(QQuickWindow *window);
 
 } // namespace vesk
