@@ -60,6 +60,9 @@ QString SharedViews::glyph(int codePoint) const {
         {0xE60C, 0xEA12}, // store front
         {0xE669, 0xE5D2}, // menu
         {0xEF7A, 0xE889}, // share history: history
+        {0xE5B5, 0xE5D5}, // re-check hosts: refresh
+        {0xE51B, 0xF053}, // service reset: restart
+        {0xF05BD, 0xE9E4}, // diagnostics test: speed
     };
     const char32_t cp = char32_t(equivalents.value(codePoint, codePoint));
     return QString::fromUcs4(&cp, 1);

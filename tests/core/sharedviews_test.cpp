@@ -110,7 +110,10 @@ TEST(SharedViewsGlyphs, EveryIconTheViewsUseIsInTheIconFont) {
     if (!QFontInfo(font).family().contains(QStringLiteral("Material Icons")))
         GTEST_SKIP() << "the Material Icons font is not installed";
     const QFontMetrics metrics(font);
-    QList<int> codePoints = {0xE139, 0xE159, 0xE33C, 0xE491, 0xE496, 0xE5D2};
+    // The glyphs the views name directly, then those of the icon table.
+    QList<int> codePoints = {0xE139, 0xE156, 0xE159, 0xE15F, 0xE16A, 0xE190, 0xE33C, 0xE33D, 0xE45C, 0xE491,
+                             0xE496, 0xE51B, 0xE5B5, 0xE5C4, 0xE5CE, 0xE5CF, 0xE5D2, 0xE80B, 0xE894, 0xF052F,
+                             0xF0532, 0xF05BD, 0xF85A};
     for (const char *name : {"storeFront", "country", "menu", "account", "store", "redeem", "share", "shareHistory", "refer",
                              "contact", "faq", "topSites", "setting", "languages", "unbind", "about", "logout", "login",
                              "repairNetwork", "notice", "telegram", "website", "backupDomain", "featureRequest", "bugReport"}) {

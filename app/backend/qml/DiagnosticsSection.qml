@@ -35,7 +35,7 @@ ColumnLayout {
         property int code: 0
         font.family: "Material Icons"
         font.pixelSize: 20
-        text: String.fromCodePoint(code)
+        text: sharedViews.glyph(code)
     }
     component ListEntry: RowLayout {
         property string value: ""
