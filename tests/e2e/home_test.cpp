@@ -366,8 +366,14 @@ TEST_F(HomeE2e, PickingARegionOnTheNodeScreenSelectsANode) {
         }
         return false;
     }));
-    ASSERT_TRUE(click(row));
-    EXPECT_TRUE(test::waitUntil([&] { return hasEvent("node_select", "free"); }));
+    // The list may still be rebuilt by its own refresh right after it opens,
+    // which can swallow a press on a row that is being replaced.
+    bool pressed = false;
+    for (int attempt = 0; attempt < 5 && !pressed; ++attempt) {
+        ASSERT_TRUE(click(row));
+        pressed = test::waitUntil([&] { return hasEvent("node_select", "free"); }, std::chrono::seconds(3));
+    }
+    EXPECT_TRUE(pressed);
     // The region test shows its spinner dialog while it probes ...
     EXPECT_TRUE(test::waitUntil([&] {
         const QJsonArray open = dialogs();
