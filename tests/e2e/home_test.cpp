@@ -10,6 +10,7 @@
 #include "sim/nodes/simnodeset.h"
 #include "support/asynctest.h"
 #include "support/devconfig.h"
+#include "support/veskprocess.h"
 
 #include <QColor>
 #include <QDir>
@@ -59,44 +60,19 @@ protected:
         // The nodes of the backend's node list answer the probe on loopback.
         ASSERT_TRUE(sim::startFixtureNodes(backend.fixtureObject(QStringLiteral("nodes")).value(QStringLiteral("node")).toObject(), nodes));
     }
-    void TearDown() override {
-        if (app.state() != QProcess::NotRunning) {
-            send({{"cmd", "quit"}});
-            if (!app.waitForFinished(5000)) app.kill();
-        }
-    }
-
     QString configPath() {
         const QString path = test::writeTestDeploymentSettings(home.path(), backend.baseUrl());
         EXPECT_FALSE(path.isEmpty());
         return path;
     }
 
-    void writePreferences() {
-        QDir().mkpath(home.filePath(QStringLiteral("config/vesk")));
-        QFile f(home.filePath(QStringLiteral("config/vesk/vesk.conf")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        QString text = QStringLiteral("[General]\n");
-        for (auto it = preferences.cbegin(); it != preferences.cend(); ++it) text += it.key() + QLatin1Char('=') + it.value() + QLatin1Char('\n');
-        f.write(text.toUtf8());
-    }
-
-    void storeSecure(const QString &key, const QString &plain) {
-        FileSecureStorage storage(QStringLiteral("vesk_app_config_service"), home.filePath(QStringLiteral("data/vesk/vesk/secure")));
-        test::runTask(storage.write(key, encryptSecureText(plain)));
-    }
+    void storeSecure(const QString &key, const QString &plain) { vesk.storeSecure(key, plain); }
 
     // The account a previous run left behind.
     void storeUser(const QString &token, const QString &uid) {
-        User u;
-        u.data = {{QStringLiteral("status"), QStringLiteral("ok")}};
-        u.token = token;
-        u.uid = uid;
-        u.name = QStringLiteral("someone@example.com");
+        User u = test::VeskProcess::accountFor(token, uid);
         u.type = QStringLiteral("vip");
-        u.endTime = Instant(std::chrono::seconds(4'000'000'000));
-        u.flow = std::nullopt;
-        storeSecure(QStringLiteral("user"), userToJson(u));
+        vesk.storeUser(u);
     }
 
     // A node of the fixture's node list: n7 (de) of the "vip" tier, or n1 (us) of "free".
@@ -115,45 +91,13 @@ protected:
     }
 
     void launch() {
-        writePreferences();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VESK_CONFIG"), configPath());
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-        env.insert(QStringLiteral("VESK_INSTANCE_SOCKET"), home.filePath(QStringLiteral("instance")));
-        env.insert(QStringLiteral("VESK_AUTOMATION_SOCKET"), home.filePath(QStringLiteral("automation")));
-        env.insert(QStringLiteral("VESK_ANALYTICS_LOG"), home.filePath(QStringLiteral("analytics.jsonl")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
-        app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        app.start(qEnvironmentVariable("VESK_BIN_DIR") + QStringLiteral("/vesk"), {});
-        ASSERT_TRUE(app.waitForStarted(10000));
-        ASSERT_TRUE(test::waitUntil([&] { return connectSocket(); }, std::chrono::seconds(20)));
+        ASSERT_TRUE(vesk.writePreferences(preferences));
+        ASSERT_TRUE(vesk.launch(configPath()));
         ASSERT_TRUE(test::waitUntil([&] { return homeState().value("present").toBool(); }, std::chrono::seconds(40)));
     }
 
-    bool connectSocket() {
-        socket.abort();
-        socket.connectToServer(home.filePath(QStringLiteral("automation")));
-        return socket.waitForConnected(100);
-    }
-
-    QJsonObject send(QJsonObject request) {
-        request.insert("id", ++nextId);
-        socket.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
-        socket.flush();
-        QByteArray line;
-        test::waitUntil([&] {
-            socket.waitForReadyRead(10);
-            if (socket.canReadLine()) line = socket.readLine();
-            return !line.isEmpty();
-        }, std::chrono::seconds(15));
-        return QJsonDocument::fromJson(line).object();
-    }
-    QJsonValue value(const QJsonObject &request) { return send(request).value("value"); }
+    QJsonObject send(const QJsonObject &request) { return vesk.send(request); }
+    QJsonValue value(const QJsonObject &request) { return vesk.value(request); }
     QJsonObject homeState() { return value({{"cmd", "home"}}).toObject(); }
     QString status() { return homeState().value("statusKey").toString(); }
     bool waitStatus(const QString &key, std::chrono::milliseconds bound = std::chrono::seconds(20)) {
@@ -214,10 +158,8 @@ protected:
     sim::SimBackend backend;
     std::unique_ptr<sim::SimHelper> helper;
     std::vector<std::unique_ptr<sim::SimNode>> nodes;
-    QProcess app;
-    QLocalSocket socket;
     QHash<QString, QString> preferences;
-    int nextId = 0;
+    test::VeskProcess vesk{home.path()};
 };
 
 TEST_F(HomeE2e, HomeScreenShowsItsControlsDisconnected) {

@@ -6,6 +6,7 @@
 #include "sim/backend/simbackend.h"
 #include "support/asynctest.h"
 #include "support/devconfig.h"
+#include "support/veskprocess.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,10 +35,6 @@ protected:
             helper.kill();
             helper.waitForFinished(2000);
         }
-        if (app.state() != QProcess::NotRunning) {
-            send({{"cmd", "quit"}});
-            if (!app.waitForFinished(5000)) app.kill();
-        }
     }
 
     QString configPath() {
@@ -46,44 +43,10 @@ protected:
         return path;
     }
 
-    void launch() {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VESK_CONFIG"), configPath());
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-        env.insert(QStringLiteral("VESK_INSTANCE_SOCKET"), home.filePath(QStringLiteral("instance")));
-        env.insert(QStringLiteral("VESK_AUTOMATION_SOCKET"), home.filePath(QStringLiteral("automation")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        for (auto it = extraEnv.cbegin(); it != extraEnv.cend(); ++it) env.insert(it.key(), it.value());
-        app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        app.start(qEnvironmentVariable("VESK_BIN_DIR") + QStringLiteral("/vesk"), {});
-        ASSERT_TRUE(app.waitForStarted(10000));
-        ASSERT_TRUE(test::waitUntil([&] { return connectSocket(); }, std::chrono::seconds(20)));
-    }
+    void launch() { ASSERT_TRUE(vesk.launch(configPath(), extraEnv)); }
 
-    bool connectSocket() {
-        socket.abort();
-        socket.connectToServer(home.filePath(QStringLiteral("automation")));
-        return socket.waitForConnected(100);
-    }
-
-    // One request; the event loop keeps running so the backend answers meanwhile.
-    QJsonObject send(QJsonObject request) {
-        request.insert("id", ++nextId);
-        socket.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
-        socket.flush();
-        QByteArray line;
-        test::waitUntil([&] {
-            socket.waitForReadyRead(10);
-            if (socket.canReadLine()) line = socket.readLine();
-            return !line.isEmpty();
-        }, std::chrono::seconds(15));
-        return QJsonDocument::fromJson(line).object();
-    }
-    QJsonValue value(const QJsonObject &request) { return send(request).value("value"); }
+    QJsonObject send(const QJsonObject &request) { return vesk.send(request); }
+    QJsonValue value(const QJsonObject &request) { return vesk.value(request); }
     QString route() { return value({{"cmd", "route"}}).toObject().value("name").toString(); }
     QJsonArray dialogs() { return value({{"cmd", "dialogs"}}).toArray(); }
     bool waitForDialog(const QString &kind) {
@@ -95,29 +58,14 @@ protected:
 
     // Settings and secure values as a previous run left them.
     void agreeBefore() { preferences.insert(QStringLiteral("privacyPolicyAgreed"), QStringLiteral("true")); }
-    void writePreferences() {
-        QDir().mkpath(home.filePath(QStringLiteral("config/vesk")));
-        QFile f(home.filePath(QStringLiteral("config/vesk/vesk.conf")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        QString text = QStringLiteral("[General]\n");
-        for (auto it = preferences.cbegin(); it != preferences.cend(); ++it) text += it.key() + QLatin1Char('=') + it.value() + QLatin1Char('\n');
-        f.write(text.toUtf8());
-    }
+    void writePreferences() { ASSERT_TRUE(vesk.writePreferences(preferences)); }
 
     // The stored user a previous run left, encrypted as the application keeps it.
     void storeUser(const QString &token, const QString &uid) {
-        User u;
-        u.data = {{QStringLiteral("status"), QStringLiteral("ok")}};
-        u.token = token;
-        u.uid = uid;
-        u.name = QStringLiteral("someone@example.com");
-        u.endTime = Instant(std::chrono::seconds(4'000'000'000));
-        u.flow = std::nullopt;
-        FileSecureStorage storage(QStringLiteral("vesk_app_config_service"), home.filePath(QStringLiteral("data/vesk/vesk/secure")));
-        const QString text = userToJson(u);
-        test::runTask(storage.write(QStringLiteral("user"), encryptSecureText(text)));
-        const User back = parseStoredUser(QJsonDocument::fromJson(text.toUtf8()).object().toVariantMap());
-        EXPECT_FALSE(back.data.isEmpty()) << text.toStdString() << back.toString().toStdString();
+        const User u = test::VeskProcess::accountFor(token, uid);
+        vesk.storeUser(u);
+        const User back = parseStoredUser(QJsonDocument::fromJson(userToJson(u).toUtf8()).object().toVariantMap());
+        EXPECT_FALSE(back.data.isEmpty()) << back.toString().toStdString();
     }
 
     // The simulated privileged helper on the socket the runner looks for; it
@@ -142,12 +90,10 @@ protected:
     QTemporaryDir home;
     sim::SimBackend backend;
     QProcess helper;
-    QProcess app;
-    QLocalSocket socket;
     QString hostList = QString();
     QHash<QString, QString> preferences;
     QHash<QString, QString> extraEnv;
-    int nextId = 0;
+    test::VeskProcess vesk{home.path()};
 };
 
 TEST_F(StartupE2e, FirstLaunchAsksForConsentThatCannotBeDismissedThenGoesHome) {
@@ -204,8 +150,7 @@ TEST_F(StartupE2e, SavedHostOfANonAdministratorIsDropped) {
     storeUser(QStringLiteral("tok-free"), QStringLiteral("101"));
     launch();
     EXPECT_TRUE(test::waitUntil([&] { return route() == QLatin1String("home"); }, std::chrono::seconds(30)));
-    send({{"cmd", "quit"}});
-    app.waitForFinished(5000);
+    vesk.quit();
     QFile f(home.filePath(QStringLiteral("config/vesk/vesk.conf")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString prefs = QString::fromUtf8(f.readAll());

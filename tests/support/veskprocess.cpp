@@ -1,0 +1,91 @@
+#include "support/veskprocess.h"
+
+#include "app/core/securevaluestore.h"
+#include "platform/filesecurestorage.h"
+#include "support/asynctest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcessEnvironment>
+
+namespace vesk::test {
+
+VeskProcess::VeskProcess(QString home) : m_home(std::move(home)) {}
+
+VeskProcess::~VeskProcess() { quit(); }
+
+bool VeskProcess::writePreferences(const QHash<QString, QString> &preferences) const {
+    QDir().mkpath(path(QStringLiteral("config/vesk")));
+    QFile f(path(QStringLiteral("config/vesk/vesk.conf")));
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    QString text = QStringLiteral("[General]\n");
+    for (auto it = preferences.cbegin(); it != preferences.cend(); ++it) text += it.key() + QLatin1Char('=') + it.value() + QLatin1Char('\n');
+    return f.write(text.toUtf8()) >= 0;
+}
+
+void VeskProcess::storeSecure(const QString &key, const QString &plain) const {
+    FileSecureStorage storage(QStringLiteral("vesk_app_config_service"), path(QStringLiteral("data/vesk/vesk/secure")));
+    runTask(storage.write(key, encryptSecureText(plain)));
+}
+
+void VeskProcess::storeUser(const User &user) const { storeSecure(QStringLiteral("user"), userToJson(user)); }
+
+User VeskProcess::accountFor(const QString &token, const QString &uid) {
+    User u;
+    u.data = {{QStringLiteral("status"), QStringLiteral("ok")}};
+    u.token = token;
+    u.uid = uid;
+    u.name = QStringLiteral("someone@example.com");
+    u.endTime = Instant(std::chrono::seconds(4'000'000'000));
+    u.flow = std::nullopt;
+    return u;
+}
+
+bool VeskProcess::launch(const QString &configPath, const QHash<QString, QString> &extraEnv) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VESK_CONFIG"), configPath);
+    env.insert(QStringLiteral("HOME"), m_home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home);
+    env.insert(QStringLiteral("VESK_INSTANCE_SOCKET"), path(QStringLiteral("instance")));
+    env.insert(QStringLiteral("VESK_AUTOMATION_SOCKET"), path(QStringLiteral("automation")));
+    env.insert(QStringLiteral("VESK_ANALYTICS_LOG"), path(QStringLiteral("analytics.jsonl")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    for (auto it = extraEnv.cbegin(); it != extraEnv.cend(); ++it) env.insert(it.key(), it.value());
+    m_app.setProcessEnvironment(env);
+    // The client's log lines land in the test's output, next to a failure.
+    m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_app.start(qEnvironmentVariable("VESK_BIN_DIR") + QStringLiteral("/vesk"), {});
+    if (!m_app.waitForStarted(10000)) return false;
+    return waitUntil([&] { return connectSocket(); }, std::chrono::seconds(20));
+}
+
+bool VeskProcess::connectSocket() {
+    m_socket.abort();
+    m_socket.connectToServer(path(QStringLiteral("automation")));
+    return m_socket.waitForConnected(100);
+}
+
+QJsonObject VeskProcess::send(QJsonObject request) {
+    request.insert(QStringLiteral("id"), ++m_nextId);
+    m_socket.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
+    m_socket.flush();
+    QByteArray line;
+    waitUntil([&] {
+        m_socket.waitForReadyRead(10);
+        if (m_socket.canReadLine()) line = m_socket.readLine();
+        return !line.isEmpty();
+    }, std::chrono::seconds(15));
+    return QJsonDocument::fromJson(line).object();
+}
+
+void VeskProcess::quit() {
+    if (m_app.state() == QProcess::NotRunning) return;
+    send({{QStringLiteral("cmd"), QStringLiteral("quit")}});
+    if (!m_app.waitForFinished(5000)) m_app.kill();
+}
+
+} // namespace vesk::test
