@@ -1,4 +1,4 @@
-#include "simbackendtest.h"
+#include "support/backendtest.h"
 
 #include "app/account/accountcontroller.h"
 #include "app/account/accounterrors.h"
@@ -14,10 +14,11 @@ using namespace std::chrono;
 
 namespace {
 
-class StatusPollTest : public test::SimBackendTest {
+class StatusPollTest : public test::BackendTest {
 protected:
+    StatusPollTest() { translatedTexts = true; }
     void SetUp() override {
-        SimBackendTest::SetUp();
+        BackendTest::SetUp();
         storage = std::make_shared<MemorySecureStorage>(QStringLiteral("t"));
         ServiceRegistry::instance().registerInstance<SecureStorage>(QStringLiteral("secure"), storage);
         AccountHooks::reset();
@@ -37,7 +38,7 @@ protected:
     void TearDown() override {
         account.reset();
         AccountHooks::reset();
-        SimBackendTest::TearDown();
+        BackendTest::TearDown();
     }
     void signInAs(const QString &token) {
         User u;

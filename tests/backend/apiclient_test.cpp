@@ -1,5 +1,5 @@
 #include "app/backend/apierror.h"
-#include "backendfixture.h"
+#include "support/backendtest.h"
 
 #include <QSslConfiguration>
 #include <QTcpServer>

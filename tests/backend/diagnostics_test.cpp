@@ -5,7 +5,7 @@
 #include "app/content/dialogservice.h"
 #include "app/core/approuter.h"
 #include "app/core/localisationcontroller.h"
-#include "backendfixture.h"
+#include "support/backendtest.h"
 #include "platform/memorysecurestorage.h"
 
 using namespace std::chrono_literals;

@@ -2,7 +2,7 @@
 #include "app/backend/fallbackpages.h"
 #include "app/backend/hostdiscovery.h"
 #include "app/core/deploymentsettings.h"
-#include "backendfixture.h"
+#include "support/backendtest.h"
 #include "sim/backend/simfallbackpages.h"
 #include "sim/backend/simhostfarm.h"
 

@@ -1,4 +1,4 @@
-#include "backendfixture.h"
+#include "support/backendtest.h"
 
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 

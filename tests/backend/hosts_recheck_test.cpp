@@ -4,7 +4,7 @@
 #include "app/content/dialogservice.h"
 #include "app/core/approuter.h"
 #include "app/core/navdeps.h"
-#include "backendfixture.h"
+#include "support/backendtest.h"
 #include "sim/backend/simhostfarm.h"
 
 using namespace std::chrono_literals;

@@ -1,7 +1,7 @@
 #include "app/backend/apiclient.h"
 #include "app/backend/apitext.h"
 #include "app/backend/signrequest.h"
-#include "backendfixture.h"
+#include "support/backendtest.h"
 
 #include <QRegularExpression>
 

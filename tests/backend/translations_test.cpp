@@ -5,7 +5,7 @@
 #include "app/core/approuter.h"
 #include "app/core/localisationcontroller.h"
 #include "app/core/navdeps.h"
-#include "backendfixture.h"
+#include "support/backendtest.h"
 
 namespace vesk::test {
 namespace {

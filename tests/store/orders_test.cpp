@@ -1,4 +1,4 @@
-#include "../account/simbackendtest.h"
+#include "support/backendtest.h"
 
 #include "app/account/accountcontroller.h"
 #include "app/store/accesslistcontroller.h"
@@ -9,10 +9,11 @@ using namespace vesk;
 
 namespace {
 
-class OrdersTest : public test::SimBackendTest {
+class OrdersTest : public test::BackendTest {
 protected:
+    OrdersTest() { translatedTexts = true; }
     void SetUp() override {
-        SimBackendTest::SetUp();
+        BackendTest::SetUp();
         ServiceRegistry::instance().registerInstance<SecureStorage>(QStringLiteral("secure"),
                                                                     std::make_shared<MemorySecureStorage>(QStringLiteral("t")));
         AccountHooks::reset();
@@ -28,7 +29,7 @@ protected:
     void TearDown() override {
         root.reset();
         AccountHooks::reset();
-        SimBackendTest::TearDown();
+        BackendTest::TearDown();
     }
     void pollAs(const QString &token) {
         StatusPollOptions poll;

@@ -4,10 +4,11 @@
 #include "app/backend/hoststate.h"
 #include "app/backend/remoteconfig.h"
 #include "app/core/analyticsservice.h"
-#include "platform/memoryanalyticssink.h"
 #include "app/core/appcontext.h"
 #include "app/core/preferences.h"
 #include "app/core/serviceregistry.h"
+#include "platform/memoryanalyticssink.h"
+#include "platform/memorysecurestorage.h"
 #include "sim/backend/simbackend.h"
 #include "support/asynctest.h"
 
@@ -19,35 +20,44 @@
 
 #include <gtest/gtest.h>
 
-namespace vesk::test {
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
 
-// Like the backend tests' world, with the analytics over an in-memory sink.
+namespace vesk::test {
 
 // A fresh backend world per test: registry services, host state, remote
 // configuration, an in-memory secure store, and a simulated backend on
 // loopback that is the chosen host.
-class SimBackendTest : public ::testing::Test {
+class BackendTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(tempDir.isValid());
-        analyticsLog = tempDir.filePath(QStringLiteral("analytics.jsonl"));
-        qputenv("VESK_ANALYTICS_LOG", analyticsLog.toLocal8Bit());
         QSettings().clear();
         auto &registry = ServiceRegistry::instance();
         registry.clear();
         registry.setAllowReassignment(true);
         prefs = std::make_shared<Preferences>();
-        analytics = std::make_shared<AnalyticsService>(std::make_shared<MemoryAnalyticsSink>());
+        sink = std::make_shared<MemoryAnalyticsSink>();
+        analytics = std::make_shared<AnalyticsService>(sink);
+        storage = std::make_shared<MemorySecureStorage>(QStringLiteral("vesk_test"));
+        registry.registerInstance<SecureStorage>(QStringLiteral("SecureStorage"), storage);
         api = std::make_shared<ApiClient>();
         api->setAnalytics(analytics);
         registry.registerInstance<Preferences>(QStringLiteral("preferences"), prefs);
         registry.registerInstance<AnalyticsService>(QStringLiteral("analytics"), analytics);
         registry.registerInstance<ApiClient>(QStringLiteral("api"), api);
         resetBackendEnvironment();
+        if (!translatedTexts) {
+            // Untranslated keys keep the expectations independent of the tables.
+            backendEnvironment().translate = [](const QString &key, const QVariantMap &) { return key; };
+            backendEnvironment().hasTranslation = [](const QString &) { return false; };
+        }
         backendEnvironment().version = [] { return QStringLiteral("1.3.0"); };
         backendEnvironment().bundleId = [] { return QStringLiteral("com.lumoviq.macos"); };
         HostState::instance().reset();
         RemoteConfig::instance().reset();
+        AppContext::instance().reset();
         AppContext::instance().setApp(QStringLiteral("vesk"));
         AppContext::instance().setDeviceId(QStringLiteral("0123456789abcdef0123456789abcdef"));
         AppContext::instance().setClipboardData({});
@@ -57,7 +67,6 @@ protected:
         RemoteConfig::instance().reset();
         HostState::instance().reset();
         ServiceRegistry::instance().clear();
-        qunsetenv("VESK_ANALYTICS_LOG");
     }
 
     // Starts the simulated backend and makes it the chosen host.
@@ -73,15 +82,16 @@ protected:
 
     QList<QJsonObject> analyticsEvents() const {
         QList<QJsonObject> out;
-        QFile f(analyticsLog);
-        if (!f.open(QIODevice::ReadOnly)) return out;
-        for (const QByteArray &line : f.readAll().split('\n'))
-            if (!line.isEmpty()) out << QJsonDocument::fromJson(line).object();
+        for (const auto &e : sink->events)
+            out << QJsonObject{{"event", e.name}, {"params", QJsonObject::fromVariantMap(e.params)}};
         return out;
     }
 
+    // Set before SetUp runs to have the built-in tables translate texts.
+    bool translatedTexts = false;
     QTemporaryDir tempDir;
-    QString analyticsLog;
+    std::shared_ptr<MemoryAnalyticsSink> sink;
+    std::shared_ptr<MemorySecureStorage> storage;
     std::shared_ptr<Preferences> prefs;
     std::shared_ptr<AnalyticsService> analytics;
     std::shared_ptr<ApiClient> api;
