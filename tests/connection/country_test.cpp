@@ -5,6 +5,7 @@
 #include "app/core/preferences.h"
 #include "app/core/serviceregistry.h"
 #include "support/asynctest.h"
+#include "support/sharedpreferences.h"
 
 #include <QHttpServer>
 #include <QHttpServerResponse>
@@ -49,12 +50,7 @@ class CountryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         auto &registry = ServiceRegistry::instance();
-        registry.setAllowReassignment(true);
-        prefs = registry.get<Preferences>();
-        if (!prefs) {
-            prefs = test::runTask(Preferences::create());
-            registry.registerInstance<Preferences>(QStringLiteral("Preferences"), prefs);
-        }
+        prefs = test::sharedPreferences();
         prefs->remove(QStringLiteral("countryCode"));
         if (!registry.get<ApiClient>()) registry.registerInstance<ApiClient>(QStringLiteral("ApiClient"), std::make_shared<ApiClient>());
         tunnel = registry.get<TunnelService>();

@@ -6,6 +6,7 @@
 #include "app/core/serviceregistry.h"
 #include "platform/fakecountrylist.h"
 #include "support/asynctest.h"
+#include "support/sharedpreferences.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,7 @@ namespace {
 class CountryDisplayNameTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto &registry = ServiceRegistry::instance();
-        registry.setAllowReassignment(true);
-        prefs = registry.get<Preferences>();
-        if (!prefs) {
-            prefs = test::runTask(Preferences::create());
-            registry.registerInstance<Preferences>(QStringLiteral("Preferences"), prefs);
-        }
+        prefs = test::sharedPreferences();
         list = std::make_shared<FakeCountryList>();
         list->names[QStringLiteral("en")][QStringLiteral("US")] = QStringLiteral("United States");
         list->names[QStringLiteral("zh_hans")][QStringLiteral("US")] = QStringLiteral("美国");
