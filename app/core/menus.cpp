@@ -377,17 +377,26 @@ QList<MenuItem> buildDefaultContactMenus() {
     return out;
 }
 
+// A menu list from its JSON text: every entry must be an object; those that
+// validate and are shown remain.
+static QCoro::Task<QList<MenuItem>> validateShownItems(QString text) {
+    QList<MenuItem> entries;
+    for (const QJsonValue &v : decodeArray(text)) {
+        if (!v.isObject()) throw std::invalid_argument("menu entry is not an object");
+        entries << v.toObject().toVariantMap();
+    }
+    QCoro::Task<QList<MenuItem>> validated = validateAll(entries, false);
+    const QList<MenuItem> all = co_await std::move(validated);
+    const QList<MenuItem> shown = filterShown(all);
+    co_return shown;
+}
+
 QCoro::Task<> loadAppBarMenus(std::optional<QString> text) {
     const quint64 run = beginRun(AppBar);
     QList<MenuItem> result;
     try {
         if (text) {
-            QList<MenuItem> entries;
-            for (const QJsonValue &v : decodeArray(*text)) {
-                if (!v.isObject()) throw std::invalid_argument("menu entry is not an object");
-                entries << v.toObject().toVariantMap();
-            }
-            result = filterShown(co_await validateAll(entries, false));
+            result = co_await validateShownItems(*text);
         }
     } catch (...) {
         result.clear(); // the built-in app-bar menu is empty
@@ -429,12 +438,7 @@ QCoro::Task<> loadContactMenus(std::optional<QString> text) {
     std::optional<QList<MenuItem>> result;
     try {
         if (text) {
-            QList<MenuItem> entries;
-            for (const QJsonValue &v : decodeArray(*text)) {
-                if (!v.isObject()) throw std::invalid_argument("menu entry is not an object");
-                entries << v.toObject().toVariantMap();
-            }
-            result = filterShown(co_await validateAll(entries, false));
+            result = co_await validateShownItems(*text);
         }
     } catch (...) {
         result.reset();

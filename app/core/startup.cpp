@@ -69,6 +69,17 @@ QCoro::Task<> registerServices() {
     co_await registry.allReady();
 }
 
+namespace {
+// A start-up that cannot go on: logged, reported as "error_app_init" and
+// shown in the window with a way out.
+void reportStartupFailure(const QString &reason) {
+    logMessage(QStringLiteral("Start-up failed: ") + reason);
+    if (auto analytics = ServiceRegistry::instance().get<AnalyticsService>())
+        analytics->logEvent(QStringLiteral("error_app_init"), {{QStringLiteral("reason"), reason}});
+    showStartupFailure(reason);
+}
+} // namespace
+
 QCoro::Task<> runStartup() {
     auto &registry = ServiceRegistry::instance();
     try {
@@ -100,11 +111,7 @@ QCoro::Task<> runStartup() {
             co_await handleNotificationLaunch();
         }());
     } catch (const std::exception &e) {
-        const QString reason = QString::fromUtf8(e.what());
-        logMessage(QStringLiteral("Start-up failed: ") + reason);
-        if (auto analytics = registry.get<AnalyticsService>())
-            analytics->logEvent(QStringLiteral("error_app_init"), {{QStringLiteral("reason"), reason}});
-        showStartupFailure(reason);
+        reportStartupFailure(QString::fromUtf8(e.what()));
         co_return;
     }
 
@@ -124,11 +131,7 @@ QCoro::Task<> runStartup() {
         Automation::startFromEnvironment();
 #endif
     } catch (const std::exception &e) {
-        const QString reason = QString::fromUtf8(e.what());
-        logMessage(QStringLiteral("Start-up failed: ") + reason);
-        if (auto analytics = registry.get<AnalyticsService>())
-            analytics->logEvent(QStringLiteral("error_app_init"), {{QStringLiteral("reason"), reason}});
-        showStartupFailure(reason);
+        reportStartupFailure(QString::fromUtf8(e.what()));
     }
 }
 
