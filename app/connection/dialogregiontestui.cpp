@@ -13,7 +13,8 @@ constexpr QRgb kWarningYellow = 0xFFFBC02D;
 constexpr int kGlyphLock = 0xE33C;
 
 QCoro::Task<> cancelOnButton(DialogHandle handle, std::function<void()> onCancel) {
-    const QVariant result = co_await handle.result();
+    QCoro::Task<QVariant> closed = handle.result();
+    const QVariant result = co_await std::move(closed);
     // Only the button closes it with true; a close by the test itself does not cancel.
     if (result.typeId() == QMetaType::Bool && result.toBool() && onCancel) onCancel();
 }
@@ -56,7 +57,10 @@ bool DialogRegionTestUi::mounted() const {
 }
 
 QCoro::Task<bool> DialogRegionTestUi::showNotAllowed(QString prefix, QString userType) {
-    const QVariant result = co_await DialogService::instance().show(buildRegionNotAllowedDialog(prefix, userType));
+    // Named first: no temporaries in the awaited expression.
+    const AppDialog dialog = buildRegionNotAllowedDialog(prefix, userType);
+    QCoro::Task<QVariant> shown = DialogService::instance().show(dialog);
+    const QVariant result = co_await std::move(shown);
     co_return result.typeId() == QMetaType::Bool && result.toBool();
 }
 
