@@ -6,12 +6,12 @@
 #include "app/core/localisationcontroller.h"
 #include "app/core/preferences.h"
 #include "app/core/serviceregistry.h"
+#include "platform/countrylist.h"
 
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
-#include <QRegularExpression>
 
 #include <optional>
 
@@ -109,10 +109,7 @@ void setCountryJsonLookupFailed(LocalisationController *localisation) {
     if (localisation) localisation->countryLookupFailed = true;
 }
 
-bool isCountryCodeText(const QString &code) {
-    static const QRegularExpression pattern(QStringLiteral("\\A[A-Za-z]{2}\\z"));
-    return pattern.match(code).hasMatch();
-}
+bool isCountryCodeText(const QString &code) { return !CountryList::normaliseCode(code).isEmpty(); }
 
 QCoro::Task<QString> lookupPublicIp(ApiClient &api) {
     try {

@@ -396,7 +396,8 @@ QCoro::Task<> loadAppBarMenus(std::optional<QString> text) {
     QList<MenuItem> result;
     try {
         if (text) {
-            result = co_await validateShownItems(*text);
+            QCoro::Task<QList<MenuItem>> shown = validateShownItems(*text);
+            result = co_await std::move(shown);
         }
     } catch (...) {
         result.clear(); // the built-in app-bar menu is empty
@@ -438,7 +439,8 @@ QCoro::Task<> loadContactMenus(std::optional<QString> text) {
     std::optional<QList<MenuItem>> result;
     try {
         if (text) {
-            result = co_await validateShownItems(*text);
+            QCoro::Task<QList<MenuItem>> shown = validateShownItems(*text);
+            result = co_await std::move(shown);
         }
     } catch (...) {
         result.reset();
