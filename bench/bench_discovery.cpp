@@ -5,9 +5,9 @@
 #include "app/backend/apiclient.h"
 #include "app/backend/hostdiscovery.h"
 #include "app/backend/hoststate.h"
-#include "app/core/analyticsservice.h"
-#include "app/core/preferences.h"
-#include "app/core/serviceregistry.h"
+#include "app/foundation/analyticsservice.h"
+#include "app/foundation/preferences.h"
+#include "app/foundation/serviceregistry.h"
 #include "platform/memoryanalyticssink.h"
 #include "sim/backend/simhostfarm.h"
 

@@ -1,4 +1,4 @@
-#include "app/core/startup.h"
+#include "app/shell/startup.h"
 #include "platform/methodchannel.h"
 #include "runner/appdelegate.h"
 #include "runner/singleinstance.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/account/user.h"
+#include "app/foundation/user.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -1,14 +1,14 @@
 #include "app/backend/apiclient.h"
 
-#include "app/backend/apitext.h"
+#include "app/foundation/apitext.h"
 #include "app/backend/backendenvironment.h"
 #include "app/backend/hoststate.h"
 #include "app/backend/remoteconfig.h"
 #include "app/backend/signrequest.h"
-#include "app/core/analyticsservice.h"
-#include "app/core/appcontext.h"
-#include "app/core/detach.h"
-#include "app/core/logsink.h"
+#include "app/foundation/analyticsservice.h"
+#include "app/foundation/appcontext.h"
+#include "app/foundation/detach.h"
+#include "app/foundation/logsink.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>

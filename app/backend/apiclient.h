@@ -1,6 +1,6 @@
 #pragma once
 #include "app/backend/fetchfreshness.h"
-#include "app/backend/orderedjson.h"
+#include "app/foundation/orderedjson.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

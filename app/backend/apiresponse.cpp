@@ -2,14 +2,14 @@
 // times, and the one result map for every outcome.
 #include "app/backend/apiclient.h"
 
-#include "app/backend/apitext.h"
+#include "app/foundation/apitext.h"
 #include "app/backend/backendenvironment.h"
 #include "app/backend/hoststate.h"
 #include "app/backend/remoteconfig.h"
-#include "app/core/analyticsservice.h"
-#include "app/core/detach.h"
-#include "app/core/preferences.h"
-#include "app/core/serviceregistry.h"
+#include "app/foundation/analyticsservice.h"
+#include "app/foundation/detach.h"
+#include "app/foundation/preferences.h"
+#include "app/foundation/serviceregistry.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

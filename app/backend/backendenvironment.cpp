@@ -1,8 +1,8 @@
 #include "app/backend/backendenvironment.h"
 
-#include "app/core/appcontext.h"
-#include "app/core/localisationcontroller.h"
-#include "app/core/securevaluestore.h"
+#include "app/foundation/appcontext.h"
+#include "app/foundation/localisationcontroller.h"
+#include "app/foundation/securevaluestore.h"
 
 #include <QGuiApplication>
 #include <QJsonDocument>

@@ -4,9 +4,9 @@
 
 #include "app/backend/apiclient.h"
 #include "app/backend/hostdiscovery.h"
-#include "app/core/logsink.h"
-#include "app/core/securevaluestore.h"
-#include "app/core/serviceregistry.h"
+#include "app/foundation/logsink.h"
+#include "app/foundation/securevaluestore.h"
+#include "app/foundation/serviceregistry.h"
 
 #include <QTextDocument>
 #include <QUrl>

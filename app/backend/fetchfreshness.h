@@ -1,5 +1,5 @@
 #pragma once
-#include "app/backend/apitext.h"
+#include "app/foundation/apitext.h"
 
 #include <QHash>
 #include <QString>

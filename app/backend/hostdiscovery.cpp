@@ -8,11 +8,11 @@
 #include "app/backend/hoststate.h"
 #include "app/backend/hostrecheck.h"
 #include "app/backend/remoteconfig.h"
-#include "app/core/deploymentsettings.h"
-#include "app/core/detach.h"
-#include "app/core/logsink.h"
-#include "app/core/preferences.h"
-#include "app/core/serviceregistry.h"
+#include "app/foundation/deploymentsettings.h"
+#include "app/foundation/detach.h"
+#include "app/foundation/logsink.h"
+#include "app/foundation/preferences.h"
+#include "app/foundation/serviceregistry.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDateTime>

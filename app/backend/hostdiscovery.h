@@ -1,5 +1,5 @@
 #pragma once
-#include "app/backend/orderedjson.h"
+#include "app/foundation/orderedjson.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

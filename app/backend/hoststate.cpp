@@ -1,9 +1,9 @@
 #include "app/backend/hoststate.h"
 
 #include "app/backend/backendenvironment.h"
-#include "app/core/analyticsservice.h"
-#include "app/core/preferences.h"
-#include "app/core/serviceregistry.h"
+#include "app/foundation/analyticsservice.h"
+#include "app/foundation/preferences.h"
+#include "app/foundation/serviceregistry.h"
 
 #include <QJsonArray>
 

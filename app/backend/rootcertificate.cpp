@@ -1,7 +1,7 @@
 #include "app/backend/apiclient.h"
 
-#include "app/core/deploymentsettings.h"
-#include "app/core/logsink.h"
+#include "app/foundation/deploymentsettings.h"
+#include "app/foundation/logsink.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "app/backend/signrequest.h"
 
-#include "app/backend/apitext.h"
-#include "app/core/deploymentsettings.h"
+#include "app/foundation/apitext.h"
+#include "app/foundation/deploymentsettings.h"
 
 #include <QDateTime>
 

@@ -5,11 +5,11 @@
 #include "app/backend/apiclient.h"
 #include "app/backend/apierror.h"
 #include "app/backend/hostrecheck.h"
-#include "app/content/dialogbuilders.h"
-#include "app/core/approuter.h"
-#include "app/core/detach.h"
-#include "app/core/localisationcontroller.h"
-#include "app/core/serviceregistry.h"
+#include "app/ui/dialogbuilders.h"
+#include "app/shell/approuter.h"
+#include "app/foundation/detach.h"
+#include "app/foundation/localisationcontroller.h"
+#include "app/foundation/serviceregistry.h"
 
 namespace vesk {
 

@@ -3,8 +3,8 @@
 // return to the foreground and the tier check.
 #include "app/connection/homestate.h"
 #include "app/connection/nodetieraccess.h"
-#include "app/connection/tunnelservice.h"
-#include "app/core/detach.h"
+#include "app/tunnel/tunnelservice.h"
+#include "app/foundation/detach.h"
 
 #include <QCoro/QCoroTimer>
 

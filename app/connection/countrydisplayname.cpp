@@ -1,7 +1,7 @@
 #include "app/connection/countrydisplayname.h"
 
 #include "app/connection/countrydetection.h"
-#include "app/core/localisationcontroller.h"
+#include "app/foundation/localisationcontroller.h"
 #include "platform/linuxcountrylist.h"
 
 namespace vesk {

@@ -1,10 +1,10 @@
 #include "app/connection/dialogregiontestui.h"
 
-#include "app/content/dialogbuilders.h"
-#include "app/core/approuter.h"
-#include "app/core/detach.h"
-#include "app/core/localisationcontroller.h"
-#include "app/core/openroute.h"
+#include "app/ui/dialogbuilders.h"
+#include "app/shell/approuter.h"
+#include "app/foundation/detach.h"
+#include "app/foundation/localisationcontroller.h"
+#include "app/shell/openroute.h"
 
 namespace vesk {
 

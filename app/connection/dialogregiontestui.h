@@ -1,6 +1,6 @@
 #pragma once
 #include "app/connection/regiontestui.h"
-#include "app/content/dialogservice.h"
+#include "app/ui/dialogservice.h"
 
 namespace vesk {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/content/appdialog.h"
+#include "app/ui/appdialog.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -8,13 +8,13 @@
 #include "app/connection/nodecontroller.h"
 #include "app/connection/nodelistscreen.h"
 #include "app/connection/nodeselectionpanel.h"
-#include "app/connection/tunnelservice.h"
-#include "app/core/approot.h"
-#include "app/core/approuter.h"
-#include "app/core/navdeps.h"
-#include "app/core/serviceregistry.h"
+#include "app/tunnel/tunnelservice.h"
+#include "app/shell/approot.h"
+#include "app/shell/approuter.h"
+#include "app/shell/navdeps.h"
+#include "app/foundation/serviceregistry.h"
 #ifdef VESK_AUTOMATION
-#include "app/core/automation.h"
+#include "app/shell/automation.h"
 #include <QJsonObject>
 #endif
 

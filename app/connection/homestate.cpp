@@ -1,19 +1,19 @@
 #include "app/connection/homestate.h"
 
-#include "app/core/devhooks.h"
-#include "app/core/windowmanager.h"
+#include "app/shell/devhooks.h"
+#include "app/shell/windowmanager.h"
 #include "app/connection/menuicon.h"
 
 #include "app/backend/remoteconfig.h"
 #include "app/connection/homeautomation.h"
 #include "app/connection/regionname.h"
 #include "app/connection/statuskey.h"
-#include "app/content/urlopener.h"
-#include "app/core/menus.h"
-#include "app/connection/tunnelservice.h"
-#include "app/content/dialogbuilders.h"
-#include "app/core/detach.h"
-#include "app/core/localisationcontroller.h"
+#include "app/ui/urlopener.h"
+#include "app/content/menus.h"
+#include "app/tunnel/tunnelservice.h"
+#include "app/ui/dialogbuilders.h"
+#include "app/foundation/detach.h"
+#include "app/foundation/localisationcontroller.h"
 
 #include <QGuiApplication>
 

@@ -1,6 +1,6 @@
 #include "app/connection/menuicon.h"
 
-#include "app/core/menus.h"
+#include "app/content/menus.h"
 
 namespace vesk {
 

@@ -2,12 +2,12 @@
 
 #include "app/backend/hostdiscovery.h"
 #include "app/backend/hoststate.h"
-#include "app/connection/tunnelservice.h"
-#include "app/content/dialogbuilders.h"
-#include "app/core/analyticsservice.h"
-#include "app/core/approuter.h"
-#include "app/core/detach.h"
-#include "app/core/serviceregistry.h"
+#include "app/tunnel/tunnelservice.h"
+#include "app/ui/dialogbuilders.h"
+#include "app/foundation/analyticsservice.h"
+#include "app/shell/approuter.h"
+#include "app/foundation/detach.h"
+#include "app/foundation/serviceregistry.h"
 
 #include <QCoro/QCoroTimer>
 

@@ -1,7 +1,7 @@
 #pragma once
 #include "app/connection/nodeprobe.h"
 #include "app/connection/regiontestui.h"
-#include "app/connection/servernode.h"
+#include "app/tunnel/servernode.h"
 
 #include <QCoro/QCoroTask>
 #include <QMap>

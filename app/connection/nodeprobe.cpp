@@ -1,9 +1,9 @@
 #include "app/connection/nodeprobe.h"
 
 #include "app/connection/probeconnection.h"
-#include "app/core/deploymentsettings.h"
-#include "app/core/detach.h"
-#include "app/core/logsink.h"
+#include "app/foundation/deploymentsettings.h"
+#include "app/foundation/detach.h"
+#include "app/foundation/logsink.h"
 
 #include <QDateTime>
 #include <QDir>

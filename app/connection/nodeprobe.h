@@ -1,5 +1,5 @@
 #pragma once
-#include "app/connection/servernode.h"
+#include "app/tunnel/servernode.h"
 
 #include <QByteArray>
 #include <QSslConfiguration>

@@ -1,7 +1,7 @@
 #include "app/connection/nodeselection.h"
 
-#include "app/connection/orderedjson.h"
-#include "app/core/securevaluestore.h"
+#include "app/tunnel/orderedjson.h"
+#include "app/foundation/securevaluestore.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -4,11 +4,11 @@
 #include "app/account/accountcontroller.h"
 #include "app/connection/nodecontroller.h"
 #include "app/connection/regionname.h"
-#include "app/core/approot.h"
-#include "app/core/approuter.h"
-#include "app/core/detach.h"
-#include "app/core/localisationcontroller.h"
-#include "app/core/openroute.h"
+#include "app/shell/approot.h"
+#include "app/shell/approuter.h"
+#include "app/foundation/detach.h"
+#include "app/foundation/localisationcontroller.h"
+#include "app/shell/openroute.h"
 #include "app/store/accesslistcontroller.h"
 
 #include <QTimer>

@@ -1,7 +1,7 @@
 #include "app/connection/regionname.h"
 
 #include "app/connection/nodecontroller.h"
-#include "app/core/localisationcontroller.h"
+#include "app/foundation/localisationcontroller.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #include "app/connection/regiontest.h"
 
-#include "app/core/detach.h"
+#include "app/foundation/detach.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>

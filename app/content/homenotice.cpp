@@ -1,12 +1,12 @@
 #include "app/content/homenotice.h"
 
 #include "app/backend/remoteconfig.h"
-#include "app/content/dialogservice.h"
-#include "app/content/urlopener.h"
-#include "app/core/navdeps.h"
-#include "app/core/preferences.h"
-#include "app/core/securevaluestore.h"
-#include "app/core/serviceregistry.h"
+#include "app/ui/dialogservice.h"
+#include "app/ui/urlopener.h"
+#include "app/shell/navdeps.h"
+#include "app/foundation/preferences.h"
+#include "app/foundation/securevaluestore.h"
+#include "app/foundation/serviceregistry.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "app/backend/apitext.h"
-#include "app/backend/orderedjson.h"
+#include "app/foundation/apitext.h"
+#include "app/foundation/orderedjson.h"
 
 #include <QString>
 #include <QVariantMap>

@@ -4,8 +4,8 @@
 #include "app/account/accounterrors.h"
 #include "app/backend/apiclient.h"
 #include "app/backend/apierror.h"
-#include "app/core/navdeps.h"
-#include "app/core/serviceregistry.h"
+#include "app/shell/navdeps.h"
+#include "app/foundation/serviceregistry.h"
 
 #include <QPointer>
 

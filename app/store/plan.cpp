@@ -1,6 +1,6 @@
 #include "app/store/plan.h"
 
-#include "app/account/user.h"
+#include "app/foundation/user.h"
 #include "app/backend/backendenvironment.h"
 #include "app/store/recordreading.h"
 

@@ -5,8 +5,8 @@
 #include "app/backend/apiclient.h"
 #include "app/backend/apierror.h"
 #include "app/backend/backendenvironment.h"
-#include "app/core/navdeps.h"
-#include "app/core/serviceregistry.h"
+#include "app/shell/navdeps.h"
+#include "app/foundation/serviceregistry.h"
 #include "app/store/accesslistcontroller.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "app/store/recordreading.h"
 
-#include "app/account/user.h"
+#include "app/foundation/user.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -2,13 +2,13 @@
 #include "app/account/formatbytes.h"
 #include "app/account/validators.h"
 #include "app/backend/remoteconfig.h"
-#include "app/core/navdeps.h"
-#include "app/core/securevaluestore.h"
+#include "app/shell/navdeps.h"
+#include "app/foundation/securevaluestore.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include "app/core/preferences.h"
-#include "app/core/serviceregistry.h"
+#include "app/foundation/preferences.h"
+#include "app/foundation/serviceregistry.h"
 #include "platform/memorysecurestorage.h"
 #include "support/asynctest.h"
 

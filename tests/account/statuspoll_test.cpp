@@ -3,8 +3,8 @@
 #include "app/account/accountcontroller.h"
 #include "app/account/accounterrors.h"
 #include "app/backend/apierror.h"
-#include "app/connection/tunnelservice.h"
-#include "app/core/securevaluestore.h"
+#include "app/tunnel/tunnelservice.h"
+#include "app/foundation/securevaluestore.h"
 #include "platform/memorysecurestorage.h"
 
 #include <QSettings>

@@ -1,4 +1,4 @@
-#include "app/account/user.h"
+#include "app/foundation/user.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -2,9 +2,9 @@
 #include "app/backend/diagnosticsstate.h"
 #include "app/backend/hostdiscovery.h"
 #include "app/backend/hostrecheck.h"
-#include "app/content/dialogservice.h"
-#include "app/core/approuter.h"
-#include "app/core/localisationcontroller.h"
+#include "app/ui/dialogservice.h"
+#include "app/shell/approuter.h"
+#include "app/foundation/localisationcontroller.h"
 #include "support/backendtest.h"
 #include "platform/memorysecurestorage.h"
 
@@ -138,8 +138,8 @@ TEST_F(DiagnosticsTest, RowsShowDefaults) {
 } // namespace
 } // namespace vesk::test
 
-#include "app/core/sharedviews.h"
-#include "app/core/theme.h"
+#include "app/ui/sharedviews.h"
+#include "app/ui/theme.h"
 
 #include <QQmlComponent>
 #include <QQmlContext>

@@ -1,7 +1,7 @@
 // Host discovery against several simulated hosts on loopback.
 #include "app/backend/fallbackpages.h"
 #include "app/backend/hostdiscovery.h"
-#include "app/core/deploymentsettings.h"
+#include "app/foundation/deploymentsettings.h"
 #include "support/backendtest.h"
 #include "sim/backend/simfallbackpages.h"
 #include "sim/backend/simhostfarm.h"

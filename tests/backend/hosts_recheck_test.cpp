@@ -1,9 +1,9 @@
 // Host re-check, the reload after it and the host failure dialog.
 #include "app/backend/hostdiscovery.h"
 #include "app/backend/hostrecheck.h"
-#include "app/content/dialogservice.h"
-#include "app/core/approuter.h"
-#include "app/core/navdeps.h"
+#include "app/ui/dialogservice.h"
+#include "app/shell/approuter.h"
+#include "app/shell/navdeps.h"
 #include "support/backendtest.h"
 #include "sim/backend/simhostfarm.h"
 

@@ -1,5 +1,5 @@
 #include "app/backend/apiclient.h"
-#include "app/backend/apitext.h"
+#include "app/foundation/apitext.h"
 #include "app/backend/signrequest.h"
 #include "support/backendtest.h"
 

@@ -1,10 +1,10 @@
 // Translations fetched from the simulated backend over the local tables.
 #include "app/backend/hostrecheck.h"
 #include "app/backend/translationsfetch.h"
-#include "app/content/dialogservice.h"
-#include "app/core/approuter.h"
-#include "app/core/localisationcontroller.h"
-#include "app/core/navdeps.h"
+#include "app/ui/dialogservice.h"
+#include "app/shell/approuter.h"
+#include "app/foundation/localisationcontroller.h"
+#include "app/shell/navdeps.h"
 #include "support/backendtest.h"
 
 namespace vesk::test {

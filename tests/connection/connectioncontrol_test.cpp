@@ -1,6 +1,6 @@
 #include "hometestsupport.h"
 
-#include "app/core/localisationcontroller.h"
+#include "app/foundation/localisationcontroller.h"
 
 using namespace vesk;
 using namespace vesk::test;

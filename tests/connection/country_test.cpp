@@ -1,9 +1,9 @@
 #include "app/backend/apiclient.h"
 #include "app/connection/countrydetection.h"
-#include "app/connection/tunnelservice.h"
-#include "app/core/localisationcontroller.h"
-#include "app/core/preferences.h"
-#include "app/core/serviceregistry.h"
+#include "app/tunnel/tunnelservice.h"
+#include "app/foundation/localisationcontroller.h"
+#include "app/foundation/preferences.h"
+#include "app/foundation/serviceregistry.h"
 #include "support/asynctest.h"
 #include "support/sharedpreferences.h"
 

@@ -1,6 +1,6 @@
 #include "app/connection/dialogregiontestui.h"
-#include "app/content/dialogservice.h"
-#include "app/core/localisationcontroller.h"
+#include "app/ui/dialogservice.h"
+#include "app/foundation/localisationcontroller.h"
 #include "support/asynctest.h"
 
 #include <QFile>

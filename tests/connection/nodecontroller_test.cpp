@@ -2,7 +2,7 @@
 
 #include "app/backend/apiclient.h"
 #include "app/connection/countrydetection.h"
-#include "app/core/securevaluestore.h"
+#include "app/foundation/securevaluestore.h"
 #include "sim/backend/simbackend.h"
 #include "support/asynctest.h"
 

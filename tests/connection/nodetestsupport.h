@@ -3,7 +3,7 @@
 // and dialogs are fakes that record what they were asked.
 #include "app/backend/hoststate.h"
 #include "app/connection/nodecontroller.h"
-#include "app/core/serviceregistry.h"
+#include "app/foundation/serviceregistry.h"
 #include "platform/memorysecurestorage.h"
 #include "platform/securestorage.h"
 

@@ -1,7 +1,7 @@
 #include "app/connection/nodeselection.h"
-#include "app/connection/servernode.h"
+#include "app/tunnel/servernode.h"
 
-#include "app/core/serviceregistry.h"
+#include "app/foundation/serviceregistry.h"
 #include "platform/memorysecurestorage.h"
 #include "support/asynctest.h"
 

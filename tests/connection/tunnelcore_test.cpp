@@ -1,6 +1,6 @@
 #include "tunneltestsupport.h"
 
-#include "app/core/logsink.h"
+#include "app/foundation/logsink.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #include "tunneltestsupport.h"
 
-#include "app/core/appcontext.h"
+#include "app/foundation/appcontext.h"
 
 using namespace vesk;
 using namespace vesk::test;

@@ -1,8 +1,8 @@
 #pragma once
-#include "app/connection/tunnelservice.h"
-#include "app/core/analyticsservice.h"
-#include "app/core/preferences.h"
-#include "app/core/serviceregistry.h"
+#include "app/tunnel/tunnelservice.h"
+#include "app/foundation/analyticsservice.h"
+#include "app/foundation/preferences.h"
+#include "app/foundation/serviceregistry.h"
 #include "platform/memoryanalyticssink.h"
 #include "support/asynctest.h"
 #include "support/fakechannelhandler.h"

@@ -1,6 +1,6 @@
-#include "app/content/dialogbuilders.h"
-#include "app/content/dialogservice.h"
-#include "app/core/navdeps.h"
+#include "app/ui/dialogbuilders.h"
+#include "app/ui/dialogservice.h"
+#include "app/shell/navdeps.h"
 #include "support/asynctest.h"
 
 #include <gtest/gtest.h>

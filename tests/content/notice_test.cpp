@@ -1,6 +1,6 @@
 #include "app/backend/remoteconfig.h"
-#include "app/content/noticehtml.h"
-#include "app/core/startuppage.h"
+#include "app/ui/noticehtml.h"
+#include "app/shell/startuppage.h"
 
 #include <gtest/gtest.h>
 

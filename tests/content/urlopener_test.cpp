@@ -1,7 +1,7 @@
-#include "app/content/urlopener.h"
-#include "app/core/approuter.h"
-#include "app/core/initialisedsignal.h"
-#include "app/core/navdeps.h"
+#include "app/ui/urlopener.h"
+#include "app/shell/approuter.h"
+#include "app/shell/initialisedsignal.h"
+#include "app/shell/navdeps.h"
 #include "platform/fakeurllauncher.h"
 #include "support/asynctest.h"
 

@@ -1,4 +1,4 @@
-#include "app/core/analyticsservice.h"
+#include "app/foundation/analyticsservice.h"
 #include "platform/memoryanalyticssink.h"
 
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "app/core/backgroundentry.h"
+#include "app/shell/backgroundentry.h"
 #include "support/asynctest.h"
 
 #include <gtest/gtest.h>

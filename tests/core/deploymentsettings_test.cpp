@@ -1,4 +1,4 @@
-#include "app/core/deploymentsettings.h"
+#include "app/foundation/deploymentsettings.h"
 
 #include <QFile>
 #include <QTemporaryDir>

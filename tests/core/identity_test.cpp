@@ -1,8 +1,8 @@
-#include "app/core/appcontext.h"
-#include "app/core/brandassets.h"
-#include "app/core/clipboardattribution.h"
-#include "app/core/filltemplate.h"
-#include "app/core/serviceregistry.h"
+#include "app/foundation/appcontext.h"
+#include "app/foundation/brandassets.h"
+#include "app/foundation/clipboardattribution.h"
+#include "app/foundation/filltemplate.h"
+#include "app/foundation/serviceregistry.h"
 #include "support/asynctest.h"
 
 #include <gtest/gtest.h>

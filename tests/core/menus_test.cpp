@@ -1,5 +1,5 @@
-#include "app/core/menus.h"
-#include "app/core/navdeps.h"
+#include "app/content/menus.h"
+#include "app/shell/navdeps.h"
 #include "platform/fakeurllauncher.h"
 #include "support/asynctest.h"
 

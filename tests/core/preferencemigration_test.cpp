@@ -1,8 +1,8 @@
-#include "app/core/deploymentsettings.h"
-#include "app/core/preferencemigration.h"
-#include "app/core/preferences.h"
-#include "app/core/securevaluestore.h"
-#include "app/core/serviceregistry.h"
+#include "app/foundation/deploymentsettings.h"
+#include "app/foundation/preferencemigration.h"
+#include "app/foundation/preferences.h"
+#include "app/foundation/securevaluestore.h"
+#include "app/foundation/serviceregistry.h"
 #include "platform/memorysecurestorage.h"
 #include "support/asynctest.h"
 

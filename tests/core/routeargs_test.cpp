@@ -1,5 +1,5 @@
-#include "app/core/navdeps.h"
-#include "app/core/routeargs.h"
+#include "app/shell/navdeps.h"
+#include "app/shell/routeargs.h"
 
 #include <gtest/gtest.h>
 

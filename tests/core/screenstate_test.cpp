@@ -1,5 +1,5 @@
-#include "app/core/navdeps.h"
-#include "app/core/screenstate.h"
+#include "app/shell/navdeps.h"
+#include "app/ui/screenstate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "app/core/deploymentsettings.h"
-#include "app/core/securevaluestore.h"
-#include "app/core/serviceregistry.h"
+#include "app/foundation/deploymentsettings.h"
+#include "app/foundation/securevaluestore.h"
+#include "app/foundation/serviceregistry.h"
 #include "platform/memorysecurestorage.h"
 #include "support/asynctest.h"
 

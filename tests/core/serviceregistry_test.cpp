@@ -1,4 +1,4 @@
-#include "app/core/serviceregistry.h"
+#include "app/foundation/serviceregistry.h"
 #include "support/asynctest.h"
 
 #include <QCoro/QCoroTimer>

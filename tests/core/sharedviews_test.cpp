@@ -1,9 +1,9 @@
-#include "app/core/approuter.h"
-#include "app/core/menus.h"
-#include "app/core/navdeps.h"
-#include "app/core/screenstate.h"
-#include "app/core/sharedviews.h"
-#include "app/core/theme.h"
+#include "app/shell/approuter.h"
+#include "app/content/menus.h"
+#include "app/shell/navdeps.h"
+#include "app/ui/screenstate.h"
+#include "app/ui/sharedviews.h"
+#include "app/ui/theme.h"
 #include "support/asynctest.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/core/startuppage.h"
+#include "app/shell/startuppage.h"
 #include "support/asynctest.h"
 
 #include <QFile>

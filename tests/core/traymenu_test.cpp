@@ -1,5 +1,5 @@
-#include "app/core/traymenu.h"
-#include "app/core/windowmanager.h"
+#include "app/shell/traymenu.h"
+#include "app/shell/windowmanager.h"
 #include "support/asynctest.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/core/versionrules.h"
+#include "app/foundation/versionrules.h"
 
 #include <gtest/gtest.h>
 

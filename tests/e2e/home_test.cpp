@@ -1,8 +1,8 @@
 // The home screen end to end: the real runner against the simulated backend
 // and the simulated helper, driven through the automation socket.
-#include "app/account/user.h"
+#include "app/foundation/user.h"
 #include "app/connection/nodeselection.h"
-#include "app/core/securevaluestore.h"
+#include "app/foundation/securevaluestore.h"
 #include "platform/filesecurestorage.h"
 #include "platform/corelibrarypath.h"
 #include "sim/backend/simbackend.h"

@@ -1,7 +1,7 @@
 // Whole-process start-up: the real runner against the simulated backend on
 // loopback, driven through the automation socket.
-#include "app/account/user.h"
-#include "app/core/securevaluestore.h"
+#include "app/foundation/user.h"
+#include "app/foundation/securevaluestore.h"
 #include "platform/filesecurestorage.h"
 #include "sim/backend/simbackend.h"
 #include "support/asynctest.h"

@@ -1,6 +1,6 @@
 #pragma once
-#include "app/core/preferences.h"
-#include "app/core/serviceregistry.h"
+#include "app/foundation/preferences.h"
+#include "app/foundation/serviceregistry.h"
 #include "support/asynctest.h"
 
 #include <memory>

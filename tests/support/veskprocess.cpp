@@ -1,6 +1,6 @@
 #include "support/veskprocess.h"
 
-#include "app/core/securevaluestore.h"
+#include "app/foundation/securevaluestore.h"
 #include "platform/filesecurestorage.h"
 #include "support/asynctest.h"
 

@@ -1,0 +1,104 @@
+#include "app/foundation/brandassets.h"
+
+#include "app/foundation/appcontext.h"
+#include "app/foundation/detach.h"
+
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+
+namespace vesk {
+
+namespace {
+QHash<QString, QString> &cache() {
+    static QHash<QString, QString> c;
+    return c;
+}
+
+const QString kSource = QStringLiteral("{{source}}");
+const QString kLang = QStringLiteral("{{lang}}");
+
+QString fill(QString pattern, const QString &source, const QString &langSuffix) {
+    return pattern.replace(kSource, source).replace(kLang, langSuffix);
+}
+
+// A clipboard word that is not plain never reaches a path: the built-in brand stands in.
+QString safeSource(const std::optional<QString> &source) {
+    const QString word = source.value_or(AppContext::instance().clipboardSource());
+    return isPlainBrandWord(word) ? word : AppContext::source();
+}
+
+QString safeLanguage(const std::optional<QString> &language) {
+    const QString lang = language.value_or(AppContext::instance().lang());
+    return isPlainBrandWord(lang) ? lang : QStringLiteral("en");
+}
+
+} // namespace
+
+QStringList brandAssetCandidates(const QString &pattern, const QString &source, const QString &lang) {
+    const QString suffix = QStringLiteral("_") + lang;
+    const bool hasLang = pattern.contains(kLang);
+    const bool hasSource = pattern.contains(kSource);
+    QStringList list;
+    list << fill(pattern, source, suffix);
+    if (hasLang) list << fill(pattern, source, QString());
+    if (hasSource) {
+        list << QStringLiteral("assets/images/alias/") + source + QStringLiteral("/icon.png");
+        list << QStringLiteral("assets/images/alias/") + source + QStringLiteral(".png");
+        QStringList others;
+        for (const QString &part : source.split(QLatin1Char('|')))
+            if (!others.contains(part)) others << part;
+        if (!others.contains(AppContext::source())) others << AppContext::source();
+        others.removeAll(source);
+        for (const QString &word : others) {
+            list << fill(pattern, word, suffix);
+            if (hasLang) list << fill(pattern, word, QString());
+            list << QStringLiteral("assets/images/alias/") + word + QStringLiteral("/icon.png");
+            list << QStringLiteral("assets/images/alias/") + word + QStringLiteral(".png");
+        }
+    }
+    const QString last = pattern.section(QLatin1Char('/'), -1);
+    list << QStringLiteral("assets/images/") + QString(last).replace(kLang, suffix);
+    if (hasLang) list << QStringLiteral("assets/images/") + QString(last).replace(kLang, QString());
+    return list;
+}
+
+bool isPlainBrandWord(const QString &word) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_|]*$"));
+    return plain.match(word).hasMatch() && !word.contains(QLatin1Char('\n'));
+}
+
+bool assetExists(const QString &path) {
+    if (path.contains(QLatin1String(".."))) return false;
+    return QFile::exists(QStringLiteral(":/") + path);
+}
+
+void clearBrandAssetCache() { cache().clear(); }
+
+QCoro::Task<QString> loadBrandAsset(QString pattern, std::optional<QString> sourceIn,
+                                   std::optional<QString> languageIn) {
+    const QString source = safeSource(sourceIn);
+    const QString lang = safeLanguage(languageIn);
+    const QString filled = fill(pattern, source, QStringLiteral("_") + lang);
+    const auto hit = cache().constFind(filled);
+    if (hit != cache().cend()) co_return hit.value();
+    for (const QString &candidate : brandAssetCandidates(pattern, source, lang)) {
+        if (assetExists(candidate)) {
+            cache().insert(filled, candidate);
+            co_return candidate;
+        }
+    }
+    co_return QString::fromLatin1(kDefaultBrandAsset);
+}
+
+QString resolveBrandAsset(const QString &pattern) {
+    const QString source = safeSource(std::nullopt);
+    const QString lang = safeLanguage(std::nullopt);
+    const QString filled = fill(pattern, source, QStringLiteral("_") + lang);
+    const auto hit = cache().constFind(filled);
+    if (hit != cache().cend()) return hit.value();
+    detach([](QString p, QString s, QString l) -> QCoro::Task<> { co_await loadBrandAsset(p, s, l); }(pattern, source, lang));
+    return QString::fromLatin1(kDefaultBrandAsset);
+}
+
+} // namespace vesk

@@ -1,0 +1,247 @@
+#include "app/shell/approuter.h"
+
+#include "app/shell/initialisedsignal.h"
+#include "app/shell/navdeps.h"
+#include "app/shell/routeargs.h"
+#include "app/shell/routetable.h"
+
+#include <QSet>
+
+#include <exception>
+
+namespace vesk {
+
+namespace {
+QPointer<AppRouter> &rootRouter() {
+    static QPointer<AppRouter> router;
+    return router;
+}
+
+QHash<QString, QString> &pageSources() {
+    static QHash<QString, QString> sources{{QStringLiteral("init"), QStringLiteral("qrc:/qml/StartupPage.qml")}};
+    return sources;
+}
+
+const QString kPlaceholder = QStringLiteral("qrc:/qml/PlaceholderPage.qml");
+const QString kNotFound = QStringLiteral("qrc:/qml/NotFoundPage.qml");
+
+QString locationText(const QUrl &url) { return url.toString(QUrl::FullyEncoded); }
+
+QUrl parseLocation(const QString &text) {
+    // Locations are paths with an optional query and fragment; anything that
+    // names a scheme or host is not a location of this application.
+    QUrl url(text, QUrl::TolerantMode);
+    if (!url.isValid() || !url.scheme().isEmpty() || !url.host().isEmpty()) return {};
+    if (!url.path().startsWith(QLatin1Char('/'))) return {};
+    return url;
+}
+} // namespace
+
+AppRouter::AppRouter(QObject *parent) : QObject(parent) {}
+
+AppRouter::~AppRouter() {
+    if (rootRouter() == this) rootRouter() = nullptr;
+}
+
+AppRouter *AppRouter::root() { return rootRouter(); }
+void AppRouter::setRoot(AppRouter *router) { rootRouter() = router; }
+
+void AppRouter::registerPage(const QString &routeName, const QString &qmlSource) { pageSources().insert(routeName, qmlSource); }
+
+QString AppRouter::pageSource(const QString &routeName) { return pageSources().value(routeName, kPlaceholder); }
+
+AppRouter::Resolution AppRouter::resolve(const QString &locationIn, const QVariant &extra) const {
+    Resolution res;
+    res.extra = extra;
+    const bool initialised = InitialisedSignal::instance().isCompleted();
+    QString location = locationIn;
+    QSet<QString> seen;
+    int redirects = 0;
+    while (true) {
+        const QUrl url = parseLocation(location);
+        res.location = url.isValid() && !url.isEmpty() ? url : QUrl(QStringLiteral("/"));
+        if (url.isEmpty()) {
+            res.location = QUrl::fromEncoded(location.toUtf8().left(2048));
+            res.error = QStringLiteral("not a location");
+            return res;
+        }
+        seen.insert(locationText(url));
+        std::optional<QString> next;
+        try {
+            next = routeGuard(url, extra, initialised);
+        } catch (...) {
+            next.reset();
+        }
+        const auto chain = RouteTable::instance().match(url.path());
+        if (!next && !chain.empty()) {
+            bool signedIn = false;
+            try {
+                signedIn = NavDeps::instance().isSignedIn();
+            } catch (...) {
+            }
+            for (const RouteEntry *e : chain) {
+                try {
+                    next = routeRedirectFor(e->name, extra, initialised, signedIn);
+                } catch (...) {
+                    next.reset();
+                }
+                if (next) break;
+            }
+        }
+        if (next && parseLocation(*next).path() == url.path() && locationText(parseLocation(*next)) == locationText(url))
+            next.reset();
+        if (!next) {
+            if (chain.empty()) {
+                res.error = QStringLiteral("no route for %1").arg(url.path());
+                return res;
+            }
+            for (const RouteEntry *e : chain) res.chain << (e->name.isEmpty() ? QString() : e->name);
+            return res;
+        }
+        if (++redirects > kRedirectLimit) {
+            res.error = QStringLiteral("too many redirects");
+            return res;
+        }
+        if (seen.contains(locationText(parseLocation(*next)))) {
+            res.error = QStringLiteral("redirect loop");
+            return res;
+        }
+        location = *next;
+    }
+}
+
+RoutePage *AppRouter::buildPage(const QString &routeName, const Resolution &res) {
+    const QString location = locationText(res.location);
+    if (!res.error.isEmpty())
+        return new RoutePage({}, location, {}, kNotFound, {}, true, res.error, this);
+    const bool unnamedHome = routeName.isEmpty();
+    const QString pageName = unnamedHome ? QStringLiteral("home") : routeName;
+    const RouteEntry *entry = unnamedHome ? nullptr : RouteTable::instance().byName(routeName);
+    const QString path = entry ? entry->path : QStringLiteral("/home");
+    try {
+        const QVariantMap args = buildRouteArguments(pageName, RouteParams::from(res.location, res.extra));
+        return new RoutePage(routeName, location, path, pageSource(pageName), args, false, {}, this);
+    } catch (const std::exception &e) {
+        return new RoutePage({}, location, {}, kNotFound, {}, true, QString::fromUtf8(e.what()), this);
+    }
+}
+
+std::vector<RoutePage *> AppRouter::buildPages(const Resolution &res, bool leafOnly) {
+    std::vector<RoutePage *> out;
+    if (!res.error.isEmpty() || res.chain.isEmpty()) {
+        out.push_back(buildPage({}, res));
+        return out;
+    }
+    for (int i = leafOnly ? res.chain.size() - 1 : 0; i < res.chain.size(); ++i) {
+        if (i < res.chain.size() - 1) {
+            // An enclosing route shows its own page at its own location.
+            Resolution outer;
+            const RouteEntry *e = RouteTable::instance().byName(res.chain.at(i));
+            outer.location = QUrl(e ? e->path : QStringLiteral("/"));
+            outer.chain = QStringList{res.chain.at(i)};
+            out.push_back(buildPage(res.chain.at(i), outer));
+        } else {
+            out.push_back(buildPage(res.chain.at(i), res));
+        }
+    }
+    return out;
+}
+
+void AppRouter::release(RoutePage *page) {
+    if (page) page->deleteLater(); // the view may still hold it until its transition ends
+}
+
+void AppRouter::finish(const QString &op, const QVariantList &pages) {
+    emit stackOperation(op, pages);
+    emit changed();
+    try {
+        if (!m_pages.isEmpty()) {
+            const RoutePage *top = m_pages.last();
+            NavDeps::instance().logScreenView(top->name().isEmpty() ? top->path() : top->name());
+        }
+    } catch (...) {
+    }
+}
+
+void AppRouter::go(const QString &location, const QVariant &extra) {
+    const auto pages = buildPages(resolve(location, extra), false);
+    for (RoutePage *p : std::as_const(m_pages)) release(p);
+    m_pages.clear();
+    QVariantList list;
+    for (RoutePage *p : pages) {
+        m_pages << p;
+        list << QVariant::fromValue<QObject *>(p);
+    }
+    finish(QStringLiteral("reset"), list);
+}
+
+void AppRouter::push(const QString &location, const QVariant &extra) {
+    const auto pages = buildPages(resolve(location, extra), true);
+    RoutePage *p = pages.back();
+    m_pages << p;
+    finish(QStringLiteral("push"), {QVariant::fromValue<QObject *>(p)});
+}
+
+void AppRouter::replace(const QString &location, const QVariant &extra) {
+    if (m_pages.isEmpty()) {
+        go(location, extra);
+        return;
+    }
+    const auto pages = buildPages(resolve(location, extra), true);
+    release(m_pages.takeLast());
+    m_pages << pages.back();
+    finish(QStringLiteral("replace"), {QVariant::fromValue<QObject *>(pages.back())});
+}
+
+bool AppRouter::pop() {
+    if (!canPop()) return false;
+    release(m_pages.takeLast());
+    finish(QStringLiteral("pop"), {});
+    return true;
+}
+
+QString AppRouter::namedLocation(const QString &name, const QVariantMap &query) {
+    const RouteEntry *e = RouteTable::instance().byName(name);
+    if (!e) return {};
+    QString text = e->path;
+    QStringList items;
+    // Values are encoded so that none of them can add or end a parameter.
+    for (auto it = query.cbegin(); it != query.cend(); ++it)
+        items << QString::fromLatin1(QUrl::toPercentEncoding(it.key()) + '=' + QUrl::toPercentEncoding(it.value().toString()));
+    if (!items.isEmpty()) text += QLatin1Char('?') + items.join(QLatin1Char('&'));
+    return text;
+}
+
+void AppRouter::goNamed(const QString &name, const QVariantMap &query, const QVariant &extra) {
+    const QString loc = namedLocation(name, query);
+    go(loc.isEmpty() ? QStringLiteral("/%1").arg(name) : loc, extra);
+}
+
+void AppRouter::pushNamed(const QString &name, const QVariantMap &query, const QVariant &extra) {
+    const QString loc = namedLocation(name, query);
+    push(loc.isEmpty() ? QStringLiteral("/%1").arg(name) : loc, extra);
+}
+
+void AppRouter::replaceNamed(const QString &name, const QVariantMap &query, const QVariant &extra) {
+    const QString loc = namedLocation(name, query);
+    replace(loc.isEmpty() ? QStringLiteral("/%1").arg(name) : loc, extra);
+}
+
+QVariantList AppRouter::pageList() const {
+    QVariantList list;
+    for (RoutePage *p : m_pages) list << QVariant::fromValue<QObject *>(p);
+    return list;
+}
+
+void AppRouter::attachView() {
+    m_mounted = true;
+    QVariantList list;
+    for (RoutePage *p : std::as_const(m_pages)) list << QVariant::fromValue<QObject *>(p);
+    emit stackOperation(QStringLiteral("reset"), list);
+}
+
+QString AppRouter::currentName() const { return m_pages.isEmpty() ? QString() : m_pages.last()->name(); }
+QString AppRouter::currentLocation() const { return m_pages.isEmpty() ? QString() : m_pages.last()->location(); }
+QString AppRouter::currentPath() const { return m_pages.isEmpty() ? QString() : m_pages.last()->path(); }
+
+} // namespace vesk

@@ -1,0 +1,230 @@
+#ifdef VESK_AUTOMATION
+#include "app/shell/automation.h"
+
+#include "app/foundation/detach.h"
+#include "app/foundation/logsink.h"
+#include "app/shell/traymenu.h"
+#include "app/shell/windowmanager.h"
+#include "platform/linksource.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+
+#include <stdexcept>
+
+namespace vesk {
+
+namespace {
+std::runtime_error fail(const QString &why) { return std::runtime_error(why.toStdString()); }
+
+QQuickItem *searchItem(QQuickItem *item, const QString &name, bool visibleOnly) {
+    if (!item) return nullptr;
+    if (item->objectName() == name && (!visibleOnly || item->isVisible())) return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = searchItem(child, name, visibleOnly)) return found;
+    return nullptr;
+}
+
+QQuickItem *requireItem(const QJsonObject &req) {
+    const QString name = req.value("objectName").toString();
+    QQuickItem *item = Automation::findItem(name);
+    if (!item) throw fail(QStringLiteral("no item named '%1'").arg(name));
+    return item;
+}
+
+QJsonValue toJson(const QVariant &v) {
+    const QJsonValue j = QJsonValue::fromVariant(v);
+    if (j.isNull() && v.isValid() && !v.isNull()) return v.toString();
+    return j;
+}
+} // namespace
+
+Automation &Automation::instance() {
+    static Automation *a = new Automation();
+    return *a;
+}
+
+void Automation::startFromEnvironment() {
+    const QString path = qEnvironmentVariable("VESK_AUTOMATION_SOCKET");
+    if (path.isEmpty() || instance().m_server) return;
+    instance().listen(path);
+}
+
+QQuickItem *Automation::findItem(const QString &objectName) {
+    QQuickView *view = WindowManager::instance().view();
+    if (!view || objectName.isEmpty()) return nullptr;
+    if (QQuickItem *visible = searchItem(view->contentItem(), objectName, true)) return visible;
+    return searchItem(view->contentItem(), objectName, false);
+}
+
+bool Automation::listen(const QString &path) {
+    registerBuiltins();
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(path)) {
+        // A file left by a dead process is removed; a live listener is not disturbed.
+        QLocalSocket probe;
+        probe.connectToServer(path);
+        if (probe.waitForConnected(200)) {
+            logMessage(QStringLiteral("Automation socket is in use by another process: ") + path);
+            return false;
+        }
+        QLocalServer::removeServer(path);
+        if (!m_server->listen(path)) {
+            logMessage(QStringLiteral("Automation socket could not listen: ") + m_server->errorString());
+            return false;
+        }
+    }
+    connect(m_server, &QLocalServer::newConnection, this, &Automation::onConnection);
+    logMessage(QStringLiteral("Automation listening"));
+    return true;
+}
+
+void Automation::registerCommand(const QString &name, Command command) { m_commands.insert(name, std::move(command)); }
+
+void Automation::onConnection() {
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            while (socket->canReadLine()) detach(handleLine(socket, socket->readLine()));
+        });
+    }
+}
+
+QCoro::Task<> Automation::handleLine(QPointer<QLocalSocket> socket, QByteArray line) {
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson(line.trimmed(), &err);
+    QJsonObject answer;
+    if (!doc.isObject()) {
+        answer = {{"id", QJsonValue()}, {"ok", false}, {"error", QStringLiteral("malformed request")}};
+    } else {
+        const QJsonObject req = doc.object();
+        answer.insert("id", req.value("id"));
+        const QString cmd = req.value("cmd").toString();
+        auto it = m_commands.find(cmd);
+        if (it == m_commands.end()) {
+            answer.insert("ok", false);
+            answer.insert("error", QStringLiteral("unknown command '%1'").arg(cmd));
+        } else {
+            try {
+                Command command = it.value();
+                const QJsonValue value = co_await command(req);
+                answer.insert("ok", true);
+                answer.insert("value", value);
+            } catch (const std::exception &e) {
+                answer.insert("ok", false);
+                answer.insert("error", QString::fromUtf8(e.what()));
+            }
+        }
+    }
+    if (socket) {
+        socket->write(QJsonDocument(answer).toJson(QJsonDocument::Compact) + '\n');
+        socket->flush();
+    }
+}
+
+void Automation::registerBuiltins() {
+    if (!m_commands.isEmpty()) return;
+
+    registerCommand("route", [](const QJsonObject &) -> QCoro::Task<QJsonValue> {
+        // Until a router registers its own answer, the top page of the stack names the route.
+        QQuickItem *stack = findItem(QStringLiteral("rootStack"));
+        QString name;
+        if (stack) {
+            if (auto *top = stack->property("currentItem").value<QQuickItem *>()) name = top->objectName();
+        }
+        co_return QJsonObject{{"name", name}, {"location", name}};
+    });
+
+    registerCommand("find", [](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
+        QQuickItem *item = findItem(req.value("objectName").toString());
+        if (!item) co_return QJsonObject{{"found", false}};
+        QJsonObject out{{"found", true}, {"visible", item->isVisible()}, {"enabled", item->isEnabled()}};
+        const QVariant text = item->property("text");
+        if (text.isValid()) out.insert("text", text.toString());
+        co_return out;
+    });
+
+    registerCommand("property", [](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
+        QQuickItem *item = requireItem(req);
+        const QString name = req.value("name").toString();
+        const QVariant v = item->property(name.toUtf8().constData());
+        if (!v.isValid()) throw fail(QStringLiteral("no property '%1'").arg(name));
+        co_return toJson(v);
+    });
+
+    registerCommand("click", [](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
+        QQuickItem *item = requireItem(req);
+        if (!item->isVisible() || !item->isEnabled()) throw fail(QStringLiteral("item is not visible and enabled"));
+        QQuickWindow *window = item->window();
+        if (!window) throw fail(QStringLiteral("item has no window"));
+        const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, center.toPoint());
+        co_return true;
+    });
+
+    registerCommand("type", [](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
+        QQuickItem *item = requireItem(req);
+        item->forceActiveFocus();
+        for (const QChar ch : req.value("text").toString())
+            QTest::sendKeyEvent(QTest::Click, item->window(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        co_return true;
+    });
+
+    registerCommand("grab", [](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
+        QQuickView *view = WindowManager::instance().view();
+        if (!view) throw fail(QStringLiteral("no window"));
+        const QImage image = view->grabWindow();
+        const QString path = req.value("path").toString();
+        if (path.isEmpty() || !image.save(path, "PNG")) throw fail(QStringLiteral("could not save the picture"));
+        co_return QJsonObject{{"width", image.width()}, {"height", image.height()}, {"path", path}};
+    });
+
+    registerCommand("link", [](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
+        LinkSource::instance().deliver(req.value("url").toString());
+        co_return true;
+    });
+
+    registerCommand("dialogs", [](const QJsonObject &) -> QCoro::Task<QJsonValue> { co_return QJsonArray(); });
+    registerCommand("answer", [](const QJsonObject &) -> QCoro::Task<QJsonValue> {
+        throw fail(QStringLiteral("no dialog is open"));
+        co_return QJsonValue();
+    });
+
+    registerCommand("tray", [](const QJsonObject &) -> QCoro::Task<QJsonValue> {
+        QJsonArray items;
+        for (const auto &i : TrayMenu::instance().items()) {
+            if (i.kind == TrayMenu::Item::Kind::Separator) items.append(QJsonObject{{"separator", true}});
+            else items.append(QJsonObject{{"label", i.label}, {"enabled", !i.disabled}});
+        }
+        co_return items;
+    });
+
+    registerCommand("trayClick", [](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
+        if (!TrayMenu::instance().activate(req.value("label").toString()))
+            throw fail(QStringLiteral("no enabled tray item with that label"));
+        co_return true;
+    });
+
+    registerCommand("window", [](const QJsonObject &) -> QCoro::Task<QJsonValue> {
+        QQuickView *view = WindowManager::instance().view();
+        if (!view) throw fail(QStringLiteral("no window"));
+        co_return QJsonObject{{"visible", view->isVisible()}, {"width", view->width()}, {"height", view->height()},
+                              {"title", view->title()}, {"minWidth", view->minimumWidth()}, {"maxWidth", view->maximumWidth()},
+                              {"minHeight", view->minimumHeight()}, {"maxHeight", view->maximumHeight()}};
+    });
+
+    registerCommand("quit", [](const QJsonObject &) -> QCoro::Task<QJsonValue> {
+        detach(quitApplication());
+        co_return true;
+    });
+}
+
+} // namespace vesk
+#endif

@@ -1,0 +1,23 @@
+#include "app/shell/initialisedsignal.h"
+
+#include <QCoro/QCoroSignal>
+
+namespace vesk {
+
+InitialisedSignal &InitialisedSignal::instance() {
+    static InitialisedSignal *signal = new InitialisedSignal();
+    return *signal;
+}
+
+void InitialisedSignal::complete() {
+    if (m_completed) return;
+    m_completed = true;
+    emit completed();
+}
+
+QCoro::Task<> InitialisedSignal::wait() {
+    if (m_completed) co_return;
+    co_await qCoro(this, &InitialisedSignal::completed);
+}
+
+} // namespace vesk

@@ -1,0 +1,62 @@
+#include "app/shell/windowmanager.h"
+
+#include "app/shell/devhooks.h"
+
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QQuickView>
+#include <QWindow>
+
+namespace vesk {
+
+WindowManager &WindowManager::instance() {
+    static WindowManager manager;
+    return manager;
+}
+
+QCoro::Task<> WindowManager::ensureInitialized() {
+    if (m_view) co_return;
+    // One look on every desktop: the platform styles differ in size and colour.
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    m_view = new QQuickView();
+    m_view->setResizeMode(QQuickView::SizeRootObjectToView);
+    m_view->setColor(Qt::white);
+    m_view->resize(kWindowSize);
+    connect(m_view, &QWindow::visibleChanged, this, &WindowManager::visibilityChanged);
+    installDevHooks(m_view);
+    co_return;
+}
+
+QCoro::Task<> WindowManager::setFixedBounds() {
+    if (!m_view) throw std::runtime_error("window manager not initialised");
+    m_view->resize(kWindowSize);
+    co_return;
+}
+
+void WindowManager::setSizeLimits() {
+    if (!m_view) return;
+    m_view->setMinimumSize(kWindowSize);
+    m_view->setMaximumSize(kWindowSize);
+}
+
+void WindowManager::setTitle(const QString &title) {
+    if (m_view) m_view->setTitle(title);
+}
+
+void WindowManager::show() {
+    if (!m_view) return;
+    if (m_view->windowState() & Qt::WindowMinimized) m_view->setWindowState(Qt::WindowNoState);
+    m_view->show();
+    m_view->raise();
+    m_view->requestActivate();
+}
+
+void WindowManager::hide() {
+    if (m_view) m_view->hide();
+}
+
+bool WindowManager::isVisible() const { return m_view && m_view->isVisible(); }
+
+QQmlEngine *WindowManager::engine() const { return m_view ? m_view->engine() : nullptr; }
+
+} // namespace vesk

@@ -1,0 +1,195 @@
+#include "app/ui/dialogservice.h"
+
+#include "app/shell/navdeps.h"
+#include "app/ui/theme.h"
+
+#include <QMetaObject>
+
+namespace vesk {
+
+namespace {
+QVariantMap iconMap(const DialogIcon &icon) {
+    switch (icon.kind) {
+    case DialogIcon::Kind::None: return {{QStringLiteral("kind"), QStringLiteral("none")}};
+    case DialogIcon::Kind::Glyph:
+        return {{QStringLiteral("kind"), QStringLiteral("glyph")}, {QStringLiteral("codePoint"), icon.codePoint},
+                {QStringLiteral("size"), icon.size}, {QStringLiteral("color"), icon.color}};
+    case DialogIcon::Kind::Image:
+        return {{QStringLiteral("kind"), QStringLiteral("image")}, {QStringLiteral("source"), QStringLiteral("qrc:/") + icon.image},
+                {QStringLiteral("tint"), icon.color}, {QStringLiteral("size"), icon.size}};
+    case DialogIcon::Kind::Progress:
+        return {{QStringLiteral("kind"), QStringLiteral("progress")}, {QStringLiteral("stroke"), icon.strokeWidth}};
+    }
+    return {};
+}
+
+QVariantList buttonList(const QList<DialogButton> &buttons) {
+    QVariantList out;
+    for (const auto &b : buttons) out << QVariantMap{{QStringLiteral("text"), b.text}};
+    return out;
+}
+} // namespace
+
+struct DialogResultAwaiter {
+    DialogService *service;
+    int id;
+    bool await_ready() const { return !service->isOpen(id); }
+    void await_suspend(std::coroutine_handle<> h) { service->m_waiters[id].push_back(h); }
+    QVariant await_resume() const { return service->m_results.value(id); }
+};
+
+bool DialogHandle::isOpen() const { return m_service && m_service->isOpen(m_id); }
+
+void DialogHandle::close(const QVariant &result) const {
+    if (m_service) m_service->close(m_id, result);
+}
+
+QCoro::Task<QVariant> DialogHandle::result() const {
+    QPointer<DialogService> service = m_service;
+    if (!service) co_return QVariant();
+    co_return co_await service->waitFor(m_id);
+}
+
+DialogService &DialogService::instance() {
+    static DialogService *service = new DialogService();
+    return *service;
+}
+
+int DialogService::add(Entry entry) {
+    const int id = ++m_next;
+    entry.view.insert(QStringLiteral("id"), id);
+    entry.view.insert(QStringLiteral("kind"), entry.kind);
+    entry.view.insert(QStringLiteral("buttons"), buttonList(entry.buttons));
+    entry.view.insert(QStringLiteral("closeIcon"), entry.closeIcon);
+    entry.view.insert(QStringLiteral("modal"), !entry.barrierDismissible);
+    m_open.insert(id, std::move(entry));
+    m_order << id;
+    emit dialogsChanged();
+    return id;
+}
+
+DialogHandle DialogService::open(const AppDialog &d) {
+    Entry e;
+    e.kind = QStringLiteral("app");
+    const bool transparent = d.transparentBackground();
+    QVariantList messages;
+    for (const QString &m : d.messageList())
+        messages << QVariantMap{{QStringLiteral("text"), m}, {QStringLiteral("html"), NavDeps::instance().isHtml(m)}};
+    e.view = {{QStringLiteral("title"), d.title.value_or(QString())},
+              {QStringLiteral("titleColor"), d.titleColor.value_or(QColor::fromRgba(Theme::kBrand))},
+              {QStringLiteral("icon"), iconMap(d.icon)},
+              {QStringLiteral("messages"), messages},
+              {QStringLiteral("alignStart"), d.messageAlign == AppDialog::Align::Start},
+              {QStringLiteral("transparent"), transparent},
+              {QStringLiteral("messageColor"), transparent ? QColor(Qt::white) : QColor(Qt::black)},
+              {QStringLiteral("contentSource"), d.contentSource.value_or(QString())},
+              {QStringLiteral("contentProperties"), d.contentProperties},
+              {QStringLiteral("dismissFullWidth"), d.dismissFullWidth},
+              {QStringLiteral("hasDismiss"), !d.hideDismissButton && !d.contentSource},
+              {QStringLiteral("hasExtra"), d.extraButton.has_value() && !d.contentSource},
+              {QStringLiteral("hasDoNotShowAgain"), d.hasDoNotShowAgainRow() && !d.contentSource},
+              {QStringLiteral("doNotShowAgainLabel"), d.doNotShowAgainLabel.value_or(QString())},
+              {QStringLiteral("doNotShowAgain"), d.doNotShowAgainValue.value_or(false)}};
+    if (!d.hideDismissButton && !d.contentSource) e.buttons << DialogButton{d.dismissLabel(), true};
+    if (d.extraButton && !d.contentSource) e.buttons << *d.extraButton;
+    e.closeIcon = d.showCloseIcon;
+    e.barrierDismissible = d.barrierDismissible;
+    e.escapeCloses = d.escapeCloses;
+    e.doNotShowAgain = d.doNotShowAgainValue.value_or(false);
+    if (d.hasDoNotShowAgainRow()) e.onDoNotShowAgainChanged = d.onDoNotShowAgainChanged;
+    return DialogHandle(this, add(std::move(e)));
+}
+
+DialogHandle DialogService::open(const ConfirmDialog &d) {
+    Entry e;
+    e.kind = QStringLiteral("confirm");
+    QVariantList messages;
+    for (const QString &m : d.content) messages << QVariantMap{{QStringLiteral("text"), m}, {QStringLiteral("html"), false}};
+    e.view = {{QStringLiteral("title"), d.title},
+              {QStringLiteral("messages"), messages},
+              {QStringLiteral("contentSource"), d.contentSource.value_or(QString())},
+              {QStringLiteral("contentProperties"), d.contentProperties},
+              {QStringLiteral("confirmColor"), d.confirmColor.value_or(QColor(Qt::black))}};
+    e.buttons << DialogButton{d.confirmText(), true};
+    if (d.showCancel) e.buttons << DialogButton{d.cancelText(), QVariant()};
+    e.barrierDismissible = d.barrierDismissible;
+    e.escapeCloses = d.escapeCloses;
+    return DialogHandle(this, add(std::move(e)));
+}
+
+QCoro::Task<QVariant> DialogService::show(const AppDialog &dialog) {
+    const DialogHandle handle = open(dialog);
+    co_return co_await waitFor(handle.id());
+}
+
+QCoro::Task<QVariant> DialogService::show(const ConfirmDialog &dialog) {
+    const DialogHandle handle = open(dialog);
+    co_return co_await waitFor(handle.id());
+}
+
+void DialogService::close(int id, const QVariant &result) {
+    if (!m_open.remove(id)) return;
+    m_order.removeAll(id);
+    m_results.insert(id, result);
+    // Waiters resume from the event loop, never inside the caller's close.
+    for (std::coroutine_handle<> h : m_waiters.take(id))
+        QMetaObject::invokeMethod(this, [h] { h.resume(); }, Qt::QueuedConnection);
+    emit dialogsChanged();
+    emit closed(id, result);
+}
+
+QCoro::Task<QVariant> DialogService::waitFor(int id) { co_return co_await DialogResultAwaiter{this, id}; }
+
+QVariantList DialogService::dialogs() const {
+    QVariantList out;
+    for (int id : m_order) out << m_open.value(id).view;
+    return out;
+}
+
+void DialogService::pressButton(int id, int index) {
+    auto it = m_open.constFind(id);
+    if (it == m_open.constEnd() || index < 0 || index >= it->buttons.size()) return;
+    close(id, it->buttons.at(index).result);
+}
+
+void DialogService::closeIconPressed(int id) {
+    auto it = m_open.constFind(id);
+    if (it != m_open.constEnd() && it->closeIcon) close(id);
+}
+
+void DialogService::dismissRequested(int id, bool escape) {
+    auto it = m_open.constFind(id);
+    if (it == m_open.constEnd()) return;
+    if (escape ? it->escapeCloses : it->barrierDismissible) close(id);
+}
+
+void DialogService::toggleDoNotShowAgain(int id) {
+    auto it = m_open.find(id);
+    if (it == m_open.end() || !it->onDoNotShowAgainChanged) return;
+    it->doNotShowAgain = !it->doNotShowAgain;
+    it->view.insert(QStringLiteral("doNotShowAgain"), it->doNotShowAgain);
+    const bool value = it->doNotShowAgain;
+    auto callback = it->onDoNotShowAgainChanged;
+    callback(value); // the view keeps its own box state; no rebuild
+
+}
+
+bool DialogService::answer(const QString &buttonText) {
+    for (auto idIt = m_order.crbegin(); idIt != m_order.crend(); ++idIt) {
+        const Entry &e = m_open[*idIt];
+        for (int i = 0; i < e.buttons.size(); ++i) {
+            if (e.buttons.at(i).text == buttonText) {
+                pressButton(*idIt, i);
+                return true;
+            }
+        }
+        if (e.closeIcon && buttonText == QLatin1String("close")) {
+            close(*idIt);
+            return true;
+        }
+        return false; // only the topmost dialog can be answered
+    }
+    return false;
+}
+
+} // namespace vesk

@@ -1,0 +1,92 @@
+#pragma once
+#include "app/ui/appdialog.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+
+#include <coroutine>
+#include <vector>
+
+namespace vesk {
+
+class DialogService;
+
+// One open dialog. Closing through the handle closes exactly that dialog,
+// whatever else is open on top of it.
+class DialogHandle {
+public:
+    DialogHandle() = default;
+    DialogHandle(DialogService *service, int id) : m_service(service), m_id(id) {}
+    int id() const { return m_id; }
+    bool isOpen() const;
+    void close(const QVariant &result = {}) const;
+    // The dialog's result: true from the dismiss button, invalid when it was
+    // closed without one.
+    QCoro::Task<QVariant> result() const;
+
+private:
+    QPointer<DialogService> m_service;
+    int m_id = 0;
+};
+
+// Shows dialogs over the window, topmost last, and yields their results.
+class DialogService : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QVariantList dialogs READ dialogs NOTIFY dialogsChanged)
+public:
+    static DialogService &instance();
+
+    DialogHandle open(const AppDialog &dialog);
+    DialogHandle open(const ConfirmDialog &dialog);
+    QCoro::Task<QVariant> show(const AppDialog &dialog);
+    QCoro::Task<QVariant> show(const ConfirmDialog &dialog);
+
+    bool isOpen(int id) const { return m_open.contains(id); }
+    // Closes one dialog with a result; nothing when it is already closed.
+    void close(int id, const QVariant &result = {});
+    QCoro::Task<QVariant> waitFor(int id);
+
+    // The view's description of every open dialog, topmost last: id, kind,
+    // title, messages, icon, buttons (text and whether it yields true) ...
+    QVariantList dialogs() const;
+    QList<int> openIds() const { return m_order; }
+
+    // From the view.
+    Q_INVOKABLE void pressButton(int id, int index);
+    Q_INVOKABLE void closeIconPressed(int id);
+    // A tap outside or escape: closes with no result when the dialog allows it.
+    Q_INVOKABLE void dismissRequested(int id, bool escape);
+    Q_INVOKABLE void toggleDoNotShowAgain(int id);
+    // Presses the button of the topmost dialog with that text; false when none.
+    bool answer(const QString &buttonText);
+
+Q_SIGNALS:
+    void dialogsChanged();
+    void closed(int id, const QVariant &result);
+
+private:
+    using QObject::QObject;
+    struct Entry {
+        QString kind;
+        QVariantMap view;
+        QList<DialogButton> buttons; // in the order the view shows them
+        bool closeIcon = false;
+        bool barrierDismissible = true;
+        bool escapeCloses = true;
+        bool doNotShowAgain = false;
+        std::function<void(bool)> onDoNotShowAgainChanged;
+    };
+    int add(Entry entry);
+
+    QHash<int, Entry> m_open;
+    QList<int> m_order;
+    QHash<int, QVariant> m_results; // results of closed dialogs
+    QHash<int, std::vector<std::coroutine_handle<>>> m_waiters;
+    friend struct DialogResultAwaiter;
+    int m_next = 0;
+};
+
+} // namespace vesk

@@ -1,0 +1,136 @@
+#include "app/ui/noticehtml.h"
+
+#include "app/account/validators.h"
+#include "app/backend/remoteconfig.h"
+#include "app/ui/urlopener.h"
+#include "app/foundation/detach.h"
+#include "app/shell/navdeps.h"
+#include "app/ui/theme.h"
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QTextDocument>
+#include <QUrl>
+#include <QtQml>
+
+#include <utility>
+#include <vector>
+
+namespace vesk {
+
+namespace {
+
+const QString kHtmlCheck = QStringLiteral("</(\"[^\"]*\"|'[^']*'|[^'\">])*>");
+
+std::vector<std::pair<QString, QString>> baseStyles() {
+    const QString primary = QColor::fromRgba(Theme::kBrand).name();
+    return {
+        {QStringLiteral("body"), QStringLiteral("line-height: 138%; color: #000000; margin: 0px;")},
+        {QStringLiteral("a"), QStringLiteral("color: ") + primary + QLatin1Char(';')},
+        {QStringLiteral("ul, ol"), QStringLiteral("padding-left: 15px;")},
+        {QStringLiteral("li"), QStringLiteral("margin-bottom: 5px;")},
+        {QStringLiteral(".d-none"), QStringLiteral("display: none;")},
+        {QStringLiteral(".row>*"), QStringLiteral("padding-bottom: 30px;")},
+        {QStringLiteral(".h1, h1"), QStringLiteral("font-size: 1.375em;")},
+        {QStringLiteral(".h2, h2"), QStringLiteral("font-size: 1.325em;")},
+        {QStringLiteral(".h3, h3"), QStringLiteral("font-size: 1.3em;")},
+        {QStringLiteral(".h4, h4"), QStringLiteral("font-size: 1.275em;")},
+        {QStringLiteral(".h5, h5"), QStringLiteral("font-size: 1.25em;")},
+        {QStringLiteral(".h6, h6"), QStringLiteral("font-size: 1em;")},
+        {QStringLiteral(".text-align-center"), QStringLiteral("text-align: center;")},
+        {QStringLiteral(".text-align-right"), QStringLiteral("text-align: right;")},
+        {QStringLiteral(".text-align-left"), QStringLiteral("text-align: left;")},
+        {QStringLiteral(".alert"), QStringLiteral("padding: 16px; margin-bottom: 16px; color: #000000; background-color: #FFF8E1; "
+                                                  "border: 1px solid ") + primary + QLatin1Char(';')},
+        {QStringLiteral(".alert-success"), QStringLiteral("color: #005300; background-color: #CCE8CC; border: 1px solid #B3DCB3;")},
+        {QStringLiteral(".alert-info"), QStringLiteral("color: #055160; background-color: #CFF4FC; border: 1px solid #B6EFFB;")},
+        {QStringLiteral(".alert-warning"), QStringLiteral("color: #664D03; background-color: #FFF3CD; border: 1px solid #FFECB5;")},
+        {QStringLiteral(".alert-danger"), QStringLiteral("color: #842029; background-color: #F8D7DA; border: 1px solid #F5C2C7;")},
+        {QStringLiteral(".text-primary"), QStringLiteral("color: ") + primary + QLatin1Char(';')},
+        {QStringLiteral(".text-success"), QStringLiteral("color: #198754;")},
+        {QStringLiteral(".text-info"), QStringLiteral("color: #0DCAF0;")},
+        {QStringLiteral(".text-warning"), QStringLiteral("color: #FFC107;")},
+        {QStringLiteral(".text-danger"), QStringLiteral("color: #DC3545;")},
+    };
+}
+
+bool allowedPicture(const QString &src) {
+    const QString s = src.trimmed();
+    if (s.isEmpty()) return false;
+    const QUrl url(s);
+    const QString scheme = url.scheme().toLower();
+    if (scheme.isEmpty()) return !s.contains(QLatin1String("..")); // the application's own assets
+    return scheme == QLatin1String("https") || scheme == QLatin1String("data") || scheme == QLatin1String("qrc");
+}
+
+QString sanitise(QString html) {
+    static const QRegularExpression blocks(QStringLiteral("<(script|style|iframe|object|embed)\\b[^>]*>.*?</\\1\\s*>"),
+                                           QRegularExpression::CaseInsensitiveOption |
+                                               QRegularExpression::DotMatchesEverythingOption);
+    html.remove(blocks);
+    static const QRegularExpression openers(QStringLiteral("<(script|style|iframe|object|embed)\\b[^>]*>"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    html.remove(openers);
+    static const QRegularExpression events(QStringLiteral("\\s+on[a-z]+\\s*=\\s*(\"[^\"]*\"|'[^']*'|[^\\s>]+)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    html.remove(events);
+    static const QRegularExpression img(QStringLiteral("<img\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression src(QStringLiteral("\\bsrc\\s*=\\s*(\"([^\"]*)\"|'([^']*)'|([^\\s>]+))"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    qsizetype last = 0;
+    auto it = img.globalMatch(html);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out += html.mid(last, m.capturedStart() - last);
+        const auto s = src.match(m.captured(0));
+        const QString value = s.hasMatch() ? s.captured(2) + s.captured(3) + s.captured(4) : QString();
+        if (allowedPicture(value)) out += m.captured(0); // anything else leaves no gap
+        last = m.capturedEnd();
+    }
+    out += html.mid(last);
+    return out;
+}
+
+void registerNoticeType() {
+    qmlRegisterSingletonInstance<NoticeHtml>("Vesk.Content", 1, 0, "Notices", new NoticeHtml(qApp));
+}
+
+} // namespace
+
+bool isHtml(const QString &text) {
+    if (text.isEmpty()) return false;
+    const QString pattern = RemoteConfig::instance().value(QStringLiteral("html_check_regex")).value_or(kHtmlCheck);
+    if (pattern.isEmpty()) return false;
+    return ecmaSearch(pattern, text).value_or(false);
+}
+
+QString noticeStyleSheet(const QVariantMap &overrides) {
+    QString css;
+    for (const auto &[selector, style] : baseStyles()) {
+        const QString value = overrides.contains(selector) ? overrides.value(selector).toString() : style;
+        css += selector + QStringLiteral(" { ") + value + QStringLiteral(" }\n");
+    }
+    return css;
+}
+
+QString renderNoticeHtml(const QString &html, const QVariantMap &overrides) {
+    QTextDocument doc;
+    doc.setDefaultStyleSheet(noticeStyleSheet(overrides));
+    doc.setHtml(sanitise(html));
+    return doc.toHtml();
+}
+
+void NoticeHtml::openLink(const QString &url) const {
+    // Links come from backend texts: identity values are filled only into
+    // addresses of the configuration, and only http(s) leaves the application.
+    OpenUrlOptions options;
+    options.origin = UrlOrigin::Config;
+    detach([](QString url, OpenUrlOptions options) -> QCoro::Task<> { co_await launchAndLog(url, options); }(url, options));
+}
+
+} // namespace vesk
+
+static void vesk_registerNoticeType() { vesk::registerNoticeType(); }
+Q_COREAPP_STARTUP_FUNCTION(vesk_registerNoticeType)
