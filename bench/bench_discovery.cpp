@@ -8,7 +8,7 @@
 #include "app/foundation/analyticsservice.h"
 #include "app/foundation/preferences.h"
 #include "app/foundation/serviceregistry.h"
-#include "platform/memoryanalyticssink.h"
+#include "fakes/memoryanalyticssink.h"
 #include "sim/backend/simhostfarm.h"
 
 #include <QCoreApplication>

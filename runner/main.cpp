@@ -1,4 +1,5 @@
 #include "app/shell/startup.h"
+#include "platform/linksource.h"
 #include "platform/methodchannel.h"
 #include "runner/appdelegate.h"
 #include "runner/singleinstance.h"
@@ -48,8 +49,10 @@ int main(int argc, char **argv) {
     QObject::connect(&instance, &SingleInstance::linkReceived, [](const QString &l) { AppDelegate::forwardLink(l); });
     AppDelegate::forwardLink(link);
 
-    VPNPlugin::registerWithChannel(MethodChannel::named(QLatin1String(VPNPlugin::channelName)), HelperEnvironment::fromDeployment());
+    MethodChannel *vpnChannel = MethodChannel::named(QLatin1String(VPNPlugin::channelName));
+    VPNPlugin::registerWithChannel(vpnChannel, HelperEnvironment::fromDeployment());
 
-    appMain();
+    // Declared after the QApplication, so it goes first.
+    const std::unique_ptr<Application> application = appMain(LinkSource::instance(), *vpnChannel);
     return app.exec();
 }

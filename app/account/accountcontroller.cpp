@@ -6,92 +6,57 @@
 #include "app/backend/apierror.h"
 #include "app/backend/hoststate.h"
 #include "app/backend/remoteconfig.h"
+#include "app/foundation/analyticsservice.h"
+#include "app/foundation/appcontext.h"
+#include "app/foundation/awaitnamed.h"
+#include "app/foundation/currentuser.h"
+#include "app/foundation/localisationcontroller.h"
+#include "app/foundation/logsink.h"
+#include "app/foundation/preferences.h"
+#include "app/foundation/securevaluestore.h"
 #include "app/tunnel/tunnelcore.h"
 #include "app/tunnel/tunnelservice.h"
 #include "app/ui/dialogbuilders.h"
 #include "app/ui/dialogservice.h"
-#include "app/foundation/analyticsservice.h"
-#include "app/foundation/appcontext.h"
-#include "app/shell/approot.h"
-#include "app/shell/approuter.h"
-#include "app/foundation/detach.h"
-#include "app/foundation/logsink.h"
-#include "app/content/menus.h"
-#include "app/shell/navdeps.h"
-#include "app/foundation/preferences.h"
-#include "app/foundation/securevaluestore.h"
-#include "app/foundation/serviceregistry.h"
-#include "app/store/accesslistcontroller.h"
-#include "app/store/planscontroller.h"
+#include "app/ui/navigator.h"
 
 #include <QCoro/QCoroSignal>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 
 namespace vesk {
 
 namespace {
 
-const QString kNotTime = QStringLiteral("not time");
-const QString kNotFlow = QStringLiteral("not flow");
-
-bool planRanOut(const QVariantMap &data) {
-    const QString reason = data.value(QStringLiteral("reason")).toString();
-    return reason == kNotTime || reason == kNotFlow;
-}
-
-void installDefaults(AccountHooks &h) {
-    h.stopTunnel = []() -> QCoro::Task<> {
-        if (auto tunnel = ServiceRegistry::instance().get<TunnelService>()) co_await tunnel->stopTunnel();
-    };
-    h.tunnelUp = [] {
-        auto tunnel = ServiceRegistry::instance().get<TunnelService>();
-        return tunnel && tunnel->tunneled();
-    };
-    h.buildMenus = [] { buildMenus(); };
-    h.precacheAllAds = [] {};
-    h.hasNodes = [] { return false; };
-    h.revalidateNodeSelection = [] {};
-    h.viewContext = [] { return AppRouter::root() && AppRouter::root()->isMounted(); };
-    h.showDeviceLoggedOut = []() -> QCoro::Task<> { co_await DialogService::instance().show(DeviceLoggedOutDialog()); };
-    h.now = [] { return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()); };
-}
-
-std::shared_ptr<AnalyticsService> analytics() { return ServiceRegistry::instance().get<AnalyticsService>(); }
+Instant systemNow() { return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()); }
 
 } // namespace
 
-AccountHooks &AccountHooks::instance() {
-    static AccountHooks hooks = [] {
-        AccountHooks h;
-        installDefaults(h);
-        return h;
-    }();
-    return hooks;
+AccountController::AccountController(AccountDeps deps, QObject *parent)
+    : QObject(parent), m_deps(deps), m_clock(&systemNow), m_tasks(deps.errors) {
+    // From the event loop: the holder's neighbours are all in place by then.
+    QTimer::singleShot(0, this, [this] {
+        m_tasks.start([](QPointer<AccountController> self) -> QCoro::Task<> {
+            if (!self) co_return;
+            VESK_AWAIT(self->loadCachedUserStatus());
+        }(this));
+    });
 }
 
-void AccountHooks::reset() { installDefaults(instance()); }
-
-AccountController::AccountController(QObject *parent) : QObject(parent) {
-    detach([](QPointer<AccountController> self) -> QCoro::Task<> {
-        if (self) co_await self->loadCachedUserStatus();
-    }(this));
-}
-
-std::shared_ptr<ApiClient> AccountController::api() const { return ServiceRegistry::instance().get<ApiClient>(); }
-std::shared_ptr<Preferences> AccountController::prefs() const { return ServiceRegistry::instance().get<Preferences>(); }
+const std::optional<User> &AccountController::current() const { return m_deps.user.user(); }
 
 QCoro::Task<std::optional<User>> AccountController::ready() {
     if (!m_ready) co_await qCoro(this, &AccountController::readyChanged);
     // A copy: the task's promise moves from what it is handed.
-    std::optional<User> copy = m_current;
+    std::optional<User> copy = current();
     co_return copy;
 }
 
 QCoro::Task<std::optional<User>> AccountController::loadCachedUserStatus() {
     QPointer<AccountController> self(this);
     try {
-        const auto text = co_await readSecureValue(QStringLiteral("user"));
+        VESK_AWAIT_AS(const auto text, m_deps.secure.read(QStringLiteral("user")));
         if (!self) co_return std::nullopt;
         if (text) {
             const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8());
@@ -105,8 +70,9 @@ QCoro::Task<std::optional<User>> AccountController::loadCachedUserStatus() {
                 }
             }
         }
-    } catch (...) {
-        // an unreadable stored user leaves nobody signed in
+    } catch (const std::exception &e) {
+        // An unreadable stored user leaves nobody signed in.
+        logMessage(QStringLiteral("Stored user unreadable: ") + QString::fromUtf8(e.what()));
     }
     if (!self) co_return std::nullopt;
     if (!m_ready) {
@@ -114,71 +80,55 @@ QCoro::Task<std::optional<User>> AccountController::loadCachedUserStatus() {
         emit readyChanged();
     }
     // A copy: the task's promise moves from what it is handed.
-    std::optional<User> copy = m_current;
+    std::optional<User> copy = current();
     co_return copy;
 }
 
 void AccountController::setCurrentUser(std::optional<User> user) {
-    const std::optional<QString> oldUid = m_current ? m_current->uid : std::nullopt;
+    const std::optional<QString> oldUid = current() ? current()->uid : std::nullopt;
     const QString oldType = userType();
-    m_current = std::move(user);
-    if (m_current)
-        AppContext::instance().setCurrentUser(
-            ContextUser{m_current->token, m_current->name.value_or(QString()), m_current->uid.value_or(QString())});
-    else
-        AppContext::instance().setCurrentUser(std::nullopt);
+    m_deps.user.set(std::move(user));
     const QString newType = userType();
-    const std::optional<QString> newUid = m_current ? m_current->uid : std::nullopt;
-    auto a = analytics();
-    if (a && (oldUid != newUid || !a->hasUserProperty(QStringLiteral("uid"))))
-        a->setAnalyticsUserId(newUid ? QVariant(*newUid) : QVariant());
-    if (oldType != newType || !a || !a->hasUserProperty(QStringLiteral("user_type"))) {
-        if (auto client = api()) client->markFetched(QStringLiteral("node_list"), FetchMarkOptions{true, std::nullopt, {}});
-        audienceChanged(newType);
+    const std::optional<QString> newUid = current() ? current()->uid : std::nullopt;
+    AnalyticsService &a = m_deps.analytics;
+    if (oldUid != newUid || !a.hasUserProperty(QStringLiteral("uid")))
+        a.setAnalyticsUserId(newUid ? QVariant(*newUid) : QVariant());
+    if (oldType != newType || !a.hasUserProperty(QStringLiteral("user_type"))) {
+        m_deps.api.markFetched(QStringLiteral("node_list"), FetchMarkOptions{true, std::nullopt, {}});
+        onAudienceChanged(newType);
     }
-    auto &hooks = AccountHooks::instance();
-    if (!m_nodeAutoSelectDone && planTimeLeft() >= std::chrono::seconds(1) && hooks.viewContext() && hooks.hasNodes()) {
-        m_nodeAutoSelectDone = true;
-        hooks.revalidateNodeSelection();
-    }
+    if (!m_nodeAutoSelectDone && planTimeLeft() >= std::chrono::seconds(1) && m_deps.navigator.mounted())
+        emit nodeReselectionDue();
 }
 
-void AccountController::audienceChanged(const QString &type) {
-    auto &hooks = AccountHooks::instance();
-    if (hooks.buildMenus) hooks.buildMenus();
-    if (hooks.precacheAllAds) hooks.precacheAllAds();
-    if (auto a = analytics()) a->setUserProperty(QStringLiteral("user_type"), type);
+void AccountController::onAudienceChanged(const QString &type) {
+    emit audienceChanged(type);
+    m_deps.analytics.setUserProperty(QStringLiteral("user_type"), type);
 }
 
 QCoro::Task<> AccountController::saveCurrentUser(User user) {
-    co_await writeSecureValue(QStringLiteral("user"), userToJson(user));
+    VESK_AWAIT(m_deps.secure.write(QStringLiteral("user"), userToJson(user)));
 }
 
-bool AccountController::isSignedIn() const {
-    if (!m_current) return false;
-    const User &u = *m_current;
-    if (!u.uid || u.uid->isEmpty() || *u.uid == QLatin1String("0")) return false;
-    if (!u.name || u.name->isEmpty() || u.token.isEmpty()) return false;
-    return u.data.value(QStringLiteral("status")).toString() == QLatin1String("ok") || planRanOut(u.data);
-}
+bool AccountController::isSignedIn() const { return current() && vesk::isSignedIn(*current()); }
 
-bool AccountController::isAdmin() const { return m_current && m_current->roles.contains(QStringLiteral("admin")); }
+bool AccountController::isAdmin() const { return current() && current()->roles.contains(QStringLiteral("admin")); }
 
 QString AccountController::userType() const {
     QString type;
-    if (!isSignedIn()) return m_current ? QStringLiteral("guest") : QStringLiteral("anonymous");
+    if (!isSignedIn()) return current() ? QStringLiteral("guest") : QStringLiteral("anonymous");
     if (isNewUser()) type = QStringLiteral("new");
-    else if (planRanOut(m_current->data) || planTimeLeft() < std::chrono::seconds(1)) type = QStringLiteral("free");
-    else type = m_current->type.isEmpty() ? QStringLiteral("free") : m_current->type;
+    else if (planRanOut(current()->data) || planTimeLeft() < std::chrono::seconds(1)) type = QStringLiteral("free");
+    else type = current()->type.isEmpty() ? QStringLiteral("free") : current()->type;
     if (type == QLatin1String("free") && !userNeverPurchased()) type = QStringLiteral("free_purchased");
     return type;
 }
 
 std::chrono::milliseconds AccountController::planTimeLeft() const {
     using namespace std::chrono;
-    if (!m_current) return milliseconds(0);
-    const Instant now = AccountHooks::instance().now();
-    const Instant end = m_current->endTime.value_or(now);
+    if (!current()) return milliseconds(0);
+    const Instant now = m_clock();
+    const Instant end = current()->endTime.value_or(now);
     const auto left = duration_cast<milliseconds>(end - now);
     if (left < seconds(1)) return milliseconds(0);
     return left;
@@ -186,25 +136,19 @@ std::chrono::milliseconds AccountController::planTimeLeft() const {
 
 QString AccountController::formatDataLeft() const {
     const QString none = QStringLiteral("0 B");
-    if (!m_current) return none;
-    if (!m_current->flow) return QStringLiteral("∞");
-    if (*m_current->flow > 0) return formatBytes(*m_current->flow).value_or(none);
+    if (!current()) return none;
+    if (!current()->flow) return QStringLiteral("∞");
+    if (*current()->flow > 0) return formatBytes(*current()->flow).value_or(none);
     return none;
 }
 
 bool AccountController::isNewUser() const {
-    if (!m_isNewUser) {
-        auto p = prefs();
-        m_isNewUser = p && p->value(QStringLiteral("isNewUser")).toBool();
-    }
+    if (!m_isNewUser) m_isNewUser = m_deps.prefs.value(QStringLiteral("isNewUser")).toBool();
     return *m_isNewUser;
 }
 
 bool AccountController::userNeverPurchased() const {
-    if (!m_neverPurchased) {
-        auto p = prefs();
-        m_neverPurchased = p && p->value(QStringLiteral("userNeverPurchased")).toBool();
-    }
+    if (!m_neverPurchased) m_neverPurchased = m_deps.prefs.value(QStringLiteral("userNeverPurchased")).toBool();
     return *m_neverPurchased;
 }
 
@@ -213,11 +157,9 @@ void AccountController::setFlag(bool &, std::optional<bool> &loaded, const char 
     loaded = value;
     const QString after = userType();
     if (before == after) return;
-    audienceChanged(after);
-    if (auto p = prefs()) {
-        if (value) p->setValue(QLatin1String(pref), true);
-        else p->remove(QLatin1String(pref));
-    }
+    onAudienceChanged(after);
+    if (value) m_deps.prefs.setValue(QLatin1String(pref), true);
+    else m_deps.prefs.remove(QLatin1String(pref));
 }
 
 void AccountController::setNewUserFlag(bool value) {
@@ -234,46 +176,43 @@ void AccountController::setNeverPurchasedFlag(bool value) {
 
 QCoro::Task<> AccountController::refreshUserStatus(StatusPollOptions options) {
     QPointer<AccountController> self(this);
-    auto &hooks = AccountHooks::instance();
-    const Instant started = hooks.now();
+    const Instant started = m_clock();
     if (options.minInterval && m_lastStatusRefresh && *m_lastStatusRefresh + *options.minInterval > started) co_return;
     std::exception_ptr failure;
     try {
-        const QString token = options.token ? *options.token : (m_current ? m_current->token : QString());
-        User user = co_await fetchUserStatus(token, options.withDevices, options.node, options.withUsage);
+        const QString token = options.token ? *options.token : (current() ? current()->token : QString());
+        VESK_AWAIT_AS(User user, fetchUserStatus(token, options.withDevices, options.node, options.withUsage));
         if (!self) co_return;
         if (options.markNew) {
             setNewUserFlag(true);
             setNeverPurchasedFlag(true);
         }
         setCurrentUser(user);
-        co_await saveCurrentUser(user);
+        VESK_AWAIT(saveCurrentUser(user));
         if (!self) co_return;
         m_lastStatusRefresh = started;
-        if (planRanOut(user.data)) detach(hooks.stopTunnel());
+        if (planRanOut(user.data)) m_tasks.start(m_deps.tunnel.stopTunnel());
         if (options.onDone) options.onDone(user);
         m_busy = false;
         emit changed();
-    } catch (...) {
+    } catch (const std::exception &) {
         failure = std::current_exception();
     }
     if (failure && self) {
         m_busy = false;
-        co_await handleAccountError(failure, options.onError, true, options.useMessage);
+        VESK_AWAIT(handleAccountError(failure, options.onError, true, options.useMessage));
     }
 }
 
 QCoro::Task<User> AccountController::fetchUserStatus(QString token, bool withDevices, std::optional<QString> node,
                                                      bool withUsage) {
-    auto client = api();
-    if (!client) throw MessageError();
     QString path = QStringLiteral("/light/dispatch/v2?cmd=status&token=") + queryValue(token);
     if (withDevices) path += QStringLiteral("&devices=1");
     if (withUsage) path += QStringLiteral("&used=1");
     if (node) path += QStringLiteral("&node=") + queryValue(*node);
     GetOptions get;
     get.rawBody = true;
-    QVariantMap reply = co_await client->sendGetRequest(path, get);
+    VESK_AWAIT_AS(QVariantMap reply, m_deps.api.sendGetRequest(path, get));
     if (reply.contains(QStringLiteral("error"))) throw ApiError(reply.value(QStringLiteral("error")));
     if (reply.value(QStringLiteral("status")).toString() != QLatin1String("ok")) {
         const QVariant user = reply.value(QStringLiteral("user"));
@@ -303,54 +242,61 @@ QCoro::Task<> AccountController::handleAccountError(std::exception_ptr error, st
     QPointer<AccountController> self(this);
     std::optional<QString> readable = errorMessageOf(error);
     if (!readable) {
-        readable = navTranslate(QStringLiteral("unexpected_error"));
+        readable = m_deps.l10n.translate(QStringLiteral("unexpected_error"));
         error = std::make_exception_ptr(MessageError(readable));
     }
     const QString message = useMessage ? *readable : QString();
-    auto &hooks = AccountHooks::instance();
     if (endsSession(message) && isSignedIn()) {
-        if (!hooks.viewContext()) co_return;
-        try {
-            co_await hooks.showDeviceLoggedOut();
-        } catch (...) {
-        }
-        if (self) co_await signOut({}, true);
+        VESK_AWAIT(endSessionByServer());
         co_return;
     }
     if (onError) onError(error);
     if (self && notify) emit changed();
 }
 
-QCoro::Task<> AccountController::signOut(std::function<void()> onDone, bool keepDevice) {
-    if (!HostState::instance().hostChosen()) co_return;
+QCoro::Task<> AccountController::endSessionByServer() {
     QPointer<AccountController> self(this);
-    auto &hooks = AccountHooks::instance();
-    const QString tid = m_current ? m_current->tokenId() : QString();
-    const QString token = m_current ? m_current->token : QString();
+    if (!m_deps.navigator.mounted() || !isSignedIn()) co_return;
+    VESK_AWAIT(m_deps.dialogs.show(DeviceLoggedOutDialog(m_deps.l10n)));
+    if (self) {
+        VESK_AWAIT(signOut({}, true));
+    }
+}
+
+QCoro::Task<bool> AccountController::endSessionOnError(QString message) {
+    if (!endsSession(message)) co_return false;
+    if (!m_deps.navigator.mounted()) co_return true;
+    if (!isSignedIn()) co_return false;
+    VESK_AWAIT(endSessionByServer());
+    co_return true;
+}
+
+QCoro::Task<> AccountController::signOut(std::function<void()> onDone, bool keepDevice) {
+    if (!m_deps.hosts.hostChosen()) co_return;
+    QPointer<AccountController> self(this);
+    const QString tid = current() ? current()->tokenId() : QString();
+    const QString token = current() ? current()->token : QString();
     std::optional<QString> identity;
-    if (isAdmin()) identity = userToJson(*m_current);
+    if (isAdmin()) identity = userToJson(*current());
     setCurrentUser(std::nullopt);
     m_pointsHistory.clear();
     try {
         if (!identity) {
-            co_await deleteSecureValue(QStringLiteral("user"));
+            VESK_AWAIT(m_deps.secure.remove(QStringLiteral("user")));
         } else {
             QVariantMap map = QJsonDocument::fromJson(identity->toUtf8()).object().toVariantMap();
             map.remove(QStringLiteral("data"));
-            co_await writeSecureValue(QStringLiteral("user"), userToJson(parseStoredUser(map)));
+            VESK_AWAIT(m_deps.secure.write(QStringLiteral("user"), userToJson(parseStoredUser(map))));
         }
         if (!self) co_return;
         std::optional<QCoro::Task<>> stopping;
-        if (hooks.tunnelUp()) stopping.emplace(hooks.stopTunnel());
-        if (hooks.viewContext() && parent()) {
-            if (auto *orders = parent()->findChild<AccessListController *>()) orders->resetAccesses();
-            if (auto *plans = parent()->findChild<PlansController *>()) plans->resetPlans();
-        }
-        if (!keepDevice && !tid.isEmpty()) detach(unbindDevice(tid, token));
+        if (m_deps.tunnel.tunneled()) stopping.emplace(m_deps.tunnel.stopTunnel());
+        if (m_deps.navigator.mounted()) emit signedOut();
+        if (!keepDevice && !tid.isEmpty()) m_tasks.start(unbindDevice(tid, token));
         if (stopping) co_await std::move(*stopping);
         if (onDone) onDone();
-    } catch (...) {
-        logMessage(QStringLiteral("Sign-out clean-up failed"));
+    } catch (const std::exception &e) {
+        logMessage(QStringLiteral("Sign-out clean-up failed: ") + QString::fromUtf8(e.what()));
     }
     if (self) emit changed();
 }
@@ -363,60 +309,54 @@ QCoro::Task<> AccountController::unbindDevice(QString tid, std::optional<QString
     m_busy = true;
     std::exception_ptr failure;
     try {
-        const QString t = token ? *token : (m_current ? m_current->token : QString());
-        User user = co_await deleteDeviceToken(t, tid);
+        const QString t = token ? *token : (current() ? current()->token : QString());
+        VESK_AWAIT_AS(User user, deleteDeviceToken(t, tid));
         if (!self) co_return;
         if (isSignedIn()) {
             setCurrentUser(user);
-            co_await saveCurrentUser(user);
+            VESK_AWAIT(saveCurrentUser(user));
         }
         if (onDone) onDone(user);
         if (self) m_busy = false;
-    } catch (...) {
+    } catch (const std::exception &) {
         failure = std::current_exception();
     }
     if (failure && self) {
         m_busy = false;
-        co_await handleAccountError(failure, onError);
+        VESK_AWAIT(handleAccountError(failure, onError));
     }
 }
 
 QCoro::Task<User> AccountController::deleteDeviceToken(QString token, QString tid) {
-    auto client = api();
-    if (!client) throw MessageError();
-    const QVariantMap reply = co_await client->sendGetRequest(QStringLiteral("/api/app/user/token/delete?token=") +
-                                                              queryValue(token) + QStringLiteral("&tid=") + queryValue(tid));
+    const QString path = QStringLiteral("/api/app/user/token/delete?token=") + queryValue(token) + QStringLiteral("&tid=") + queryValue(tid);
+    VESK_AWAIT_AS(const QVariantMap reply, m_deps.api.sendGetRequest(path));
     if (reply.contains(QStringLiteral("error"))) throw ApiError(reply.value(QStringLiteral("error")));
     co_return parseUserStatus(reply.value(QStringLiteral("data")).toMap());
 }
 
 void AccountController::registerDeviceQuietly() {
-    auto client = api();
-    if (!client) return;
-    detach([](std::shared_ptr<ApiClient> client) -> QCoro::Task<> {
-        try {
-            co_await client->sendPostRequest(QStringLiteral("/api/v2/device/register"));
-        } catch (...) {
-        }
-    }(client));
+    // The answer is not read: a failed registration is tried at the next start.
+    m_tasks.start([](ApiClient *client) -> QCoro::Task<> {
+        VESK_AWAIT(client->sendPostRequest(QStringLiteral("/api/v2/device/register")));
+    }(&m_deps.api));
 }
 
 QCoro::Task<User> AccountController::fetchGuestAccount() {
-    auto client = api();
-    auto tunnel = ServiceRegistry::instance().get<TunnelService>();
-    if (!client || !tunnel) throw MessageError();
-    if (tunnel->sign().isEmpty() || tunnel->securityVersion().isEmpty()) co_await loadSecurityProperties(*tunnel);
-    const TunnelIdentity id = tunnel->environment().identity ? tunnel->environment().identity() : TunnelIdentity{};
+    TunnelService *tunnel = &m_deps.tunnel;
+    if (tunnel->sign().isEmpty() || tunnel->securityVersion().isEmpty()) {
+        VESK_AWAIT(loadSecurityProperties(*tunnel));
+    }
+    AppContext &id = m_deps.context;
     OrderedMap body{{QStringLiteral("security_version"), tunnel->securityVersion()},
-                    {QStringLiteral("device_name"), id.deviceName.toLower()},
-                    {QStringLiteral("device_brand"), id.deviceBrand.toLower()},
-                    {QStringLiteral("device_model"), id.deviceModel.toLower()},
-                    {QStringLiteral("device_os_version"), id.osVersion.toLower()},
+                    {QStringLiteral("device_name"), id.deviceName().toLower()},
+                    {QStringLiteral("device_brand"), id.deviceBrand().toLower()},
+                    {QStringLiteral("device_model"), id.deviceModel().toLower()},
+                    {QStringLiteral("device_os_version"), id.osVersion().toLower()},
                     {QStringLiteral("sign"), tunnel->sign()}};
     PostOptions post;
     post.sign = false;
     post.rawBody = true;
-    const QVariantMap reply = co_await client->sendPostRequest(QStringLiteral("/api/v3/guest/get"), body, post);
+    VESK_AWAIT_AS(const QVariantMap reply, m_deps.api.sendPostRequest(QStringLiteral("/api/v3/guest/get"), body, post));
     if (reply.contains(QStringLiteral("error"))) throw ApiError(reply.value(QStringLiteral("error")));
     if (reply.value(QStringLiteral("status")).toString() == QLatin1String("ok")) co_return parseGuestUser(reply);
     throw MessageError(jsonTextForm(reply.value(QStringLiteral("reason"))));
@@ -429,15 +369,12 @@ QString normalizeAudienceTag(const QString &text) {
     return out;
 }
 
-bool matchesAudienceTag(const QVariant &tag, const AccountController *account) {
+bool AccountController::matchesAudienceTag(const QVariant &tag) const {
     const QString t = jsonTextForm(tag).value_or(QString());
-    auto &deps = NavDeps::instance();
-    if (t == QLatin1String("macos") || t == deps.channel() || t == deps.bundleId()) return true;
+    if (t == QLatin1String("macos") || t == AppContext::channel() || t == m_deps.context.bundleID().value_or(QString())) return true;
     const QString n = normalizeAudienceTag(t);
-    if (RemoteConfig::instance().appReviewSwitch() && n == QLatin1String("appreview")) return true;
-    if (!account && AppRouter::root()) account = AppRoot::instance()->account();
-    if (!account) return false;
-    const QString u = normalizeAudienceTag(account->userType());
+    if (m_deps.config.appReviewSwitch() && n == QLatin1String("appreview")) return true;
+    const QString u = normalizeAudienceTag(userType());
     if (n == u) return true;
     const bool loggedOut = u == QLatin1String("guest") || u == QLatin1String("anonymous");
     if (n == QLatin1String("loggedout")) return loggedOut;

@@ -1,4 +1,6 @@
 #pragma once
+#include "app/foundation/apitext.h"
+#include "app/foundation/taskscope.h"
 #include "app/foundation/user.h"
 
 #include <QCoro/QCoroTask>
@@ -13,27 +15,33 @@
 
 namespace vesk {
 
+class AnalyticsService;
 class ApiClient;
+class AppContext;
+class CurrentUser;
+class DialogService;
+class HostState;
+class LocalisationController;
+class Navigator;
 class Preferences;
+class RemoteConfig;
+class SecureValueStore;
+class TunnelService;
 
-// What the account holder sets off in other subsystems. Each reader has a
-// working default over the registry's services; tests replace them.
-struct AccountHooks {
-    std::function<QCoro::Task<>()> stopTunnel;
-    std::function<bool()> tunnelUp;
-    std::function<void()> buildMenus;
-    std::function<void()> precacheAllAds;
-    // Whether the node holder has nodes, and its re-check of the selection.
-    std::function<bool()> hasNodes;
-    std::function<void()> revalidateNodeSelection;
-    // Whether a window with a navigator is there to show dialogs in.
-    std::function<bool()> viewContext;
-    // Shows the logged-out dialog and completes when it closes.
-    std::function<QCoro::Task<>()> showDeviceLoggedOut;
-    std::function<Instant()> now;
-
-    static AccountHooks &instance();
-    static void reset();
+struct AccountDeps {
+    ApiClient &api;
+    HostState &hosts;
+    const RemoteConfig &config;
+    Preferences &prefs;
+    SecureValueStore &secure;
+    AnalyticsService &analytics;
+    AppContext &context;
+    CurrentUser &user;
+    TunnelService &tunnel;
+    DialogService &dialogs;
+    const Navigator &navigator;
+    const LocalisationController &l10n;
+    const ErrorReporter &errors;
 };
 
 struct StatusPollOptions {
@@ -60,7 +68,12 @@ class AccountController : public QObject {
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(bool ready READ isReady NOTIFY readyChanged)
 public:
-    explicit AccountController(QObject *parent = nullptr);
+    // Starts loading the stored user.
+    explicit AccountController(AccountDeps deps, QObject *parent = nullptr);
+
+    // The clock the plan time is measured against (tests move it).
+    void setClock(std::function<Instant()> clock) { m_clock = std::move(clock); }
+    Instant now() const { return m_clock(); }
 
     // --- the stored user
     bool isReady() const { return m_ready; }
@@ -68,7 +81,7 @@ public:
     QCoro::Task<std::optional<User>> ready();
     QCoro::Task<std::optional<User>> loadCachedUserStatus();
 
-    const std::optional<User> &current() const { return m_current; }
+    const std::optional<User> &current() const;
     void setCurrentUser(std::optional<User> user);
     QCoro::Task<> saveCurrentUser(User user);
 
@@ -104,19 +117,37 @@ public:
     // Registers this device with the backend; the answer is not read.
     void registerDeviceQuietly();
     QCoro::Task<User> fetchGuestAccount();
+    // The backend ended the session of a request outside this holder: with a
+    // window, the logged-out dialog, then sign-out keeping this device.
+    QCoro::Task<> endSessionByServer();
+    // The session-end path of the plan and order holders' errors: true when
+    // the message was taken as the end of the session (handled).
+    QCoro::Task<bool> endSessionOnError(QString message);
+
+    // Whether an audience tag of the configuration covers this user: the
+    // platform, channel or bundle, "appreview" under review, the user type,
+    // "loggedin" or "loggedout".
+    bool matchesAudienceTag(const QVariant &tag) const;
 
 Q_SIGNALS:
     void changed();
     void readyChanged();
+    // The user type changed (menus and advertisements follow it).
+    void audienceChanged(const QString &type);
+    // The user was signed out (orders and plans are dropped).
+    void signedOut();
+    // Plan time came back while the automatic node pick waits for it; a
+    // holder with nodes re-checks the selection and marks the pick done.
+    void nodeReselectionDue();
 
 private:
-    void audienceChanged(const QString &type);
-    std::shared_ptr<ApiClient> api() const;
-    std::shared_ptr<Preferences> prefs() const;
+    void onAudienceChanged(const QString &type);
     void setFlag(bool &field, std::optional<bool> &loaded, const char *pref, bool value);
 
+    AccountDeps m_deps;
+    std::function<Instant()> m_clock;
+    TaskScope m_tasks;
     bool m_ready = false;
-    std::optional<User> m_current;
     QSet<QString> m_retainedRoles;
     bool m_nodeAutoSelectDone = true;
     mutable std::optional<bool> m_isNewUser;
@@ -127,8 +158,5 @@ private:
 };
 
 QString normalizeAudienceTag(const QString &text);
-// Without a holder the window's one is used; without either only the tags of
-// the platform, channel and bundle match.
-bool matchesAudienceTag(const QVariant &tag, const AccountController *account = nullptr);
 
 } // namespace vesk

@@ -1,13 +1,12 @@
 #include "app/backend/apiclient.h"
 
-#include "app/foundation/apitext.h"
-#include "app/backend/backendenvironment.h"
 #include "app/backend/hoststate.h"
-#include "app/backend/remoteconfig.h"
 #include "app/backend/signrequest.h"
 #include "app/foundation/analyticsservice.h"
+#include "app/foundation/apitext.h"
 #include "app/foundation/appcontext.h"
-#include "app/foundation/detach.h"
+#include "app/foundation/configvalues.h"
+#include "app/foundation/localisationcontroller.h"
 #include "app/foundation/logsink.h"
 
 #include <QElapsedTimer>
@@ -48,14 +47,19 @@ QString transportCode(TransportKind kind) {
     return QStringLiteral("error_9500");
 }
 
-ApiClient::ApiClient() = default;
+ApiClient::ApiClient(AppContext &context, HostState &hosts, const ConfigValues &config, const Preferences &prefs,
+                     const LocalisationController &l10n, AnalyticsService &analytics, QString signTable, QObject *parent)
+    : QObject(parent), m_context(context), m_hosts(hosts), m_config(config), m_prefs(prefs), m_l10n(l10n),
+      m_analytics(analytics), m_signTable(std::move(signTable)),
+      m_freshness([&context] { return context.lang(); }, [&hosts] { return hosts.hostChosen(); }) {}
+
 ApiClient::~ApiClient() = default;
 
-std::vector<std::pair<QString, QString>> clipboardQueryParameters() {
+std::vector<std::pair<QString, QString>> ApiClient::clipboardQueryParameters() const {
     std::vector<std::pair<QString, QString>> out;
-    const QString names = RemoteConfig::instance().value(QStringLiteral("req_append_clipboard_data")).value_or(QString());
+    const QString names = m_config.value(QStringLiteral("req_append_clipboard_data")).value_or(QString());
     if (names.isEmpty()) return out;
-    const QVariantMap data = AppContext::instance().clipboardData();
+    const QVariantMap data = m_context.clipboardData();
     for (const QString &name : names.split(QLatin1Char('|'))) {
         const auto it = data.constFind(name);
         if (it == data.constEnd() || it->isNull()) continue;
@@ -70,7 +74,6 @@ std::vector<std::pair<QString, QString>> clipboardQueryParameters() {
 }
 
 std::vector<std::pair<QString, QString>> ApiClient::commonQuery(const GetOptions &options) const {
-    const auto &env = backendEnvironment();
     QString channel = kChannel;
     if (options.channel) {
         if (breaksQuery(*options.channel))
@@ -78,11 +81,11 @@ std::vector<std::pair<QString, QString>> ApiClient::commonQuery(const GetOptions
         else
             channel = options.channel->left(kMaxChannelLength);
     }
-    return {{QStringLiteral("app"), AppContext::instance().app()},
-            {QStringLiteral("version"), env.version()},
-            {QStringLiteral("lang"), options.lang ? *options.lang : env.language()},
+    return {{QStringLiteral("app"), m_context.app()},
+            {QStringLiteral("version"), m_context.version().value_or(QString())},
+            {QStringLiteral("lang"), options.lang ? *options.lang : m_context.lang()},
             {QStringLiteral("platform"), kPlatform},
-            {QStringLiteral("device"), AppContext::instance().deviceId()},
+            {QStringLiteral("device"), m_context.deviceId()},
             {QStringLiteral("channel"), channel}};
 }
 
@@ -91,36 +94,35 @@ QString ApiClient::buildGetText(QString path, const GetOptions &options, QString
     if (!options.rawUrl && !path.isEmpty() && !path.startsWith(QLatin1Char('/'))) path.prepend(QLatin1Char('/'));
     if (options.commonQuery) path += joinQuery(commonQuery(options), querySeparator(path));
     path += joinQuery(clipboardQueryParameters(), querySeparator(path));
-    QString b = options.rawUrl ? QString() : HostState::instance().apiHost();
+    QString b = options.rawUrl ? QString() : m_hosts.apiHost();
     if (!options.baseUrl.isEmpty() && path.size() >= options.baseUrl.size()) {
         path = path.mid(options.baseUrl.size());
         b = options.baseUrl;
     }
     path = encodeUri(path);
-    if (options.sign) path = signRequest(path);
+    if (options.sign) path = signRequest(path, QDateTime::currentMSecsSinceEpoch(), m_signTable);
     if (base) *base = b;
     return path;
 }
 
 OrderedMap ApiClient::buildPostBody(OrderedMap body, const PostOptions &options) const {
-    const auto &env = backendEnvironment();
-    body.insert(QStringLiteral("app"), AppContext::instance().app());
-    body.insert(QStringLiteral("version"), env.version());
-    body.insert(QStringLiteral("lang"), env.language());
+    body.insert(QStringLiteral("app"), m_context.app());
+    body.insert(QStringLiteral("version"), m_context.version().value_or(QString()));
+    body.insert(QStringLiteral("lang"), m_context.lang());
     body.insert(QStringLiteral("platform"), kPlatform);
-    body.insert(QStringLiteral("device"), AppContext::instance().deviceId());
+    body.insert(QStringLiteral("device"), m_context.deviceId());
     body.insert(QStringLiteral("channel"), kChannel);
     // JSON values cannot reach the query, so clipboard values go in as they are.
-    const QString names = RemoteConfig::instance().value(QStringLiteral("req_append_clipboard_data")).value_or(QString());
+    const QString names = m_config.value(QStringLiteral("req_append_clipboard_data")).value_or(QString());
     if (!names.isEmpty()) {
-        const QVariantMap data = AppContext::instance().clipboardData();
+        const QVariantMap data = m_context.clipboardData();
         for (const QString &name : names.split(QLatin1Char('|'))) {
             const auto it = data.constFind(name);
             if (it != data.constEnd() && !it->isNull()) body.insert(name, it->toString());
         }
     }
     if (options.sign) {
-        const QString digest = signRequest(body, options.signVersion);
+        const QString digest = signRequest(body, options.signVersion, QDateTime::currentMSecsSinceEpoch(), m_signTable);
         body.insert(QStringLiteral("sign"), digest);
     }
     return body;
@@ -128,12 +130,12 @@ OrderedMap ApiClient::buildPostBody(OrderedMap body, const PostOptions &options)
 
 namespace {
 
-ApiResult formatErrorResult(const QString &text) {
+ApiResult formatErrorResult(const QString &text, const LocalisationController &l10n) {
     ApiTransportError raw{QStringLiteral("FormatException"), QStringLiteral("FormatException: ") + text, true};
     return {{QStringLiteral("error"),
              QVariantMap{{QStringLiteral("raw"), QVariant::fromValue(raw)},
                          {QStringLiteral("reason"), raw.text},
-                         {QStringLiteral("message"), backendEnvironment().translate(QStringLiteral("error_9500"), {})},
+                         {QStringLiteral("message"), l10n.translate(QStringLiteral("error_9500"))},
                          {QStringLiteral("error_code"), QStringLiteral("error_9500")}}}};
 }
 
@@ -146,30 +148,31 @@ QCoro::Task<ApiResult> ApiClient::sendGetRequest(QString path, GetOptions option
     try {
         text = buildGetText(std::move(path), options, &base);
     } catch (const FormatError &e) {
-        co_return formatErrorResult(QString::fromUtf8(e.what()));
+        co_return formatErrorResult(QString::fromUtf8(e.what()), m_l10n);
     }
     const QString urlText = base + text;
     const QUrl url = QUrl::fromEncoded(urlText.toUtf8(), QUrl::StrictMode);
     auto pending = exchange(*nam, url, QByteArrayLiteral("GET"), {}, options.retries, options.timeout);
-    co_return co_await handleApiResponse(std::move(pending), std::move(nam), base, options.rawBody, url,
-                                         QStringLiteral("GET"), options.rawUrl);
+    auto handled = handleApiResponse(std::move(pending), std::move(nam), base, options.rawBody, url, QStringLiteral("GET"),
+                                     options.rawUrl);
+    co_return co_await std::move(handled);
 }
 
 QCoro::Task<ApiResult> ApiClient::sendPostRequest(QString path, OrderedMap body, PostOptions options) {
     NetworkManagerPtr nam(new QNetworkAccessManager());
-    const QString base = HostState::instance().apiHost();
+    const QString base = m_hosts.apiHost();
     QUrl url;
     try {
         if (!path.isEmpty() && !path.startsWith(QLatin1Char('/'))) path.prepend(QLatin1Char('/'));
         url = QUrl::fromEncoded((base + encodeUri(path)).toUtf8(), QUrl::StrictMode);
     } catch (const FormatError &e) {
-        co_return formatErrorResult(QString::fromUtf8(e.what()));
+        co_return formatErrorResult(QString::fromUtf8(e.what()), m_l10n);
     }
     const OrderedMap fields = buildPostBody(std::move(body), options);
     const QByteArray bytes = toCompactJson(QVariant::fromValue(fields)).toUtf8();
     auto pending = exchange(*nam, url, QByteArrayLiteral("POST"), bytes, 3, std::nullopt);
-    co_return co_await handleApiResponse(std::move(pending), std::move(nam), base, options.rawBody, url,
-                                         QStringLiteral("POST"), false);
+    auto handled = handleApiResponse(std::move(pending), std::move(nam), base, options.rawBody, url, QStringLiteral("POST"), false);
+    co_return co_await std::move(handled);
 }
 
 namespace {

@@ -19,7 +19,12 @@ class QNetworkAccessManager;
 namespace vesk {
 
 class AnalyticsService;
-class TunnelService;
+class AppContext;
+class DeploymentSettings;
+class ConfigValues;
+class HostState;
+class LocalisationController;
+class Preferences;
 
 // Qt objects that a coroutine may finish with inside their own signals are
 // deleted from the event loop, never in place.
@@ -91,12 +96,12 @@ struct PostOptions {
 class ApiClient : public QObject {
     Q_OBJECT
 public:
-    ApiClient();
+    // signTable: the signer's eleven replacement characters.
+    ApiClient(AppContext &context, HostState &hosts, const ConfigValues &config, const Preferences &prefs,
+              const LocalisationController &l10n, AnalyticsService &analytics, QString signTable, QObject *parent = nullptr);
     ~ApiClient() override;
 
-    void setAnalytics(std::shared_ptr<AnalyticsService> analytics) { m_analytics = std::move(analytics); }
-    void setTunnelService(std::shared_ptr<TunnelService> tunnel) { m_tunnel = std::move(tunnel); }
-    std::shared_ptr<TunnelService> tunnelService() const { return m_tunnel; }
+    HostState &hosts() const { return m_hosts; }
 
     QCoro::Task<ApiResult> sendGetRequest(QString path, GetOptions options = GetOptions());
     QCoro::Task<ApiResult> sendPostRequest(QString path, OrderedMap body = OrderedMap(), PostOptions options = PostOptions());
@@ -114,6 +119,14 @@ public:
     void mergeLastModified(const QVariant &value, bool clear = false) { m_freshness.mergeLastModified(value, clear); }
     void clearFetchState() { m_freshness.clearFetchState(); }
 
+    // The extra request parameters named by "req_append_clipboard_data";
+    // values that could add or cut query parameters are dropped.
+    std::vector<std::pair<QString, QString>> clipboardQueryParameters() const;
+
+Q_SIGNALS:
+    // An answer says the server's configuration is newer than ours.
+    void configStale();
+
 private:
     struct Exchange;
     QCoro::Task<ApiRawResponse> exchange(QNetworkAccessManager &nam, QUrl url, QByteArray method, QByteArray body,
@@ -123,14 +136,15 @@ private:
     ApiResult failureResult(const TransportFailure &failure, const QUrl &url);
     std::vector<std::pair<QString, QString>> commonQuery(const GetOptions &options) const;
 
-    std::shared_ptr<AnalyticsService> m_analytics;
-    std::shared_ptr<TunnelService> m_tunnel;
+    AppContext &m_context;
+    HostState &m_hosts;
+    const ConfigValues &m_config;
+    const Preferences &m_prefs;
+    const LocalisationController &m_l10n;
+    AnalyticsService &m_analytics;
+    QString m_signTable;
     FetchFreshness m_freshness;
 };
-
-// The extra request parameters named by "req_append_clipboard_data"; values
-// that could add or cut query parameters are dropped.
-std::vector<std::pair<QString, QString>> clipboardQueryParameters();
 
 // Decodes an answer body by its Content-Type: none for an empty body, a map
 // for a one-line JSON object, else {"data": text}. Throws TransportFailure
@@ -142,7 +156,7 @@ QString scrubReason(const QString &text, const QUrl &url, const QString &urlText
 
 // Adds the public root certificate (and a development one, when the
 // development settings name it) to the process-wide trust store.
-void installExtraRootCertificate();
+void installExtraRootCertificate(const DeploymentSettings &settings);
 
 } // namespace vesk
 

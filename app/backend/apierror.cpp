@@ -1,7 +1,5 @@
 #include "app/backend/apierror.h"
 
-#include "app/backend/backendenvironment.h"
-
 #include <QVariantMap>
 #include <stdexcept>
 
@@ -16,7 +14,9 @@ ApiError::ApiError(const QVariant &error) {
         return v.toString();
     };
     const auto message = text("message");
-    m_message = message ? *message : backendEnvironment().translate(QStringLiteral("error_503"), {});
+    // The backend client gives every error map it returns a message; a map
+    // from elsewhere without one names the generic failure by its key.
+    m_message = message ? *message : QStringLiteral("error_503");
     m_reason = text("reason");
     m_what = toString().toUtf8();
 }

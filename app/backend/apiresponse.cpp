@@ -2,14 +2,12 @@
 // times, and the one result map for every outcome.
 #include "app/backend/apiclient.h"
 
-#include "app/foundation/apitext.h"
-#include "app/backend/backendenvironment.h"
 #include "app/backend/hoststate.h"
-#include "app/backend/remoteconfig.h"
 #include "app/foundation/analyticsservice.h"
-#include "app/foundation/detach.h"
+#include "app/foundation/apitext.h"
+#include "app/foundation/localisationcontroller.h"
+#include "app/foundation/logsink.h"
 #include "app/foundation/preferences.h"
-#include "app/foundation/serviceregistry.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -89,9 +87,8 @@ ApiResult ApiClient::failureResult(const TransportFailure &failure, const QUrl &
     const QString code = transportCode(failure.kind());
     const ApiTransportError &error = failure.error();
     const QString urlText = QString::fromUtf8(url.toEncoded());
-    // The handle set at start-up, else whatever the registry holds by now.
-    const auto analytics = m_analytics ? m_analytics : ServiceRegistry::instance().get<AnalyticsService>();
-    if (analytics) {
+    AnalyticsService *analytics = &m_analytics;
+    {
         QString reason = scrubReason(error.text, url, urlText);
         QString type = error.type;
         const qsizetype colon = reason.indexOf(QStringLiteral(": "));
@@ -122,7 +119,7 @@ ApiResult ApiClient::failureResult(const TransportFailure &failure, const QUrl &
     return {{QStringLiteral("error"),
              QVariantMap{{QStringLiteral("raw"), QVariant::fromValue(error)},
                          {QStringLiteral("reason"), error.text},
-                         {QStringLiteral("message"), backendEnvironment().translate(code, {})},
+                         {QStringLiteral("message"), m_l10n.translate(code)},
                          {QStringLiteral("error_code"), code}}}};
 }
 
@@ -138,9 +135,8 @@ QCoro::Task<ApiResult> ApiClient::handleApiResponse(QCoro::Task<ApiRawResponse> 
         nam.reset();
 
         if (!rawUrl && !base.isEmpty()) {
-            auto &hosts = HostState::instance();
-            QString pinned;
-            if (auto prefs = ServiceRegistry::instance().get<Preferences>()) pinned = prefs->value(QStringLiteral("host")).toString();
+            HostState &hosts = m_hosts;
+            const QString pinned = m_prefs.value(QStringLiteral("host")).toString();
             if (!hosts.candidateHosts().contains(base) && base != pinned)
                 throw TransportFailure(TransportKind::Other, {QStringLiteral("_Exception"), QStringLiteral("Exception: Host changed"), true});
         }
@@ -152,16 +148,16 @@ QCoro::Task<ApiResult> ApiClient::handleApiResponse(QCoro::Task<ApiRawResponse> 
             if (lastModified.typeId() == QMetaType::QVariantMap && modified.contains(QStringLiteral("config")) &&
                 m_freshness.fetchedAt(QStringLiteral("config"))) {
                 if (m_freshness.needsRefresh(QStringLiteral("config"))) {
-                    RefreshConfigOptions options;
-                    options.useServerTime = true;
-                    detach([](RefreshConfigOptions o) -> QCoro::Task<> { co_await refreshRemoteConfig(o); }(options));
+                    emit configStale();
                 } else {
                     FetchFreshness::RefreshOptions o;
                     o.requireServerTime = false;
                     if (!m_freshness.needsRefresh(QStringLiteral("config"), o)) m_freshness.markFetched(QStringLiteral("config"));
                 }
             }
-        } catch (...) {
+        } catch (const std::exception &e) {
+            // A modification time out of range leaves the answer as it is.
+            logMessage(QStringLiteral("Server modification times not read: ") + QString::fromUtf8(e.what()));
         }
 
         const bool success = answer.status >= 200 && answer.status <= 299;
@@ -174,14 +170,19 @@ QCoro::Task<ApiResult> ApiClient::handleApiResponse(QCoro::Task<ApiRawResponse> 
             ApiResult out;
             if (body && body->contains(QStringLiteral("error"))) {
                 out = *body;
+                QVariant error = out.value(QStringLiteral("error"));
+                if (error.typeId() == QMetaType::QVariantMap && !error.toMap().contains(QStringLiteral("message"))) {
+                    QVariantMap withMessage = error.toMap();
+                    withMessage.insert(QStringLiteral("message"), m_l10n.translate(QStringLiteral("error_503")));
+                    out.insert(QStringLiteral("error"), withMessage);
+                }
             } else {
-                const auto &env = backendEnvironment();
-                const QString key = env.hasTranslation(QStringLiteral("error_503_with_code")) ? QStringLiteral("error_503_with_code")
-                                                                                               : QStringLiteral("error_503");
+                const bool withCode = m_l10n.tables().value(m_l10n.language()).contains(QStringLiteral("error_503_with_code"));
+                const QString key = withCode ? QStringLiteral("error_503_with_code") : QStringLiteral("error_503");
                 QVariantMap error{{QStringLiteral("code"), answer.status},
                                   {QStringLiteral("reason"), answer.reasonPhrase.isNull() ? QVariant() : QVariant(QString::fromLatin1(answer.reasonPhrase))},
                                   {QStringLiteral("message"),
-                                   env.translate(key, {{QStringLiteral("code"), QString::number(answer.status)},
+                                   m_l10n.translate(key, {{QStringLiteral("code"), QString::number(answer.status)},
                                                        {QStringLiteral("phrase"), QString::fromLatin1(answer.reasonPhrase)}})}};
                 if (body)
                     for (auto it = body->begin(); it != body->end(); ++it) error.insert(it.key(), it.value());

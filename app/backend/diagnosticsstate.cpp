@@ -7,18 +7,17 @@
 #include "app/backend/hostrecheck.h"
 #include "app/backend/hoststate.h"
 #include "app/backend/remoteconfig.h"
-#include "app/ui/dialogbuilders.h"
-#include "app/ui/urlopener.h"
 #include "app/foundation/appcontext.h"
-#include "app/shell/approuter.h"
-#include "app/foundation/detach.h"
+#include "app/foundation/awaitnamed.h"
 #include "app/foundation/localisationcontroller.h"
 #include "app/foundation/logsink.h"
-#include "app/shell/openroute.h"
-#include "app/foundation/packageinfo.h"
 #include "app/foundation/preferences.h"
-#include "app/foundation/serviceregistry.h"
+#include "app/foundation/securevaluestore.h"
+#include "app/tunnel/tunnelservice.h"
+#include "app/ui/dialogbuilders.h"
+#include "app/ui/navigator.h"
 #include "app/ui/theme.h"
+#include "app/ui/urlopener.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDateTime>
@@ -35,32 +34,6 @@ namespace {
 const QString kDefaultApp = QStringLiteral("vesk");
 constexpr int kGlyphDone = 0xE33D;
 
-DiagnosticsHooks defaults() {
-    DiagnosticsHooks h;
-    h.coreVersion = []() -> QCoro::Task<QVariant> { co_return QVariant(); };
-    h.deviceInfo = [] {
-        return QVariantMap{{QStringLiteral("computerName"), QSysInfo::machineHostName()},
-                           {QStringLiteral("kernelVersion"), QSysInfo::kernelVersion()},
-                           {QStringLiteral("osRelease"), QSysInfo::prettyProductName()},
-                           {QStringLiteral("arch"), QSysInfo::currentCpuArchitecture()}};
-    };
-    h.hasInvalidCharacters = [](const QString &text) {
-        static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9_.-]*$"));
-        return !allowed.match(text).hasMatch();
-    };
-    h.copyText = [](const QString &text) {
-        if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) app->clipboard()->setText(text);
-    };
-    return h;
-}
-
-QString l10nText(const QString &key, const std::optional<QString> &fallback = std::nullopt, const QVariantMap &params = {}) {
-    if (LocalisationController *l10n = findLocalisation()) return l10n->translate(key, params, fallback);
-    return fallback.value_or(key);
-}
-
-std::shared_ptr<Preferences> prefs() { return ServiceRegistry::instance().get<Preferences>(); }
-
 AppDialog errorDialog(const QString &title) {
     AppDialog d;
     d.icon = DialogIcon::picture(kErrorPicture, QColor::fromRgba(kErrorRed));
@@ -71,23 +44,29 @@ AppDialog errorDialog(const QString &title) {
 
 } // namespace
 
-DiagnosticsHooks &diagnosticsHooks() {
-    static DiagnosticsHooks hooks = defaults();
-    return hooks;
+QVariantMap diagnosticsDeviceInfo() {
+    return QVariantMap{{QStringLiteral("computerName"), QSysInfo::machineHostName()},
+                       {QStringLiteral("kernelVersion"), QSysInfo::kernelVersion()},
+                       {QStringLiteral("osRelease"), QSysInfo::prettyProductName()},
+                       {QStringLiteral("arch"), QSysInfo::currentCpuArchitecture()}};
 }
 
-void resetDiagnosticsHooks() { diagnosticsHooks() = defaults(); }
+bool hasInvalidAppWordCharacters(const QString &word) {
+    static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9_.-]*\\z"));
+    return !allowed.match(word).hasMatch();
+}
 
-DiagnosticsState::DiagnosticsState(QObject *parent) : QObject(parent) {
-    m_hostUrl = HostState::instance().apiHost();
-    m_appWord = AppContext::instance().app();
+DiagnosticsState::DiagnosticsState(DiagnosticsDeps deps, QObject *parent)
+    : QObject(parent), m_deps(deps), m_tasks(deps.errors) {
+    m_hostUrl = m_deps.hosts.apiHost();
+    m_appWord = m_deps.context.app();
     QPointer<DiagnosticsState> self(this);
-    detach([](QPointer<DiagnosticsState> s) -> QCoro::Task<> {
-        const QVariant version = co_await diagnosticsHooks().coreVersion();
+    m_tasks.start([](QPointer<DiagnosticsState> s, TunnelService *tunnel) -> QCoro::Task<> {
+        VESK_AWAIT_AS(const std::optional<QString> version, tunnel->getTunnelVersion());
         if (!s) co_return;
-        s->m_coreVersion = version;
+        s->m_coreVersion = version ? QVariant(*version) : QVariant();
         s->rebuild();
-    }(self));
+    }(self, &m_deps.tunnel));
     connect(&m_refresh, &QTimer::timeout, this, &DiagnosticsState::tick);
     m_refresh.start(3000);
 }
@@ -96,37 +75,41 @@ DiagnosticsState::~DiagnosticsState() { *m_alive = false; }
 
 void DiagnosticsState::tick() {
     bool pending = false;
-    for (const auto &[host, record] : HostState::instance().probeRecords())
+    for (const auto &[host, record] : m_deps.hosts.probeRecords())
         if (record.value(QStringLiteral("status")).toInt() == 0) pending = true;
     if (!pending) m_refresh.stop();
     rebuild();
 }
 
+QString DiagnosticsState::text(const QString &key, const std::optional<QString> &fallback, const QVariantMap &params) const {
+    return m_deps.l10n.translate(key, params, fallback);
+}
+
 QString DiagnosticsState::row(const QString &key, const QString &prefix, const QString &name, const QString &value) const {
-    return l10nText(key, prefix + value, {{name, value}});
+    return text(key, prefix + value, {{name, value}});
 }
 
 QStringList DiagnosticsState::infoRows() const {
-    auto info = ServiceRegistry::instance().get<PackageInfo>();
+    const PackageInfo *info = &m_deps.context.package();
     const QString core = m_coreVersion.typeId() == QMetaType::QString ? m_coreVersion.toString() : QStringLiteral("N/A");
     return {row(QStringLiteral("app_core"), QStringLiteral("Core ==> "), QStringLiteral("core"), core),
             row(QStringLiteral("app_bundle_id"), QStringLiteral("Bundle ID ==> "), QStringLiteral("bundleID"), info ? info->packageName : QString()),
             row(QStringLiteral("app_build_number"), QStringLiteral("Build Number ==> "), QStringLiteral("buildNumber"), info ? info->buildNumber : QString()),
-            row(QStringLiteral("app_channel"), QStringLiteral("Channel ==> "), QStringLiteral("channel"), discoveryEnvironment().channel),
-            row(QStringLiteral("app_source"), QStringLiteral("Source ==> "), QStringLiteral("source"), AppContext::instance().clipboardSource()),
-            row(QStringLiteral("app_device"), QStringLiteral("Device ==> "), QStringLiteral("device"), AppContext::instance().deviceId())};
+            row(QStringLiteral("app_channel"), QStringLiteral("Channel ==> "), QStringLiteral("channel"), m_deps.discovery.settings().channel),
+            row(QStringLiteral("app_source"), QStringLiteral("Source ==> "), QStringLiteral("source"), m_deps.context.clipboardSource()),
+            row(QStringLiteral("app_device"), QStringLiteral("Device ==> "), QStringLiteral("device"), m_deps.context.deviceId())};
 }
 
 QStringList DiagnosticsState::clipboardRows() const {
-    const QVariantMap data = AppContext::instance().clipboardData();
+    const QVariantMap data = m_deps.context.clipboardData();
     QStringList out;
     for (auto it = data.cbegin(); it != data.cend(); ++it) out << it.key() + QStringLiteral(" ==> ") + it.value().toString();
-    if (out.isEmpty()) out << l10nText(QStringLiteral("clipboard_data_empty"), QStringLiteral("-- No Data --"));
+    if (out.isEmpty()) out << text(QStringLiteral("clipboard_data_empty"), QStringLiteral("-- No Data --"));
     return out;
 }
 
 QStringList DiagnosticsState::deviceRows() const {
-    const QVariantMap info = diagnosticsHooks().deviceInfo();
+    const QVariantMap info = diagnosticsDeviceInfo();
     QStringList out;
     for (auto it = info.cbegin(); it != info.cend(); ++it) out << it.key() + QStringLiteral(" ==> ") + it.value().toString();
     return out;
@@ -134,7 +117,7 @@ QStringList DiagnosticsState::deviceRows() const {
 
 QVariantList DiagnosticsState::probeRows() const {
     QVariantList out;
-    for (const auto &[host, record] : HostState::instance().probeRecords()) {
+    for (const auto &[host, record] : m_deps.hosts.probeRecords()) {
         const int status = record.value(QStringLiteral("status")).toInt();
         QString time = record.value(QStringLiteral("start")).toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         if (status != 0) time += QStringLiteral(" ") + QString::number(record.value(QStringLiteral("duration")).toLongLong()) + QStringLiteral("ms");
@@ -144,8 +127,8 @@ QVariantList DiagnosticsState::probeRows() const {
 }
 
 QVariantList DiagnosticsState::sections() const {
-    auto &hs = HostState::instance();
-    auto &env = discoveryEnvironment();
+    HostState &hs = m_deps.hosts;
+    const DiscoverySettings &env = m_deps.discovery.settings();
     auto entries = [&](const QStringList &texts) {
         QVariantList out;
         for (const QString &t : texts) {
@@ -156,11 +139,11 @@ QVariantList DiagnosticsState::sections() const {
         return out;
     };
     auto section = [&](const QString &key, const QString &fallback, const QString &kind, const QStringList &texts) {
-        return QVariantMap{{QStringLiteral("title"), l10nText(key, fallback)}, {QStringLiteral("kind"), kind}, {QStringLiteral("entries"), entries(texts)}};
+        return QVariantMap{{QStringLiteral("title"), text(key, fallback)}, {QStringLiteral("kind"), kind}, {QStringLiteral("entries"), entries(texts)}};
     };
     const DiagnosticsState *self = this;
     Q_UNUSED(self);
-    const DiscoveryTables &tables = env.builtIn();
+    const DiscoveryTables &tables = env.tables;
     QVariantList out;
     out << section(QStringLiteral("domain_list"), QStringLiteral("Domain List"), QStringLiteral("host"), hs.candidateHosts());
     out << section(QStringLiteral("needle_list"), QStringLiteral("Needle List"), QStringLiteral("needle"), hs.needles());
@@ -173,22 +156,24 @@ QVariantList DiagnosticsState::sections() const {
 }
 
 QString DiagnosticsState::hostHint() const {
-    const QStringList hosts = HostState::instance().candidateHosts();
+    const QStringList hosts = m_deps.hosts.candidateHosts();
     return hosts.isEmpty() ? QString() : hosts.constFirst();
 }
 
-void DiagnosticsState::copy(const QString &text) { diagnosticsHooks().copyText(text); }
+void DiagnosticsState::copy(const QString &value) {
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) app->clipboard()->setText(value);
+}
 
-void DiagnosticsState::openLink(const QString &text) {
+void DiagnosticsState::openLink(const QString &link) {
     OpenUrlOptions options;
     options.origin = UrlOrigin::Outside;
-    detach(openUrl(text, options));
+    m_deps.urls.startOpenUrl(link, options);
 }
 
 void DiagnosticsState::testHost(const QString &host) {
     rebuild();
     QPointer<DiagnosticsState> self(this);
-    detach([](QString h, QPointer<DiagnosticsState> s) -> QCoro::Task<> {
+    m_tasks.start([](QString h, QPointer<DiagnosticsState> s, HostDiscovery *discovery) -> QCoro::Task<> {
         std::function<void(const QVariantMap &)> onAnswer = [h, s](const QVariantMap &answer) {
             if (!s) return;
             s->rebuild();
@@ -196,14 +181,14 @@ void DiagnosticsState::testHost(const QString &host) {
             if (message.typeId() != QMetaType::QString) return;
             AppDialog d = errorDialog(h);
             d.message = message.toString();
-            DialogService::instance().open(d);
+            s->m_deps.dialogs.open(d);
         };
-        co_await probeHost(h, onAnswer);
-    }(host, self));
+        VESK_AWAIT(discovery->probeHost(h, onAnswer));
+    }(host, self, &m_deps.discovery));
     if (!m_refresh.isActive()) m_refresh.start(3000);
 }
 
-void DiagnosticsState::runNeedleTest(const QString &url) { detach(needleTest(url)); }
+void DiagnosticsState::runNeedleTest(const QString &url) { m_tasks.start(needleTest(url)); }
 
 QCoro::Task<> DiagnosticsState::needleTest(QString given) {
     if (m_needleBusy) co_return;
@@ -229,22 +214,22 @@ QCoro::Task<> DiagnosticsState::needleTest(QString given) {
     };
     if (url.isEmpty()) {
         undo();
-        AppDialog d = errorDialog(l10nText(QStringLiteral("needle_url_invalid_title"), QStringLiteral("Needle Test Failed")));
-        d.message = l10nText(QStringLiteral("needle_url_invalid_msg"), QStringLiteral("Url is required"));
-        DialogService::instance().open(d);
+        AppDialog d = errorDialog(text(QStringLiteral("needle_url_invalid_title"), QStringLiteral("Needle Test Failed")));
+        d.message = text(QStringLiteral("needle_url_invalid_msg"), QStringLiteral("Url is required"));
+        m_deps.dialogs.open(d);
         co_return;
     }
-    const QStringList hosts = co_await fetchFallbackPageHosts(url);
+    VESK_AWAIT_AS(const QStringList hosts, m_deps.discovery.fetchFallbackPageHosts(url));
     if (!self) co_return;
     AppDialog d;
     d.icon = DialogIcon::glyph(kGlyphDone, 60, QColor(Qt::darkGreen));
     d.title = url;
     d.messages = hosts;
-    DialogService::instance().open(d);
+    m_deps.dialogs.open(d);
     undo();
 }
 
-void DiagnosticsState::switchServiceApp() { detach(switchService()); }
+void DiagnosticsState::switchServiceApp() { m_tasks.start(switchService()); }
 
 QCoro::Task<> DiagnosticsState::switchService() {
     if (m_busy) co_return;
@@ -257,37 +242,36 @@ QCoro::Task<> DiagnosticsState::switchService() {
         self->m_busy = false;
         self->rebuild();
     };
-    if (diagnosticsHooks().hasInvalidCharacters(m_appWord)) {
+    if (hasInvalidAppWordCharacters(m_appWord)) {
         stop();
-        AppDialog d = errorDialog(l10nText(QStringLiteral("brain_app_invalid")));
-        d.message = l10nText(QStringLiteral("invalid_character"));
-        DialogService::instance().open(d);
+        AppDialog d = errorDialog(text(QStringLiteral("brain_app_invalid")));
+        d.message = text(QStringLiteral("invalid_character"));
+        m_deps.dialogs.open(d);
         co_return;
     }
-    auto &hs = HostState::instance();
+    HostState &hs = m_deps.hosts;
     if (!url.isEmpty()) {
-        // Named, not a temporary of the co_await expression: the compiler
-        // destroys such temporaries twice, and the guard inside must not be.
         std::function<void(const QVariantMap &)> onAnswer = [self, url](const QVariantMap &a) {
-            if (!a.contains(QStringLiteral("mark"))) return;
-            auto &state = HostState::instance();
+            if (!self || !a.contains(QStringLiteral("mark"))) return;
+            HostState &state = self->m_deps.hosts;
             state.setApiHost(url);
             state.setHostChosen(true);
-            if (auto p = prefs()) p->setValue(QStringLiteral("host"), state.apiHost());
+            self->m_deps.prefs.setValue(QStringLiteral("host"), state.apiHost());
             state.updateTestHubProperty();
-            if (self) detach(self->applyServiceApp());
+            self->m_tasks.start(self->applyServiceApp());
             if (!state.apiHostInList()) {
                 // Refresh the candidate lists while the typed host stays in use.
                 DiscoverOptions again;
                 again.keepSavedList = true;
-                again.onChosen = [url] {
-                    HostState::instance().setApiHost(url);
-                    HostState::instance().updateTestHubProperty();
+                HostState *hosts = &state;
+                again.onChosen = [url, hosts] {
+                    hosts->setApiHost(url);
+                    hosts->updateTestHubProperty();
                 };
-                detach(discoverHosts(std::move(again)));
+                self->m_tasks.start(self->m_deps.discovery.discoverHosts(std::move(again)));
             }
         };
-        const std::optional<QVariantMap> answer = co_await probeHost(url, onAnswer);
+        VESK_AWAIT_AS(const std::optional<QVariantMap> answer, m_deps.discovery.probeHost(url, onAnswer));
         if (!self) co_return;
         if (answer) {
             const QVariant message = answer->value(QStringLiteral("error")).toMap().value(QStringLiteral("message"));
@@ -300,62 +284,53 @@ QCoro::Task<> DiagnosticsState::switchService() {
     DiscoverOptions discover;
     discover.onChosen = [self] {
         if (!self || !self->m_busy) return;
-        self->m_hostUrl = HostState::instance().apiHost();
+        self->m_hostUrl = self->m_deps.hosts.apiHost();
         emit self->fieldsChanged();
-        if (auto p = prefs()) p->remove(QStringLiteral("host"));
-        detach(self->applyServiceApp());
+        self->m_deps.prefs.remove(QStringLiteral("host"));
+        self->m_tasks.start(self->applyServiceApp());
     };
     discover.onFailure = [self](const QList<QVariantMap> &failures) {
         if (self && !failures.isEmpty()) self->showServiceSwitchError(QString(), failures);
     };
-    co_await discoverHosts(std::move(discover));
+    VESK_AWAIT(m_deps.discovery.discoverHosts(std::move(discover)));
     stop();
 }
 
-namespace {
-
 // The switch itself; throws on failure. `storageReplaced` tells the caller
 // whether the keychain account already moved to the new word.
-QCoro::Task<> applyServiceSteps(QString word, QString oldWord, std::shared_ptr<bool> storageReplaced) {
-    auto &hooks = hostRecheckHooks();
-    auto p = prefs();
-    if (AppContext::instance().app() != word) AppContext::instance().setApp(word);
-    hooks.stopTunnel();
-    if (auto api = ServiceRegistry::instance().get<ApiClient>()) api->clearFetchState();
-    const std::optional<QString> error = co_await refreshRemoteConfig();
+QCoro::Task<> DiagnosticsState::applyServiceSteps(QString word, QString oldWord, std::shared_ptr<bool> storageReplaced) {
+    DiagnosticsDeps deps = m_deps;
+    if (deps.context.app() != word) deps.context.setApp(word);
+    m_tasks.start(deps.tunnel.stopTunnel());
+    deps.api.clearFetchState();
+    VESK_AWAIT_AS(const std::optional<QString> error, deps.config.refresh());
     if (error) throw std::runtime_error(error->toStdString());
     if (oldWord != word) {
-        hooks.replaceSecureStorage();
+        deps.secure.openFor(word);
         *storageReplaced = true;
-        if (p) {
-            if (word == kDefaultApp) p->remove(QStringLiteral("app"));
-            else p->setValue(QStringLiteral("app"), word);
-        }
+        if (word == kDefaultApp) deps.prefs.remove(QStringLiteral("app"));
+        else deps.prefs.setValue(QStringLiteral("app"), word);
     }
-    QCoro::Task<> reload = reloadForNewHost(true);
-    co_await std::move(reload);
-    if (AppRouter *context = hooks.navigator()) co_await openRoute(QStringLiteral("home"), context);
-    for (int step = 0; step < 60; ++step) {
-        co_await QCoro::sleepFor(hooks.contextPollStep);
-        if (hooks.navigator()) break;
+    VESK_AWAIT(deps.reload.reloadForNewHost(true));
+    if (deps.navigator.mounted()) {
+        VESK_AWAIT(deps.navigator.openRoute(QStringLiteral("home")));
     }
-    if (hooks.navigator()) {
+    for (int step = 0; step < 60 && !deps.navigator.mounted(); ++step) co_await QCoro::sleepFor(std::chrono::milliseconds(500));
+    if (deps.navigator.mounted()) {
         AppDialog d;
         d.icon = DialogIcon::glyph(kGlyphCheck, 60, QColor::fromRgba(Theme::kBrand));
-        d.title = l10nText(QStringLiteral("brain_change_success_title"));
-        d.message = l10nText(QStringLiteral("brain_change_success_msg"));
-        DialogService::instance().open(d);
+        d.title = deps.l10n.translate(QStringLiteral("brain_change_success_title"));
+        d.message = deps.l10n.translate(QStringLiteral("brain_change_success_msg"));
+        deps.dialogs.open(d);
     }
 }
 
-} // namespace
-
 QCoro::Task<> DiagnosticsState::applyServiceApp() {
     auto alive = m_alive;
-    const QString oldWord = AppContext::instance().app();
-    auto p = prefs();
-    const bool hadPreference = p && p->contains(QStringLiteral("app"));
-    const QVariant oldPreference = p ? p->value(QStringLiteral("app")) : QVariant();
+    DiagnosticsDeps deps = m_deps;
+    const QString oldWord = deps.context.app();
+    const bool hadPreference = deps.prefs.contains(QStringLiteral("app"));
+    const QVariant oldPreference = deps.prefs.value(QStringLiteral("app"));
     auto storageReplaced = std::make_shared<bool>(false);
     QString word = m_appWord.trimmed();
     if (word.isEmpty()) {
@@ -365,22 +340,18 @@ QCoro::Task<> DiagnosticsState::applyServiceApp() {
     }
     std::optional<QString> failure;
     try {
-        co_await applyServiceSteps(word, oldWord, storageReplaced);
+        VESK_AWAIT(applyServiceSteps(word, oldWord, storageReplaced));
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
-    } catch (...) {
-        failure = QStringLiteral("unknown error");
     }
     if (failure) {
         logMessage(QStringLiteral("Service switch failed: ") + *failure);
         // A failed switch leaves the service as it was: word, preference and
         // the keychain account of the old word.
-        AppContext::instance().setApp(oldWord);
-        if (p) {
-            if (hadPreference) p->setValue(QStringLiteral("app"), oldPreference);
-            else p->remove(QStringLiteral("app"));
-        }
-        if (*storageReplaced) hostRecheckHooks().replaceSecureStorage();
+        deps.context.setApp(oldWord);
+        if (hadPreference) deps.prefs.setValue(QStringLiteral("app"), oldPreference);
+        else deps.prefs.remove(QStringLiteral("app"));
+        if (*storageReplaced) deps.secure.openFor(oldWord);
         if (*alive) showServiceSwitchError(QStringLiteral("brain_app_invalid"));
     }
     if (*alive) {
@@ -390,16 +361,16 @@ QCoro::Task<> DiagnosticsState::applyServiceApp() {
 }
 
 void DiagnosticsState::showServiceSwitchError(const QString &message, const QList<QVariantMap> &failures) {
-    AppDialog d = errorDialog(l10nText(QStringLiteral("brain_change_failed_title")));
+    AppDialog d = errorDialog(text(QStringLiteral("brain_change_failed_title")));
     if (failures.isEmpty()) {
-        d.message = l10nText(message);
+        d.message = text(message);
     } else {
         for (const QVariantMap &f : failures) {
             const QVariant m = f.value(QStringLiteral("error")).toMap().value(QStringLiteral("message"));
             d.messages << (m.typeId() == QMetaType::QString ? m.toString() : QString());
         }
     }
-    DialogService::instance().open(d);
+    m_deps.dialogs.open(d);
 }
 
 } // namespace vesk

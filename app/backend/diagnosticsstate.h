@@ -9,18 +9,47 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+
+#include "app/foundation/taskscope.h"
 
 namespace vesk {
 
-// What the diagnostics section reads from other subsystems.
-struct DiagnosticsHooks {
-    std::function<QCoro::Task<QVariant>()> coreVersion; // the tunnel core library's version
-    std::function<QVariantMap()> deviceInfo;
-    std::function<bool(const QString &)> hasInvalidCharacters;
-    std::function<void(const QString &)> copyText;
+class ApiClient;
+class AppContext;
+class DialogService;
+class HostDiscovery;
+class HostReload;
+class HostState;
+class LocalisationController;
+class Navigator;
+class Preferences;
+class RemoteConfig;
+class SecureValueStore;
+class TunnelService;
+class UrlOpener;
+
+struct DiagnosticsDeps {
+    HostState &hosts;
+    HostDiscovery &discovery;
+    ApiClient &api;
+    RemoteConfig &config;
+    AppContext &context;
+    SecureValueStore &secure;
+    Preferences &prefs;
+    TunnelService &tunnel;
+    DialogService &dialogs;
+    Navigator &navigator;
+    UrlOpener &urls;
+    const LocalisationController &l10n;
+    HostReload &reload;
+    const ErrorReporter &errors;
 };
-DiagnosticsHooks &diagnosticsHooks();
-void resetDiagnosticsHooks();
+
+// The machine's description rows ("key ==> value").
+QVariantMap diagnosticsDeviceInfo();
+// Whether an app word holds anything but letters, digits, "_", "." and "-".
+bool hasInvalidAppWordCharacters(const QString &word);
 
 // The administrators' maintenance section: identity rows, the host state, the
 // needle test and the switch to another host and app word.
@@ -38,7 +67,7 @@ class DiagnosticsState : public QObject {
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(bool needleBusy READ needleBusy NOTIFY changed)
 public:
-    explicit DiagnosticsState(QObject *parent = nullptr);
+    explicit DiagnosticsState(DiagnosticsDeps deps, QObject *parent = nullptr);
     ~DiagnosticsState() override;
 
     QStringList infoRows() const;
@@ -80,6 +109,11 @@ private:
     QCoro::Task<> applyServiceApp();
     void showServiceSwitchError(const QString &message, const QList<QVariantMap> &failures = {});
     QString row(const QString &key, const QString &prefix, const QString &name, const QString &value) const;
+    QString text(const QString &key, const std::optional<QString> &fallback = std::nullopt, const QVariantMap &params = {}) const;
+    QCoro::Task<> applyServiceSteps(QString word, QString oldWord, std::shared_ptr<bool> storageReplaced);
+
+    DiagnosticsDeps m_deps;
+    TaskScope m_tasks;
 
     QVariant m_coreVersion;
     QString m_hostUrl;

@@ -4,9 +4,9 @@
 
 #include "app/backend/apiclient.h"
 #include "app/backend/hostdiscovery.h"
+#include "app/foundation/awaitnamed.h"
 #include "app/foundation/logsink.h"
 #include "app/foundation/securevaluestore.h"
-#include "app/foundation/serviceregistry.h"
 
 #include <QTextDocument>
 #include <QUrl>
@@ -79,10 +79,10 @@ QString cleanMarkedBlock(const QString &block) {
     return out;
 }
 
-QStringList fallbackPageHosts(const QString &page) {
+QStringList fallbackPageHosts(const QString &page, const QByteArray &appKey) {
     QStringList hosts;
     for (const QString &block : extractMarkedBlocks(page)) {
-        const QString plain = decryptSecureText(cleanMarkedBlock(block), std::nullopt);
+        const QString plain = decryptSecureTextWithKey(cleanMarkedBlock(block), appKey, std::nullopt);
         for (const QString &piece : plain.split(QLatin1Char('|'))) {
             if (hosts.contains(piece)) continue;
             if (!isHttpsHost(piece)) continue;
@@ -92,23 +92,19 @@ QStringList fallbackPageHosts(const QString &page) {
     return hosts;
 }
 
-QCoro::Task<QStringList> fetchFallbackPageHosts(QString pageUrl) {
+QCoro::Task<QStringList> HostDiscovery::fetchFallbackPageHosts(QString pageUrl) {
     try {
-        auto api = ServiceRegistry::instance().get<ApiClient>();
-        if (!api) co_return QStringList();
         GetOptions options;
         options.rawUrl = true;
         options.sign = false;
         options.commonQuery = false;
-        options.timeout = discoveryEnvironment().pageTimeout;
-        const QVariantMap result = co_await api->sendGetRequest(pageUrl, options);
+        options.timeout = m_settings.pageTimeout;
+        VESK_AWAIT_AS(const QVariantMap result, m_deps.api.sendGetRequest(pageUrl, options));
         const QVariant data = result.value(QStringLiteral("data"));
         if (data.typeId() != QMetaType::QString) co_return QStringList();
-        co_return fallbackPageHosts(data.toString());
+        co_return fallbackPageHosts(data.toString(), m_settings.appKey);
     } catch (const std::exception &e) {
         logMessage(QStringLiteral("Fallback page failed: ") + QString::fromUtf8(e.what()));
-    } catch (...) {
-        logMessage(QStringLiteral("Fallback page failed"));
     }
     co_return QStringList();
 }

@@ -18,6 +18,7 @@ QString cleanMarkedBlock(const QString &block);
 // The hosts of a page, each once, in order of first appearance. Only https
 // base URLs are kept: a page is outside input, and a plain-text or odd URL
 // must never become a backend host.
-QStringList fallbackPageHosts(const QString &page);
+// appKey deciphers the blocks.
+QStringList fallbackPageHosts(const QString &page, const QByteArray &appKey);
 
 } // namespace vesk

@@ -1,21 +1,18 @@
 #include "app/backend/fetchfreshness.h"
 
-#include "app/backend/backendenvironment.h"
-#include "app/backend/hoststate.h"
 
 #include <stdexcept>
 
 namespace vesk {
 
-FetchFreshness::FetchFreshness()
-    : m_clock([] { return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()); }) {}
+FetchFreshness::FetchFreshness(std::function<QString()> language, std::function<bool()> hostChosen)
+    : m_clock([] { return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()); }),
+      m_language(std::move(language)), m_hostChosen(std::move(hostChosen)) {}
 
-QString FetchFreshness::language(const std::optional<QString> &lang) const {
-    return lang ? *lang : backendEnvironment().language();
-}
+QString FetchFreshness::language(const std::optional<QString> &lang) const { return lang ? *lang : m_language(); }
 
 void FetchFreshness::markFetched(const QString &kind, const MarkOptions &options) {
-    if (!HostState::instance().hostChosen()) return;
+    if (!m_hostChosen()) return;
     const QString key = kind + options.suffix;
     if (options.all) {
         for (auto it = m_fetchedAt.begin(); it != m_fetchedAt.end(); ++it) it->remove(key);
@@ -95,13 +92,6 @@ std::optional<std::optional<Instant>> FetchFreshness::serverLastModified(const Q
     const auto it = m_serverLastModified.constFind(kind);
     if (it == m_serverLastModified.constEnd()) return std::nullopt;
     return *it;
-}
-
-std::optional<Instant> parseServerDate(const QVariant &text) {
-    if (!text.isValid() || text.isNull()) return std::nullopt;
-    const auto parsed = tryParseDate(text.toString());
-    if (!parsed) return std::nullopt;
-    return parsed->instant;
 }
 
 } // namespace vesk

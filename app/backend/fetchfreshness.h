@@ -33,7 +33,9 @@ public:
     using MarkOptions = FetchMarkOptions;
     using RefreshOptions = FetchRefreshOptions;
 
-    FetchFreshness();
+    // language: the current language; hostChosen: whether a working backend
+    // host is settled (nothing is marked fetched before).
+    FetchFreshness(std::function<QString()> language, std::function<bool()> hostChosen);
 
     void setClock(Clock clock) { m_clock = std::move(clock); }
     Instant now() const { return m_clock(); }
@@ -56,12 +58,11 @@ private:
     QString language(const std::optional<QString> &lang) const;
 
     Clock m_clock;
+    std::function<QString()> m_language;
+    std::function<bool()> m_hostChosen;
     QHash<QString, QHash<QString, Instant>> m_fetchedAt;
     QHash<QString, std::optional<Instant>> m_serverLastModified;
     QHash<QString, bool> m_inFlight;
 };
-
-// An ISO 8601 server time; without a zone its fields are UTC.
-std::optional<Instant> parseServerDate(const QVariant &text);
 
 } // namespace vesk

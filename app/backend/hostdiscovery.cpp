@@ -4,15 +4,18 @@
 
 #include "app/backend/apiclient.h"
 #include "app/backend/apierror.h"
-#include "app/backend/backendenvironment.h"
+#include "app/backend/countrystate.h"
+#include "app/backend/fallbackpages.h"
 #include "app/backend/hoststate.h"
-#include "app/backend/hostrecheck.h"
-#include "app/backend/remoteconfig.h"
+#include "app/foundation/awaitnamed.h"
+#include "app/foundation/configvalues.h"
+#include "app/foundation/currentuser.h"
 #include "app/foundation/deploymentsettings.h"
-#include "app/foundation/detach.h"
+#include "app/foundation/localisationcontroller.h"
 #include "app/foundation/logsink.h"
 #include "app/foundation/preferences.h"
-#include "app/foundation/serviceregistry.h"
+#include "app/foundation/securevaluestore.h"
+#include "app/tunnel/tunnelservice.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDateTime>
@@ -20,6 +23,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSysInfo>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -30,41 +34,10 @@ namespace {
 
 const QString kMark = QStringLiteral("mark");
 
-DiscoveryEnvironment defaults() {
-    DiscoveryEnvironment env;
-    env.tunnelUp = [] { return false; };
-    env.isCountryAuto = [] { return false; };
-    env.currentCountryCode = [] { return QString(); };
-    env.setCountryCode = [](const QString &) {};
-    env.userToken = [] { return QString(); };
-    env.deviceModel = [] { return QSysInfo::productType(); };
-    env.osVersion = [] { return QSysInfo::productVersion(); };
-    env.recheckSilently = [] { detach(recheckHosts(RecheckOptions{.silent = true})); };
-    return env;
-}
-
-// Which heartbeat of a host is the newest: a later one replaces the record, and
-// an older one that finishes afterwards must leave that record alone.
-QHash<QString, quint64> &heartbeatGeneration() {
-    static QHash<QString, quint64> generations;
-    return generations;
-}
-
 QSet<QString> hostsOf(const QList<QVariantMap> &records) {
     QSet<QString> out;
     for (const QVariantMap &r : records) out.insert(r.value(QStringLiteral("host")).toString());
     return out;
-}
-
-void writeHostList(const QString &key, const QStringList &list) {
-    const QString json = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(list)).toJson(QJsonDocument::Compact));
-    detach(backendEnvironment().writeSecureValue(key, json));
-}
-
-void saveSortedHosts(QStringList hosts) {
-    sortHostsByProbe(hosts);
-    HostState::instance().setSavedHosts(hosts);
-    writeHostList(QStringLiteral("hostList"), hosts);
 }
 
 // Texts of a reply list: null as empty, empties and later duplicates dropped.
@@ -91,7 +64,20 @@ std::optional<ApiTransportError> transportErrorOf(const QVariantMap &entry) {
     return raw.value<ApiTransportError>();
 }
 
-QCoro::Task<> hubFollowUp(QStringList hub, QList<QVariantMap> failureSet, bool keepSavedList) {
+} // namespace
+
+void HostDiscovery::writeHostList(const QString &key, const QStringList &list) {
+    const QString json = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(list)).toJson(QJsonDocument::Compact));
+    m_tasks.start(m_deps.secure.write(key, json));
+}
+
+void HostDiscovery::saveSortedHosts(QStringList hosts) {
+    sortHostsByProbe(hosts);
+    m_deps.hosts.setSavedHosts(hosts);
+    writeHostList(QStringLiteral("hostList"), hosts);
+}
+
+QCoro::Task<> HostDiscovery::hubFollowUp(QStringList hub, QList<QVariantMap> failureSet, bool keepSavedList) {
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     const QSet<QString> failed = hostsOf(failureSet);
     QStringList fresh;
@@ -104,14 +90,14 @@ QCoro::Task<> hubFollowUp(QStringList hub, QList<QVariantMap> failureSet, bool k
             if (answer && isFailureRecord(*answer)) failureSet << *answer;
         }
     }
-    auto &hs = HostState::instance();
+    HostState &hs = m_deps.hosts;
     if (hub.contains(hs.apiHost())) {
         hs.setCandidateHosts(hub);
         saveSortedHosts(hub);
     }
 }
 
-QCoro::Task<> sendDomainReport(QList<QVariantMap> failureSet, bool keepSavedList) {
+QCoro::Task<> HostDiscovery::sendDomainReport(QList<QVariantMap> failureSet, bool keepSavedList) {
     QVariantList hubInvalid, msg, errorType, errorCode;
     for (const QVariantMap &record : failureSet) {
         hubInvalid << record.value(QStringLiteral("host")).toString();
@@ -130,16 +116,14 @@ QCoro::Task<> sendDomainReport(QList<QVariantMap> failureSet, bool keepSavedList
                     {QStringLiteral("msg"), msg},
                     {QStringLiteral("error_type"), errorType},
                     {QStringLiteral("error_code"), errorCode}};
-    const QString token = discoveryEnvironment().userToken();
-    if (!token.isEmpty()) body.insert(QStringLiteral("token"), token);
+    const std::optional<User> &user = m_deps.user.user();
+    if (user && isSignedIn(*user)) body.insert(QStringLiteral("token"), user->token);
 
-    auto api = ServiceRegistry::instance().get<ApiClient>();
-    if (!api) co_return;
-    const QVariantMap reply = co_await reportInvalidDomains(*api, body);
+    VESK_AWAIT_AS(const QVariantMap reply, reportInvalidDomains(body));
     const QStringList hub = replyList(reply.value(QStringLiteral("hub")));
     const QStringList needle = replyList(reply.value(QStringLiteral("needle")));
 
-    auto &hs = HostState::instance();
+    HostState &hs = m_deps.hosts;
     if (!needle.isEmpty()) {
         hs.setNeedles(needle);
         hs.setSavedNeedles(needle);
@@ -156,12 +140,12 @@ QCoro::Task<> sendDomainReport(QList<QVariantMap> failureSet, bool keepSavedList
     hs.setCandidateHosts(hub + QStringList{hs.apiHost()});
     hs.updateTestHubProperty();
     saveSortedHosts(hs.candidateHosts());
-    detach(hubFollowUp(hub, failureSet, keepSavedList));
+    m_tasks.start(hubFollowUp(hub, failureSet, keepSavedList));
 }
 
-void acceptAnswer(const QString &host, const std::shared_ptr<QString> &chosenInBatch, bool overrideChosen,
-                  bool keepSavedList, const std::function<void()> &onChosen, const QVariantMap &answer) {
-    auto &hs = HostState::instance();
+void HostDiscovery::acceptAnswer(const QString &host, const std::shared_ptr<QString> &chosenInBatch, bool overrideChosen,
+                                 bool keepSavedList, const std::function<void()> &onChosen, const QVariantMap &answer) {
+    HostState &hs = m_deps.hosts;
     if (!chosenInBatch->isEmpty() || !answer.contains(kMark)) return;
     if (!overrideChosen && hs.hostChosen()) return;
     *chosenInBatch = host;
@@ -172,13 +156,13 @@ void acceptAnswer(const QString &host, const std::shared_ptr<QString> &chosenInB
     if (onChosen) onChosen();
 }
 
-QCoro::Task<> fetchAndProbePage(QString page, std::function<void()> onChosen, bool keepSavedList,
-                                std::shared_ptr<QSet<QString>> knownHosts, std::shared_ptr<Heartbeats> collected) {
-    const QStringList hosts = co_await fetchFallbackPageHosts(page);
+QCoro::Task<> HostDiscovery::fetchAndProbePage(QString page, std::function<void()> onChosen, bool keepSavedList,
+                                               std::shared_ptr<QSet<QString>> knownHosts, std::shared_ptr<Heartbeats> collected) {
+    VESK_AWAIT_AS(const QStringList hosts, fetchFallbackPageHosts(page));
     QStringList fresh;
     for (const QString &h : hosts)
         if (!knownHosts->contains(h) && !fresh.contains(h)) fresh << h;
-    auto &hs = HostState::instance();
+    HostState &hs = m_deps.hosts;
     if (fresh.isEmpty() || hs.hostChosen()) co_return;
     for (const QString &h : fresh) knownHosts->insert(h);
     hs.setCandidateHosts(hs.candidateHosts() + fresh);
@@ -186,23 +170,18 @@ QCoro::Task<> fetchAndProbePage(QString page, std::function<void()> onChosen, bo
     for (auto &beat : beats) collected->push_back(std::move(beat));
 }
 
-QCoro::Task<> probePinnedHost(QString pinned) {
-    // Named, not a temporary of the co_await expression, which this compiler
-    // may destroy twice.
-    std::function<void(const QVariantMap &)> onAnswer = [pinned](const QVariantMap &answer) {
+QCoro::Task<> HostDiscovery::probePinnedHost(QString pinned) {
+    HostState *hs = &m_deps.hosts;
+    std::function<void(const QVariantMap &)> onAnswer = [pinned, hs](const QVariantMap &answer) {
         if (!answer.contains(kMark)) return;
-        auto &hs = HostState::instance();
-        hs.setApiHost(pinned);
-        hs.setHostChosen(true);
-        hs.updateTestHubProperty();
+        hs->setApiHost(pinned);
+        hs->setHostChosen(true);
+        hs->updateTestHubProperty();
     };
-    co_await probeHost(pinned, onAnswer);
+    VESK_AWAIT(probeHost(pinned, onAnswer));
 }
 
-} // namespace
-
-DiscoveryTables DiscoveryTables::fromDeploymentSettings() {
-    const auto &settings = DeploymentSettings::instance();
+DiscoveryTables DiscoveryTables::fromDeploymentSettings(const DeploymentSettings &settings) {
     DiscoveryTables t;
     for (const QString &entry : settings.value(QStringLiteral("channel_hosts")).split(QLatin1Char(';'))) {
         const qsizetype eq = entry.indexOf(QLatin1Char('='));
@@ -217,51 +196,49 @@ DiscoveryTables DiscoveryTables::fromDeploymentSettings() {
     return t;
 }
 
-const DiscoveryTables &DiscoveryEnvironment::builtIn() {
-    if (!tables) tables = DiscoveryTables::fromDeploymentSettings();
-    return *tables;
+DiscoverySettings DiscoverySettings::fromDeployment(const DeploymentSettings &deployment) {
+    DiscoverySettings s;
+    s.tables = DiscoveryTables::fromDeploymentSettings(deployment);
+    s.appKey = deployment.appKey();
+    s.deviceModel = QSysInfo::productType();
+    s.osVersion = QSysInfo::productVersion();
+    return s;
 }
 
-DiscoveryEnvironment &discoveryEnvironment() {
-    static DiscoveryEnvironment env = defaults();
-    return env;
-}
-
-void resetDiscoveryEnvironment() {
-    discoveryEnvironment() = defaults();
-    heartbeatGeneration().clear();
-}
+HostDiscovery::HostDiscovery(DiscoveryDeps deps, DiscoverySettings settings, QObject *parent)
+    : QObject(parent), m_deps(deps), m_settings(std::move(settings)), m_tasks(deps.errors) {}
 
 bool isFailureRecord(const QVariantMap &record) {
     return !record.isEmpty() && !record.contains(kMark) && record.value(QStringLiteral("host")).typeId() == QMetaType::QString;
 }
 
-Heartbeat probeHost(QString host, std::function<void(const QVariantMap &)> onAnswer) {
-    auto &hs = HostState::instance();
-    auto &env = discoveryEnvironment();
-    const quint64 generation = ++heartbeatGeneration()[host];
+Heartbeat HostDiscovery::probeHost(QString host, std::function<void(const QVariantMap &)> onAnswer) {
+    HostState &hs = m_deps.hosts;
+    const quint64 generation = ++m_heartbeatGeneration[host];
+    QPointer<HostDiscovery> self(this);
     QElapsedTimer clock;
     clock.start();
     QVariantMap record{{QStringLiteral("start"), QDateTime::currentDateTime()},
                        {QStringLiteral("duration"), 0},
                        {QStringLiteral("status"), 0}};
     hs.setProbeRecord(host, record);
-    auto stillNewest = [host, generation] { return heartbeatGeneration().value(host) == generation; };
+    auto stillNewest = [self, host, generation] { return self && self->m_heartbeatGeneration.value(host) == generation; };
     try {
-        auto api = ServiceRegistry::instance().get<ApiClient>();
-        if (!api) throw std::runtime_error("no backend client");
         GetOptions options;
         options.rawUrl = true;
         options.baseUrl = host;
         options.commonQuery = false;
         options.rawBody = true;
-        options.timeout = env.heartbeatTimeout;
+        options.timeout = m_settings.heartbeatTimeout;
         const QString url = host + QStringLiteral("/light/link");
-        QVariantMap answer = co_await api->sendGetRequest(url, options);
+        VESK_AWAIT_AS(QVariantMap answer, m_deps.api.sendGetRequest(url, options));
+        if (!self) co_return std::nullopt;
 
         const QString country = answer.value(QStringLiteral("country_code")).toString();
-        if (!env.tunnelUp() && !country.isEmpty() && env.isCountryAuto() && country != env.currentCountryCode())
-            env.setCountryCode(country);
+        CountryState &countries = m_deps.country;
+        if (!m_deps.tunnel.isTunnelConnected() && !country.isEmpty() && countries.isCountryAuto() &&
+            country != countries.currentCountryCode())
+            countries.setCountryCode(country);
         if (stillNewest()) {
             record.insert(QStringLiteral("duration"), clock.elapsed());
             record.insert(QStringLiteral("status"), 1);
@@ -272,7 +249,7 @@ Heartbeat probeHost(QString host, std::function<void(const QVariantMap &)> onAns
                    (answer.contains(kMark) ? QStringLiteral("mark")
                                            : answer.value(QStringLiteral("error")).toMap().value(QStringLiteral("error_code"), QStringLiteral("no mark")).toString()));
         if (!answer.contains(kMark)) {
-            QVariantMap failure{{QStringLiteral("error"), QVariantMap{{QStringLiteral("message"), backendEnvironment().translate(QStringLiteral("error_9500"), {})}}},
+            QVariantMap failure{{QStringLiteral("error"), QVariantMap{{QStringLiteral("message"), m_deps.l10n.translate(QStringLiteral("error_9500"))}}},
                                 {QStringLiteral("host"), host}};
             for (auto it = answer.cbegin(); it != answer.cend(); ++it) failure.insert(it.key(), it.value());
             if (stillNewest()) {
@@ -285,26 +262,25 @@ Heartbeat probeHost(QString host, std::function<void(const QVariantMap &)> onAns
         co_return answer;
     } catch (const std::exception &e) {
         logMessage(host + QStringLiteral(" heartbeat error: ") + QString::fromUtf8(e.what()));
-    } catch (...) {
-        logMessage(host + QStringLiteral(" heartbeat error"));
     }
     co_return std::nullopt;
 }
 
-Heartbeats probeHosts(std::function<void()> onChosen, bool keepSavedList, std::optional<QStringList> hosts, bool overrideChosen) {
-    const QStringList list = hosts ? *hosts : HostState::instance().candidateHosts();
+Heartbeats HostDiscovery::probeHosts(std::function<void()> onChosen, bool keepSavedList, std::optional<QStringList> hosts,
+                                     bool overrideChosen) {
+    const QStringList list = hosts ? *hosts : m_deps.hosts.candidateHosts();
     auto chosenInBatch = std::make_shared<QString>();
     Heartbeats out;
     out.reserve(list.size());
     for (const QString &host : list) {
-        out.push_back(probeHost(host, [=](const QVariantMap &answer) {
+        out.push_back(probeHost(host, [=, this](const QVariantMap &answer) {
             acceptAnswer(host, chosenInBatch, overrideChosen, keepSavedList, onChosen, answer);
         }));
     }
     return out;
 }
 
-QCoro::Task<Heartbeats> probeFallbackPages(QStringList pages, std::function<void()> onChosen, bool keepSavedList,
+QCoro::Task<Heartbeats> HostDiscovery::probeFallbackPages(QStringList pages, std::function<void()> onChosen, bool keepSavedList,
                                            std::shared_ptr<QSet<QString>> knownHosts) {
     auto collected = std::make_shared<Heartbeats>();
     std::vector<QCoro::Task<>> fetches;
@@ -313,8 +289,8 @@ QCoro::Task<Heartbeats> probeFallbackPages(QStringList pages, std::function<void
     co_return std::move(*collected);
 }
 
-QStringList &sortHostsByProbe(QStringList &hosts) {
-    const auto &hs = HostState::instance();
+QStringList &HostDiscovery::sortHostsByProbe(QStringList &hosts) const {
+    const HostState &hs = m_deps.hosts;
     auto key = [&hs](const QString &host) {
         const std::optional<QVariantMap> record = hs.probeRecord(host);
         bool ok = false;
@@ -334,9 +310,8 @@ QStringList &sortHostsByProbe(QStringList &hosts) {
     return hosts;
 }
 
-QCoro::Task<> discoverHosts(DiscoverOptions options) {
-    auto &hs = HostState::instance();
-    auto &env = discoveryEnvironment();
+QCoro::Task<> HostDiscovery::discoverHosts(DiscoverOptions options) {
+    HostState &hs = m_deps.hosts;
     const QDateTime now = QDateTime::currentDateTime();
     if (options.minInterval && hs.lastDiscovery().addMSecs(options.minInterval->count()) > now) co_return;
     hs.setLastDiscovery(now);
@@ -344,8 +319,8 @@ QCoro::Task<> discoverHosts(DiscoverOptions options) {
     QList<QVariantMap> failureSet;
     QList<QVariantMap> results;
     bool pageGroupFetched = false;
-    const DiscoveryTables tables = env.builtIn();
-    const QStringList channelList = tables.channelHosts.value(env.channel);
+    const DiscoveryTables tables = m_settings.tables;
+    const QStringList channelList = tables.channelHosts.value(m_settings.channel);
     const QList<QStringList> groups{QStringList(), hs.needles(), channelList, tables.builtinHosts, tables.fallbackPages};
 
     for (const QStringList &group : groups) {
@@ -369,7 +344,7 @@ QCoro::Task<> discoverHosts(DiscoverOptions options) {
             }
             if (pages.isEmpty()) continue;
             auto known = std::make_shared<QSet<QString>>(hostsOf(failureSet));
-            beats = co_await probeFallbackPages(pages, options.onChosen, options.keepSavedList, known);
+            VESK_AWAIT_AS(beats, probeFallbackPages(pages, options.onChosen, options.keepSavedList, known));
             pageGroupFetched = true;
             if (beats.empty()) continue;
         }
@@ -382,11 +357,9 @@ QCoro::Task<> discoverHosts(DiscoverOptions options) {
         if (hostsOf(failureSet).contains(hs.apiHost())) hs.setHostChosen(false);
         if (hs.hostChosen()) {
             try {
-                co_await sendDomainReport(failureSet, options.keepSavedList);
+                VESK_AWAIT(sendDomainReport(failureSet, options.keepSavedList));
             } catch (const std::exception &e) {
                 logMessage(QStringLiteral("Domain report failed: ") + QString::fromUtf8(e.what()));
-            } catch (...) {
-                logMessage(QStringLiteral("Domain report failed"));
             }
             co_return;
         }
@@ -394,58 +367,58 @@ QCoro::Task<> discoverHosts(DiscoverOptions options) {
 
     if (!hs.hostChosen()) {
         if (hs.apiHost().isEmpty() && !hs.candidateHosts().isEmpty()) hs.setApiHost(hs.candidateHosts().constFirst());
-        QString pinned;
-        if (auto prefs = ServiceRegistry::instance().get<Preferences>()) pinned = prefs->value(QStringLiteral("host")).toString();
-        if (!pinned.isEmpty()) detach(probePinnedHost(pinned));
+        const QString pinned = m_deps.prefs.value(QStringLiteral("host")).toString();
+        if (!pinned.isEmpty()) m_tasks.start(probePinnedHost(pinned));
         logMessage(QStringLiteral("No valid host, all heartbeat failed"));
     }
     if (options.onFailure && (!hs.hostChosen() || !hs.apiHostInList())) options.onFailure(buildFailureSummary(results));
 }
 
-QCoro::Task<QVariantMap> reportInvalidDomains(ApiClient &api, OrderedMap body) {
-    auto &env = discoveryEnvironment();
-    body.insert(QStringLiteral("device_model"), env.deviceModel());
-    body.insert(QStringLiteral("device_os_version"), env.osVersion());
-    const QVariantMap reply = co_await api.sendPostRequest(QStringLiteral("/api/v2/domain/report"), body, PostOptions{.rawBody = true});
+QCoro::Task<QVariantMap> HostDiscovery::reportInvalidDomains(OrderedMap body) {
+    body.insert(QStringLiteral("device_model"), m_settings.deviceModel);
+    body.insert(QStringLiteral("device_os_version"), m_settings.osVersion);
+    PostOptions raw;
+    raw.rawBody = true;
+    VESK_AWAIT_AS(const QVariantMap reply, m_deps.api.sendPostRequest(QStringLiteral("/api/v2/domain/report"), body, raw));
     if (reply.contains(QStringLiteral("error"))) throw ApiError(reply.value(QStringLiteral("error")));
     if (reply.value(QStringLiteral("status")).toString() != QLatin1String("ok"))
         throw std::runtime_error(reply.value(QStringLiteral("reason")).toString().toStdString());
     co_return reply;
 }
 
-void startPeriodicHostCheck() {
-    QString pinned;
-    if (auto prefs = ServiceRegistry::instance().get<Preferences>()) pinned = prefs->value(QStringLiteral("host")).toString();
+void HostDiscovery::startPeriodicHostCheck() {
+    const QString pinned = m_deps.prefs.value(QStringLiteral("host")).toString();
     int period = 2;
-    if (const auto text = RemoteConfig::instance().value(QStringLiteral("domain_check_period"))) {
+    if (const auto text = m_deps.config.value(QStringLiteral("domain_check_period"))) {
         bool ok = false;
         const int parsed = text->trimmed().toInt(&ok, 10);
         if (ok) period = parsed;
     }
-    const bool keep = !pinned.isEmpty() && pinned == HostState::instance().apiHost();
+    const bool keep = !pinned.isEmpty() && pinned == m_deps.hosts.apiHost();
     DiscoverOptions options;
     options.keepSavedList = keep;
     options.minInterval = std::chrono::minutes(period);
-    options.onChosen = [keep, pinned] {
+    HostState *hs = &m_deps.hosts;
+    options.onChosen = [keep, pinned, hs] {
         if (!keep || pinned.isEmpty()) return;
-        HostState::instance().setApiHost(pinned);
-        HostState::instance().updateTestHubProperty();
+        hs->setApiHost(pinned);
+        hs->updateTestHubProperty();
     };
-    detach(discoverHosts(std::move(options)));
+    m_tasks.start(discoverHosts(std::move(options)));
 }
 
-void startHostRetryTimer(QTimer &timer) {
+void HostDiscovery::startHostRetryTimer(QTimer &timer) {
     timer.stop();
     QObject::disconnect(&timer, &QTimer::timeout, nullptr, nullptr);
-    if (HostState::instance().hostChosen()) return;
+    if (m_deps.hosts.hostChosen()) return;
     timer.setSingleShot(false);
-    timer.setInterval(discoveryEnvironment().retryPeriod);
-    QObject::connect(&timer, &QTimer::timeout, &timer, [&timer] {
-        if (HostState::instance().hostChosen()) {
+    timer.setInterval(m_settings.retryPeriod);
+    QObject::connect(&timer, &QTimer::timeout, this, [this, &timer] {
+        if (m_deps.hosts.hostChosen()) {
             timer.stop();
             return;
         }
-        discoveryEnvironment().recheckSilently();
+        emit silentRecheckRequested();
     });
     timer.start();
 }

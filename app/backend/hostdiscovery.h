@@ -1,9 +1,11 @@
 #pragma once
 #include "app/foundation/orderedjson.h"
+#include "app/foundation/taskscope.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -20,6 +22,15 @@ class QTimer;
 namespace vesk {
 
 class ApiClient;
+class CountryState;
+class CurrentUser;
+class DeploymentSettings;
+class HostState;
+class LocalisationController;
+class Preferences;
+class SecureValueStore;
+class ConfigValues;
+class TunnelService;
 
 // The built-in host tables of this deployment (from the deployment settings).
 struct DiscoveryTables {
@@ -29,34 +40,23 @@ struct DiscoveryTables {
     QStringList fallbackPages;
 
     // "channel_hosts" is "<channel>=host|host|host", channels separated by ";".
-    static DiscoveryTables fromDeploymentSettings();
+    static DiscoveryTables fromDeploymentSettings(const DeploymentSettings &settings);
 };
 
-// What discovery reads from other subsystems, and its bounds. Each reader has
-// a harmless default so discovery works before its neighbours are wired in.
-struct DiscoveryEnvironment {
-    std::optional<DiscoveryTables> tables; // read from the deployment settings when none
+// Discovery's fixed inputs and bounds.
+struct DiscoverySettings {
+    DiscoveryTables tables;
+    QByteArray appKey; // deciphers the host lists of fallback pages
     QString channel = QStringLiteral("seo");
     std::chrono::milliseconds heartbeatTimeout{60000};
     std::chrono::milliseconds pageTimeout{60000};
     std::chrono::milliseconds retryPeriod{60000};
+    QString deviceModel;
+    QString osVersion;
 
-    std::function<bool()> tunnelUp;
-    std::function<bool()> isCountryAuto;
-    std::function<QString()> currentCountryCode;
-    std::function<void(const QString &)> setCountryCode;
-    // The signed-in user's token while a navigator context exists, else empty.
-    std::function<QString()> userToken;
-    std::function<QString()> deviceModel;
-    std::function<QString()> osVersion;
-    // A silent re-check (the retry timer's tick).
-    std::function<void()> recheckSilently;
-
-    const DiscoveryTables &builtIn();
+    // The deployment's tables and key, with this machine's model and version.
+    static DiscoverySettings fromDeployment(const DeploymentSettings &settings);
 };
-
-DiscoveryEnvironment &discoveryEnvironment();
-void resetDiscoveryEnvironment();
 
 // One started heartbeat: yields its answer, or none after an unexpected error.
 using Heartbeat = QCoro::Task<std::optional<QVariantMap>>;
@@ -69,25 +69,75 @@ struct DiscoverOptions {
     std::optional<std::chrono::milliseconds> minInterval;
 };
 
-// Probes the candidate groups in order until one host answers with "mark".
-QCoro::Task<> discoverHosts(DiscoverOptions options);
+// What discovery reads and changes around it.
+struct DiscoveryDeps {
+    HostState &hosts;
+    ApiClient &api;
+    SecureValueStore &secure;
+    const Preferences &prefs;
+    const ConfigValues &config;
+    CountryState &country;
+    const TunnelService &tunnel;
+    const CurrentUser &user;
+    const LocalisationController &l10n;
+    const ErrorReporter &errors;
+};
 
-// One heartbeat; a failure record when the answer lacks "mark".
-Heartbeat probeHost(QString host, std::function<void(const QVariantMap &)> onAnswer = {});
+// Finds a working backend host: heartbeats over the saved, built-in and
+// fallback hosts, the domain report, and the timers that run discovery again.
+class HostDiscovery : public QObject {
+    Q_OBJECT
+public:
+    HostDiscovery(DiscoveryDeps deps, DiscoverySettings settings, QObject *parent = nullptr);
 
-// Starts a heartbeat per host; the first answer with "mark" settles the host.
-Heartbeats probeHosts(std::function<void()> onChosen, bool keepSavedList,
-                      std::optional<QStringList> hosts = std::nullopt, bool overrideChosen = true);
+    const DiscoverySettings &settings() const { return m_settings; }
+    DiscoverySettings &settings() { return m_settings; }
 
-// Reads every page at once and probes the new hosts each one names.
-QCoro::Task<Heartbeats> probeFallbackPages(QStringList pages, std::function<void()> onChosen, bool keepSavedList,
-                                           std::shared_ptr<QSet<QString>> knownHosts);
+    // Probes the candidate groups in order until one host answers with "mark".
+    QCoro::Task<> discoverHosts(DiscoverOptions options);
+    // One heartbeat; a failure record when the answer lacks "mark".
+    Heartbeat probeHost(QString host, std::function<void(const QVariantMap &)> onAnswer = {});
+    // Starts a heartbeat per host; the first answer with "mark" settles the host.
+    Heartbeats probeHosts(std::function<void()> onChosen, bool keepSavedList,
+                          std::optional<QStringList> hosts = std::nullopt, bool overrideChosen = true);
+    // Reads every page at once and probes the new hosts each one names.
+    QCoro::Task<Heartbeats> probeFallbackPages(QStringList pages, std::function<void()> onChosen, bool keepSavedList,
+                                               std::shared_ptr<QSet<QString>> knownHosts);
+    // The hosts a fallback page carries; empty on any failure.
+    QCoro::Task<QStringList> fetchFallbackPageHosts(QString pageUrl);
+    // Sends the report of failed hosts; throws on a refused or failed report.
+    QCoro::Task<QVariantMap> reportInvalidDomains(OrderedMap body);
 
-// The hosts a fallback page carries; empty on any failure.
-QCoro::Task<QStringList> fetchFallbackPageHosts(QString pageUrl);
+    // Sorted in place by probe record: answered (fastest first), untested, failed.
+    QStringList &sortHostsByProbe(QStringList &hosts) const;
 
-// Sorted in place by probe record: answered (fastest first), untested, failed.
-QStringList &sortHostsByProbe(QStringList &hosts);
+    // A throttled discovery on return to the foreground.
+    void startPeriodicHostCheck();
+    // (Re)starts the home screen's 60-second retry timer, held by its owner;
+    // each tick while no host is chosen asks for a silent re-check.
+    void startHostRetryTimer(QTimer &timer);
+
+Q_SIGNALS:
+    void silentRecheckRequested();
+
+private:
+    void writeHostList(const QString &key, const QStringList &list);
+    void saveSortedHosts(QStringList hosts);
+    QCoro::Task<> hubFollowUp(QStringList hub, QList<QVariantMap> failureSet, bool keepSavedList);
+    QCoro::Task<> sendDomainReport(QList<QVariantMap> failureSet, bool keepSavedList);
+    void acceptAnswer(const QString &host, const std::shared_ptr<QString> &chosenInBatch, bool overrideChosen,
+                      bool keepSavedList, const std::function<void()> &onChosen, const QVariantMap &answer);
+    QCoro::Task<> fetchAndProbePage(QString page, std::function<void()> onChosen, bool keepSavedList,
+                                    std::shared_ptr<QSet<QString>> knownHosts, std::shared_ptr<Heartbeats> collected);
+    QCoro::Task<> probePinnedHost(QString pinned);
+
+    DiscoveryDeps m_deps;
+    DiscoverySettings m_settings;
+    // Which heartbeat of a host is the newest: a later one replaces the
+    // record, and an older one that finishes afterwards leaves it alone.
+    QHash<QString, quint64> m_heartbeatGeneration;
+    TaskScope m_tasks;
+};
 
 // A map is a failure record: present, no "mark", a text "host".
 bool isFailureRecord(const QVariantMap &record);
@@ -98,14 +148,5 @@ QList<QVariantMap> buildFailureSummary(const QList<QVariantMap> &results);
 // The transport class of a failure entry: 9408, 7408, 7400, 9502 or 9500;
 // 0 when the entry has no error message.
 int failureClass(const QVariantMap &entry);
-
-// Sends the report of failed hosts; throws on a refused or failed report.
-QCoro::Task<QVariantMap> reportInvalidDomains(ApiClient &api, OrderedMap body);
-
-// A throttled discovery on return to the foreground.
-void startPeriodicHostCheck();
-
-// (Re)starts the home screen's 60-second retry timer, held by its owner.
-void startHostRetryTimer(QTimer &timer);
 
 } // namespace vesk

@@ -6,19 +6,16 @@
 #include "app/backend/hostdiscovery.h"
 #include "app/backend/hoststate.h"
 #include "app/backend/remoteconfig.h"
-#include "app/backend/translationsfetch.h"
-#include "app/tunnel/tunnelservice.h"
-#include "app/ui/dialogbuilders.h"
 #include "app/foundation/appcontext.h"
-#include "app/shell/approuter.h"
-#include "app/foundation/detach.h"
+#include "app/foundation/awaitnamed.h"
 #include "app/foundation/localisationcontroller.h"
 #include "app/foundation/logsink.h"
-#include "app/shell/navdeps.h"
-#include "app/shell/openroute.h"
 #include "app/foundation/preferences.h"
-#include "app/foundation/securestoragefactory.h"
-#include "app/foundation/serviceregistry.h"
+#include "app/foundation/securevaluestore.h"
+#include "app/tunnel/tunnelservice.h"
+#include "app/ui/dialogbuilders.h"
+#include "app/ui/navigator.h"
+#include "app/ui/privacypolicydialog.h"
 
 #include <QCoro/QCoroTimer>
 #include <QPointer>
@@ -29,43 +26,16 @@ namespace {
 
 const QString kDefaultApp = QStringLiteral("vesk");
 
-HostRecheckHooks defaults() {
-    HostRecheckHooks h;
-    h.navigator = [] { return AppRouter::root(); };
-    h.repairNetwork = [](AppRouter *) -> QCoro::Task<> { co_return; };
-    h.stopTunnel = [] {
-        if (auto tunnel = ServiceRegistry::instance().get<TunnelService>()) detach(stopTunnel(*tunnel));
-    };
-    h.replaceSecureStorage = [] {
-        auto &registry = ServiceRegistry::instance();
-        registry.setAllowReassignment(true);
-        registry.registerInstance<SecureStorage>(QStringLiteral("SecureStorage"), createSecureStorage());
-    };
-    h.refreshTranslations = []() -> QCoro::Task<> {
-        if (LocalisationController *l10n = findLocalisation()) co_await refreshTranslations(*l10n);
-    };
-    h.loadCachedUserStatus = []() -> QCoro::Task<> { co_return; };
-    h.isSignedIn = [] { return false; };
-    h.refreshUserStatus = [](std::function<void()>) -> QCoro::Task<> { co_return; };
-    h.signOutKeepingDevice = [] {};
-    h.planTimeLeftSeconds = [] { return 0.0; };
-    h.rearmNodeReselection = [] {};
-    h.fetchNodeList = [](bool) {};
-    h.loadAccesses = []() -> QCoro::Task<> { co_return; };
-    h.showPrivacyPolicy = []() -> QCoro::Task<bool> {
-        ConfirmDialog d;
-        d.title = navTranslate(QStringLiteral("privacy_policy_title"));
-        d.content = {navTranslate(QStringLiteral("privacy_policy_contents"))};
-        const QVariant result = co_await DialogService::instance().show(d);
-        co_return result.typeId() == QMetaType::Bool && result.toBool();
-    };
-    return h;
+bool isClientError(const QVariantMap &record) {
+    const QVariant raw = record.value(QStringLiteral("error")).toMap().value(QStringLiteral("raw"));
+    return raw.typeId() == qMetaTypeId<ApiTransportError>() && raw.value<ApiTransportError>().type == QLatin1String("ClientException");
 }
 
-// One re-check: its options, context, loading dialog and what became of it.
-struct RecheckRun {
+} // namespace
+
+// One re-check: its options, loading dialog and what became of it.
+struct HostRecheck::Run {
     RecheckOptions options;
-    QPointer<AppRouter> context;
     std::optional<DialogHandle> loading;
     bool failureHandled = false;
     int reloads = 0;
@@ -77,49 +47,67 @@ struct RecheckRun {
     }
 };
 
-std::shared_ptr<Preferences> prefs() { return ServiceRegistry::instance().get<Preferences>(); }
+HostRecheck::HostRecheck(HostRecheckDeps deps, QObject *parent) : QObject(parent), m_deps(deps), m_tasks(deps.errors) {}
 
-bool mounted(AppRouter *context) { return context && context->isMounted(); }
+QVariantList HostRecheck::pageFrameActions() const {
+    const HostState &hosts = m_deps.hosts;
+    QVariantList out;
+    if (!hosts.hostChosen() && !hosts.apiHost().isEmpty())
+        out << QVariantMap{{QStringLiteral("kind"), QStringLiteral("recheck")}, {QStringLiteral("codePoint"), kGlyphRecheck}};
+    if (!hosts.apiHostInList())
+        out << QVariantMap{{QStringLiteral("kind"), QStringLiteral("serviceReset")},
+                           {QStringLiteral("codePoint"), kGlyphServiceReset}};
+    return out;
+}
 
-QCoro::Task<> reloadAfterHostChange(std::shared_ptr<RecheckRun> run) {
-    auto &hooks = hostRecheckHooks();
-    auto &hs = HostState::instance();
+void HostRecheck::runFrameAction(const QString &kind) {
+    if (kind == QLatin1String("recheck")) startRecheck(RecheckOptions{.silent = false, .serviceReset = false});
+    else if (kind == QLatin1String("serviceReset")) startRecheck(RecheckOptions{.silent = false, .serviceReset = true});
+}
+
+void HostRecheck::startRecheck(RecheckOptions options) { m_tasks.start(recheckHosts(options)); }
+
+QCoro::Task<> HostRecheck::reloadAfterHostChange(std::shared_ptr<Run> run) {
+    HostState &hs = m_deps.hosts;
+    Preferences &prefs = m_deps.prefs;
+    Navigator &navigator = m_deps.navigator;
     const bool silent = run->options.silent;
     try {
-        if (auto p = prefs()) p->remove(QStringLiteral("host"));
+        prefs.remove(QStringLiteral("host"));
         bool wordChanged = false;
         if (run->options.serviceReset) {
-            if (AppContext::instance().app() != kDefaultApp) {
-                AppContext::instance().setApp(kDefaultApp);
+            if (m_deps.context.app() != kDefaultApp) {
+                m_deps.context.setApp(kDefaultApp);
                 wordChanged = true;
             }
-            hooks.stopTunnel();
+            m_tasks.start(m_deps.tunnel.stopTunnel());
         }
-        if (auto api = ServiceRegistry::instance().get<ApiClient>()) api->clearFetchState();
-        co_await refreshRemoteConfig();
+        m_deps.api.clearFetchState();
+        VESK_AWAIT(m_deps.config.refresh());
         if (wordChanged) {
-            hooks.replaceSecureStorage();
-            if (auto p = prefs()) p->remove(QStringLiteral("app"));
+            m_deps.secure.openFor(m_deps.context.app());
+            prefs.remove(QStringLiteral("app"));
         }
-        QCoro::Task<> reload = reloadForNewHost(run->options.serviceReset);
-        co_await std::move(reload);
+        VESK_AWAIT(m_deps.reload.reloadForNewHost(run->options.serviceReset));
 
-        AppRouter *context = hooks.navigator();
-        if (mounted(context) && run->options.serviceReset) co_await openRoute(QStringLiteral("home"), context);
+        if (navigator.mounted() && run->options.serviceReset) {
+            VESK_AWAIT(navigator.openRoute(QStringLiteral("home")));
+        }
         // Through its own handle in either mode: routing home does not close a dialog.
         if (!silent) run->closeLoading();
 
-        const bool agreed = prefs() ? prefs()->value(QStringLiteral("privacyPolicyAgreed"), false).toBool() : false;
+        const bool agreed = prefs.value(QStringLiteral("privacyPolicyAgreed"), false).toBool();
         if (!silent || !agreed) {
-            for (int step = 0; step < 60; ++step) {
-                co_await QCoro::sleepFor(hooks.contextPollStep);
-                if (hooks.navigator()) break;
-            }
-            if (!silent && hooks.navigator()) DialogService::instance().open(buildOperationSucceededDialog(run->word()));
+            for (int step = 0; step < 60 && !navigator.mounted(); ++step) co_await QCoro::sleepFor(contextPollStep);
+            if (!silent && navigator.mounted()) m_deps.dialogs.open(buildOperationSucceededDialog(m_deps.l10n, run->word()));
             if (!agreed) {
-                co_await QCoro::sleepFor(hooks.privacyDelay);
-                if (mounted(hooks.navigator()) && co_await hooks.showPrivacyPolicy())
-                    if (auto p = prefs()) p->setValue(QStringLiteral("privacyPolicyAgreed"), true);
+                co_await QCoro::sleepFor(privacyDelay);
+                if (navigator.mounted()) {
+                    VESK_AWAIT_AS(const QVariant consent,
+                                  m_deps.dialogs.show(buildPrivacyPolicyDialog(m_deps.l10n, m_deps.config)));
+                    if (consent.typeId() == QMetaType::Bool && consent.toBool())
+                        prefs.setValue(QStringLiteral("privacyPolicyAgreed"), true);
+                }
             }
         }
         hs.setDiscoveryRunning(false);
@@ -128,77 +116,35 @@ QCoro::Task<> reloadAfterHostChange(std::shared_ptr<RecheckRun> run) {
         hs.setDiscoveryRunning(false);
         if (!silent) {
             run->closeLoading();
-            if (mounted(run->context) && (run->options.serviceReset || !hs.hostChosen()))
-                DialogService::instance().open(buildOperationFailedDialog(run->word()));
+            if (navigator.mounted() && (run->options.serviceReset || !hs.hostChosen()))
+                m_deps.dialogs.open(buildOperationFailedDialog(m_deps.l10n, run->word()));
         }
     }
 }
 
-bool isClientError(const QVariantMap &record) {
-    const QVariant raw = record.value(QStringLiteral("error")).toMap().value(QStringLiteral("raw"));
-    return raw.typeId() == qMetaTypeId<ApiTransportError>() && raw.value<ApiTransportError>().type == QLatin1String("ClientException");
-}
-
-} // namespace
-
-HostRecheckHooks &hostRecheckHooks() {
-    static HostRecheckHooks hooks = defaults();
-    return hooks;
-}
-
-void resetHostRecheckHooks() { hostRecheckHooks() = defaults(); }
-
-QCoro::Task<> reloadForNewHost(bool clearModeTips) {
-    auto &hooks = hostRecheckHooks();
-    QCoro::Task<> translations = hooks.refreshTranslations();
-    co_await hooks.loadCachedUserStatus();
-    const bool signedIn = hooks.isSignedIn();
-    if (signedIn) {
-        co_await hooks.refreshUserStatus([] {
-            if (HostState::instance().hostChosen()) hostRecheckHooks().signOutKeepingDevice();
-        });
-    }
-    const double timeLeft = hooks.planTimeLeftSeconds();
-    if (timeLeft < 1) hooks.rearmNodeReselection();
-    hooks.fetchNodeList(timeLeft > 0);
-    std::optional<QCoro::Task<>> accesses;
-    if (signedIn) accesses.emplace(hooks.loadAccesses());
-    if (clearModeTips) {
-        if (auto p = ServiceRegistry::instance().get<Preferences>()) {
-            p->remove(QStringLiteral("hideRouteModeTip"));
-            p->remove(QStringLiteral("hideDNSModeTip"));
-        }
-    }
-    co_await std::move(translations);
-    if (accesses) co_await std::move(*accesses);
-}
-
-QCoro::Task<> recheckHosts(RecheckOptions options) {
-    auto &hs = HostState::instance();
+QCoro::Task<> HostRecheck::recheckHosts(RecheckOptions options) {
+    HostState &hs = m_deps.hosts;
     if (hs.discoveryRunning()) co_return;
-    AppRouter *context = hostRecheckHooks().navigator();
-    if (!context) co_return;
     hs.setDiscoveryRunning(true);
-    auto run = std::make_shared<RecheckRun>();
+    auto run = std::make_shared<Run>();
     run->options = options;
-    run->context = context;
-    if (!options.silent) run->loading = showLoadingDialog();
+    if (!options.silent) run->loading = showLoadingDialog(m_deps.dialogs);
     hs.setHostChosen(false);
 
     DiscoverOptions discover;
-    discover.onChosen = [run] {
+    discover.onChosen = [this, run] {
         ++run->reloads;
-        detach(reloadAfterHostChange(run));
+        m_tasks.start(reloadAfterHostChange(run));
     };
-    discover.onFailure = [run](const QList<QVariantMap> &failures) {
+    discover.onFailure = [this, run](const QList<QVariantMap> &failures) {
         run->failureHandled = true;
-        HostState::instance().setDiscoveryRunning(false);
+        m_deps.hosts.setDiscoveryRunning(false);
         if (run->options.silent) return;
         run->closeLoading();
-        detach(showHostFailureDialog(run->context, failures));
+        m_tasks.start(showHostFailureDialog(failures));
     };
     try {
-        co_await discoverHosts(std::move(discover));
+        VESK_AWAIT(m_deps.discovery.discoverHosts(std::move(discover)));
     } catch (const std::exception &e) {
         logMessage(QStringLiteral("Host re-check failed: ") + QString::fromUtf8(e.what()));
     }
@@ -211,9 +157,9 @@ QCoro::Task<> recheckHosts(RecheckOptions options) {
     }
 }
 
-QCoro::Task<> showHostFailureDialog(AppRouter *context, QList<QVariantMap> failures) {
+QCoro::Task<> HostRecheck::showHostFailureDialog(QList<QVariantMap> failures) {
     if (failures.isEmpty()) co_return;
-    QPointer<AppRouter> guarded(context);
+    const LocalisationController &l10n = m_deps.l10n;
     bool clientError = false;
     AppDialog d;
     for (const QVariantMap &record : failures) {
@@ -222,18 +168,18 @@ QCoro::Task<> showHostFailureDialog(AppRouter *context, QList<QVariantMap> failu
         clientError = clientError || isClientError(record);
     }
     d.icon = DialogIcon::picture(kErrorPicture, QColor::fromRgba(kErrorRed));
-    d.title = navTranslate(QStringLiteral("host_get_failed_title"));
+    d.title = l10n.translate(QStringLiteral("host_get_failed_title"));
     d.titleColor = QColor::fromRgba(kErrorRed);
     if (clientError) {
         d.showCloseIcon = true;
-        d.dismissText = navTranslate(QStringLiteral("repair_network"));
+        d.dismissText = l10n.translate(QStringLiteral("repair_network"));
     } else {
-        d.dismissText = navTranslateFirst({QStringLiteral("retry_hosts_check"), QStringLiteral("popup_dismiss")});
+        d.dismissText = l10n.translateFirst({QStringLiteral("retry_hosts_check"), QStringLiteral("popup_dismiss")});
     }
-    const QVariant result = co_await DialogService::instance().show(d);
-    if (result.typeId() != QMetaType::Bool || !result.toBool() || !clientError || !mounted(guarded)) co_return;
-    co_await hostRecheckHooks().repairNetwork(guarded);
-    detach(recheckHosts());
+    VESK_AWAIT_AS(const QVariant result, m_deps.dialogs.show(d));
+    if (result.typeId() != QMetaType::Bool || !result.toBool() || !clientError || !m_deps.navigator.mounted()) co_return;
+    VESK_AWAIT(m_deps.repair.repairNetwork());
+    startRecheck();
 }
 
 } // namespace vesk

@@ -1,56 +1,101 @@
 #pragma once
+#include "app/foundation/taskscope.h"
+#include "app/ui/dialogservice.h"
+#include "app/ui/frameactions.h"
+
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QObject>
 #include <QVariantMap>
 
 #include <chrono>
-#include <functional>
 
 namespace vesk {
 
-class AppRouter;
+class ApiClient;
+class AppContext;
+class ConfigValues;
+class DialogService;
+class HostDiscovery;
+class HostState;
+class LocalisationController;
+class Navigator;
+class Preferences;
+class RemoteConfig;
+class SecureValueStore;
+class TunnelService;
 
-// What a re-check and the reload after it use from other subsystems. Each has
-// a default that works with what exists now; owners replace them.
-struct HostRecheckHooks {
-    std::function<AppRouter *()> navigator; // the application's navigator context
-    std::function<QCoro::Task<>(AppRouter *)> repairNetwork;
-    std::function<void()> stopTunnel; // started, not awaited
-    // Registers a secure storage for the current app word.
-    std::function<void()> replaceSecureStorage;
-    std::function<QCoro::Task<>()> refreshTranslations;
-    std::function<QCoro::Task<>()> loadCachedUserStatus;
-    std::function<bool()> isSignedIn;
-    // Polls the user status; calls onError when the poll fails.
-    std::function<QCoro::Task<>(std::function<void()> onError)> refreshUserStatus;
-    std::function<void()> signOutKeepingDevice;
-    std::function<double()> planTimeLeftSeconds;
-    std::function<void()> rearmNodeReselection;
-    std::function<void(bool reprobe)> fetchNodeList;
-    std::function<QCoro::Task<>()> loadAccesses;
-    // Yields true when the user agreed.
-    std::function<QCoro::Task<bool>()> showPrivacyPolicy;
-    std::chrono::milliseconds contextPollStep{500};
-    std::chrono::milliseconds privacyDelay{1000};
+// What a new host (or service) reloads in the features above this layer:
+// translations, the user, the node list and the orders.
+class HostReload {
+public:
+    virtual ~HostReload() = default;
+    // clearModeTips also forgets the hidden mode tips.
+    virtual QCoro::Task<> reloadForNewHost(bool clearModeTips) = 0;
 };
 
-HostRecheckHooks &hostRecheckHooks();
-void resetHostRecheckHooks();
+// The network repair the host failure dialog offers for client errors.
+class NetworkRepairer {
+public:
+    virtual ~NetworkRepairer() = default;
+    virtual QCoro::Task<> repairNetwork() = 0;
+};
 
 struct RecheckOptions {
     bool silent = false;       // no loading dialog and no result dialogs
     bool serviceReset = false; // back to the default app word too
 };
 
-// Runs discovery again, one re-check at a time; reloads the backend's data when
-// a host is found, shows the host failure dialog when none is.
-QCoro::Task<> recheckHosts(RecheckOptions options = {});
-// What a new host (or service) reloads: translations, the user, the node list
-// and the orders; clearModeTips also forgets the hidden mode tips.
-QCoro::Task<> reloadForNewHost(bool clearModeTips);
+struct HostRecheckDeps {
+    HostState &hosts;
+    HostDiscovery &discovery;
+    ApiClient &api;
+    RemoteConfig &config;
+    AppContext &context;
+    SecureValueStore &secure;
+    Preferences &prefs;
+    TunnelService &tunnel;
+    DialogService &dialogs;
+    Navigator &navigator;
+    const LocalisationController &l10n;
+    HostReload &reload;
+    NetworkRepairer &repair;
+    const ErrorReporter &errors;
+};
 
-// The dialog for the failures of a discovery run; offers network repair for
-// client errors. Nothing for an empty list.
-QCoro::Task<> showHostFailureDialog(AppRouter *context, QList<QVariantMap> failures);
+// Runs discovery again on demand, one re-check at a time, and offers the
+// page frame's repair buttons.
+class HostRecheck : public QObject, public FrameActions {
+    Q_OBJECT
+public:
+    static constexpr int kGlyphRecheck = 0xE5B5;
+    static constexpr int kGlyphServiceReset = 0xE51B;
+
+    explicit HostRecheck(HostRecheckDeps deps, QObject *parent = nullptr);
+
+    // Reloads the backend's data when a host is found, shows the host failure
+    // dialog when none is.
+    QCoro::Task<> recheckHosts(RecheckOptions options = {});
+    void startRecheck(RecheckOptions options = {});
+    // The dialog for the failures of a discovery run; offers network repair
+    // for client errors. Nothing for an empty list.
+    QCoro::Task<> showHostFailureDialog(QList<QVariantMap> failures);
+
+    // The page frame's buttons.
+    QVariantList pageFrameActions() const override;
+    void runFrameAction(const QString &kind) override;
+
+    // How long the success dialog waits for a window, and the pause before
+    // the privacy consent (tests shorten them).
+    std::chrono::milliseconds contextPollStep{500};
+    std::chrono::milliseconds privacyDelay{1000};
+
+private:
+    struct Run;
+    QCoro::Task<> reloadAfterHostChange(std::shared_ptr<Run> run);
+
+    HostRecheckDeps m_deps;
+    TaskScope m_tasks;
+};
 
 } // namespace vesk

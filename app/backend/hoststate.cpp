@@ -1,27 +1,20 @@
 #include "app/backend/hoststate.h"
 
-#include "app/backend/backendenvironment.h"
 #include "app/foundation/analyticsservice.h"
+#include "app/foundation/awaitnamed.h"
 #include "app/foundation/preferences.h"
-#include "app/foundation/serviceregistry.h"
+#include "app/foundation/securevaluestore.h"
 
 #include <QJsonArray>
 
 namespace vesk {
 
-HostState &HostState::instance() {
-    static HostState *state = new HostState();
-    return *state;
-}
-
 void HostState::setApiHost(const QString &host) {
     if (host == m_apiHost) return;
     m_apiHost = host;
     emit apiHostChanged();
-    if (auto analytics = ServiceRegistry::instance().get<AnalyticsService>()) {
-        analytics->logEvent(QStringLiteral("chosen_domain"), {{QStringLiteral("host"), host}});
-        analytics->setDefaultEventParameters({{QStringLiteral("host"), host}});
-    }
+    m_analytics.logEvent(QStringLiteral("chosen_domain"), {{QStringLiteral("host"), host}});
+    m_analytics.setDefaultEventParameters({{QStringLiteral("host"), host}});
 }
 
 void HostState::setHostChosen(bool chosen) {
@@ -36,12 +29,9 @@ void HostState::updateTestHubProperty(const std::optional<QString> &host) {
         m_apiHostInList = inList;
         emit apiHostInListChanged();
     }
-    if (auto analytics = ServiceRegistry::instance().get<AnalyticsService>()) {
-        QVariant pinned;
-        if (!inList)
-            if (auto prefs = ServiceRegistry::instance().get<Preferences>()) pinned = prefs->value(QStringLiteral("host"));
-        analytics->setDefaultEventParameters({{QStringLiteral("test_hub"), pinned}});
-    }
+    QVariant pinned;
+    if (!inList) pinned = m_prefs.value(QStringLiteral("host"));
+    m_analytics.setDefaultEventParameters({{QStringLiteral("test_hub"), pinned}});
 }
 
 QStringList HostState::candidateHosts() {
@@ -80,13 +70,13 @@ QDateTime HostState::lastDiscovery() {
 }
 
 QCoro::Task<> HostState::loadSavedHostLists() {
-    auto load = [](QString key) -> QCoro::Task<std::optional<QStringList>> {
-        const std::optional<QJsonValue> stored = co_await readSecureJsonValue(key);
+    auto load = [](HostState *self, QString key) -> QCoro::Task<std::optional<QStringList>> {
+        VESK_AWAIT_AS(const std::optional<QJsonValue> stored, self->m_secure.readJson(key));
         QVariant value;
         if (stored) {
             value = stored->toVariant();
-        } else if (auto prefs = ServiceRegistry::instance().get<Preferences>()) {
-            value = prefs->value(key);
+        } else {
+            value = self->m_prefs.value(key);
         }
         if (value.typeId() != QMetaType::QVariantList && value.typeId() != QMetaType::QStringList) co_return std::nullopt;
         const QVariantList items = value.toList();
@@ -95,8 +85,8 @@ QCoro::Task<> HostState::loadSavedHostLists() {
         for (const QVariant &item : items) out << item.toString();
         co_return out;
     };
-    auto hosts = load(QStringLiteral("hostList"));
-    auto needles = load(QStringLiteral("needleList"));
+    auto hosts = load(this, QStringLiteral("hostList"));
+    auto needles = load(this, QStringLiteral("needleList"));
     if (auto h = co_await std::move(hosts)) m_savedHosts = *h;
     if (auto n = co_await std::move(needles)) m_savedNeedles = *n;
 }

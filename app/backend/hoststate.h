@@ -10,6 +10,10 @@
 
 namespace vesk {
 
+class AnalyticsService;
+class Preferences;
+class SecureValueStore;
+
 // Which backend host every request goes to, whether a working one is settled,
 // and the saved and working host lists that discovery probes.
 class HostState : public QObject {
@@ -18,7 +22,8 @@ class HostState : public QObject {
     Q_PROPERTY(bool hostChosen READ hostChosen WRITE setHostChosen NOTIFY hostChosenChanged)
     Q_PROPERTY(bool apiHostInList READ apiHostInList NOTIFY apiHostInListChanged)
 public:
-    static HostState &instance();
+    HostState(AnalyticsService &analytics, Preferences &prefs, SecureValueStore &secure, QObject *parent = nullptr)
+        : QObject(parent), m_analytics(analytics), m_prefs(prefs), m_secure(secure) {}
 
     QString apiHost() const { return m_apiHost; }
     // Logs "chosen_domain" and tags analytics when the host changes.
@@ -67,7 +72,9 @@ Q_SIGNALS:
     void apiHostInListChanged();
 
 private:
-    HostState() = default;
+    AnalyticsService &m_analytics;
+    Preferences &m_prefs;
+    SecureValueStore &m_secure;
     QString m_apiHost;
     bool m_hostChosen = false;
     bool m_apiHostInList = false;

@@ -2,19 +2,20 @@
 
 #include "app/backend/apiclient.h"
 #include "app/backend/apierror.h"
-#include "app/foundation/apitext.h"
-#include "app/backend/backendenvironment.h"
 #include "app/backend/hoststate.h"
-#include "app/foundation/orderedjson.h"
 #include "app/foundation/analyticsservice.h"
+#include "app/foundation/apitext.h"
 #include "app/foundation/appcontext.h"
-#include "app/foundation/detach.h"
+#include "app/foundation/awaitnamed.h"
+#include "app/foundation/logsink.h"
+#include "app/foundation/orderedjson.h"
 #include "app/foundation/preferences.h"
-#include "app/foundation/serviceregistry.h"
+#include "app/foundation/securevaluestore.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QGuiApplication>
 #include <QSet>
 
 #include <stdexcept>
@@ -25,10 +26,9 @@ namespace {
 const QString kConfig = QStringLiteral("config");
 constexpr int kDefaultInterval = 15;
 
-std::shared_ptr<ApiClient> apiClient() {
-    auto api = ServiceRegistry::instance().get<ApiClient>();
-    if (!api) throw std::runtime_error("ApiClient not registered");
-    return api;
+bool inForeground() {
+    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) &&
+           QGuiApplication::applicationState() == Qt::ApplicationActive;
 }
 
 QString normalisedValue(const QVariant &v) {
@@ -47,9 +47,16 @@ QString normalisedValue(const QVariant &v) {
 }
 } // namespace
 
-RemoteConfig &RemoteConfig::instance() {
-    static RemoteConfig *config = new RemoteConfig();
-    return *config;
+RemoteConfig::RemoteConfig(ApiClient &api, HostState &hosts, AppContext &context, SecureValueStore &secure,
+                           Preferences &prefs, AnalyticsService &analytics, const ErrorReporter &errors, QObject *parent)
+    : QObject(parent), m_api(api), m_hosts(hosts), m_context(context), m_secure(secure), m_prefs(prefs),
+      m_analytics(analytics), m_tasks(errors) {
+    m_timer.setInterval(std::chrono::seconds(60));
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        RefreshConfigOptions options;
+        options.maxAge = std::chrono::minutes(m_configInterval);
+        startRefresh(options);
+    });
 }
 
 std::optional<QString> RemoteConfig::value(const QString &key) const {
@@ -58,31 +65,26 @@ std::optional<QString> RemoteConfig::value(const QString &key) const {
     return *it;
 }
 
-void RemoteConfig::restartTimer(std::chrono::milliseconds period, std::function<void()> tick) {
-    m_timer = std::make_unique<QTimer>();
-    m_timer->setInterval(period);
-    connect(m_timer.get(), &QTimer::timeout, this, std::move(tick));
-    m_timer->start();
-}
-
 void RemoteConfig::reset() {
     m_values.clear();
     m_updateInfo.clear();
     m_appReviewSwitch = false;
     m_officialWebDomain.clear();
     m_configInterval = 0;
-    m_timer.reset();
+    m_timer.stop();
 }
 
-QCoro::Task<std::optional<QString>> refreshRemoteConfig(RefreshConfigOptions options) {
-    const auto &env = backendEnvironment();
-    const QString lang = env.language();
-    std::shared_ptr<ApiClient> api;
-    try {
-        api = apiClient();
-    } catch (const std::exception &e) {
-        co_return QString::fromUtf8(e.what());
-    }
+void RemoteConfig::startRefresh(RefreshConfigOptions options) {
+    m_tasks.start([](RemoteConfig *self, Liveness alive, RefreshConfigOptions o) -> QCoro::Task<> {
+        if (!alive) co_return;
+        VESK_AWAIT_AS(const std::optional<QString> error, self->refresh(o));
+        if (error) logMessage(QStringLiteral("Configuration refresh failed"));
+    }(this, m_tasks.liveness(), std::move(options)));
+}
+
+QCoro::Task<std::optional<QString>> RemoteConfig::refresh(RefreshConfigOptions options) {
+    const QString lang = m_context.lang();
+    ApiClient *api = &m_api;
     FetchFreshness::RefreshOptions ask;
     ask.lang = lang;
     ask.maxAge = options.maxAge;
@@ -90,16 +92,20 @@ QCoro::Task<std::optional<QString>> refreshRemoteConfig(RefreshConfigOptions opt
     if (!api->needsRefresh(kConfig, ask)) co_return std::nullopt;
     api->freshness().setInFlight(kConfig, true);
     try {
-        const QVariantMap answer = co_await fetchServerConfig(*api, options.base.value_or(QString()), options.useCachedOnError, options.state);
-        detach(env.writeSecureValue(QStringLiteral("serverConfig"), toCompactJson(answer)));
+        VESK_AWAIT_AS(const QVariantMap answer,
+                      fetchServerConfig(options.base.value_or(QString()), options.useCachedOnError, options.state));
+        m_tasks.start(m_secure.write(QStringLiteral("serverConfig"), toCompactJson(answer)));
         api->markFetched(kConfig, {.all = false, .lang = lang, .suffix = {}});
-        co_await applyRemoteConfig(answer, {.awaitNotifications = options.awaitNotifications, .lang = lang});
+        ApplyConfigOptions applying;
+        applying.lang = lang;
+        apply(answer, applying);
         api->freshness().setInFlight(kConfig, false);
-        if (env.language() != lang) {
+        if (m_context.lang() != lang) {
             RefreshConfigOptions again = options;
             again.maxAge.reset();
             again.useServerTime = false;
-            co_return co_await refreshRemoteConfig(again);
+            VESK_AWAIT_AS(const std::optional<QString> result, refresh(again));
+            co_return result;
         }
     } catch (const ApiError &e) {
         api->freshness().setInFlight(kConfig, false);
@@ -111,9 +117,9 @@ QCoro::Task<std::optional<QString>> refreshRemoteConfig(RefreshConfigOptions opt
     co_return std::nullopt;
 }
 
-QCoro::Task<QVariantMap> fetchServerConfig(ApiClient &api, QString base, std::optional<bool> useCachedOnError, QString state) {
+QCoro::Task<QVariantMap> RemoteConfig::fetchServerConfig(QString base, std::optional<bool> useCachedOnError, QString state) {
     QString path = base + QStringLiteral("/light/dispatch/v2?cmd=const&active=") +
-                   (backendEnvironment().foreground() ? QStringLiteral("true") : QStringLiteral("false"));
+                   (inForeground() ? QStringLiteral("true") : QStringLiteral("false"));
     if (!state.isEmpty()) path += QStringLiteral("&state=") + state;
     GetOptions options;
     options.rawBody = true;
@@ -121,22 +127,22 @@ QCoro::Task<QVariantMap> fetchServerConfig(ApiClient &api, QString base, std::op
         options.rawUrl = true;
         options.baseUrl = base;
     }
-    const ApiResult result = co_await api.sendGetRequest(path, options);
+    VESK_AWAIT_AS(const ApiResult result, m_api.sendGetRequest(path, options));
     if (!result.contains(QStringLiteral("error"))) {
         if (result.value(QStringLiteral("status")).toString() == QLatin1String("ok")) co_return result;
         throw std::runtime_error(result.value(QStringLiteral("reason")).toString().toStdString());
     }
-    const bool useCached = useCachedOnError ? *useCachedOnError : !HostState::instance().hostChosen();
+    const bool useCached = useCachedOnError ? *useCachedOnError : !m_hosts.hostChosen();
     if (useCached) {
-        const auto stored = co_await readSecureJsonValue(QStringLiteral("serverConfig"));
+        VESK_AWAIT_AS(const auto stored, m_secure.readJson(QStringLiteral("serverConfig")));
         if (stored && stored->isObject()) co_return stored->toObject().toVariantMap();
     }
     throw ApiError(result.value(QStringLiteral("error")));
 }
 
-QCoro::Task<> applyRemoteConfig(QVariantMap answer, ApplyConfigOptions options) {
-    auto &config = RemoteConfig::instance();
-    const QString lang = options.lang ? *options.lang : backendEnvironment().language();
+void RemoteConfig::apply(const QVariantMap &answer, ApplyConfigOptions options) {
+    RemoteConfig &config = *this;
+    const QString lang = options.lang ? *options.lang : m_context.lang();
     const QVariantMap constant = answer.value(QStringLiteral("const")).toMap();
 
     QHash<QString, std::optional<QString>> values;
@@ -146,36 +152,32 @@ QCoro::Task<> applyRemoteConfig(QVariantMap answer, ApplyConfigOptions options) 
         else values.insert(it.key(), normalisedValue(*it));
     }
     values.insert(QStringLiteral("currentLang"), lang);
-    config.setValues(values);
+    m_values = values;
 
     QVariantMap update{{QStringLiteral("isUpdating"), config.updateInfo().value(QStringLiteral("isUpdating"), false)}};
     const QVariantMap block = constant.value(QStringLiteral("update")).toMap();
     for (auto it = block.begin(); it != block.end(); ++it) update.insert(it.key(), it.value());
-    config.setUpdateInfo(update);
+    m_updateInfo = update;
 
-    config.setDerived(isConfigSwitchOn(QStringLiteral("app_review_switch")),
-                      config.value(QStringLiteral("official_web_domain")).value_or(QString()));
+    m_appReviewSwitch = isSwitchOn(QStringLiteral("app_review_switch"));
+    m_officialWebDomain = config.value(QStringLiteral("official_web_domain")).value_or(QString());
 
-    AppContext::instance().setOfficialWeb(config.officialWebDomain());
-    if (config.hooks().buildMenus) config.hooks().buildMenus();
-    if (auto api = ServiceRegistry::instance().get<ApiClient>())
-        api->mergeLastModified(answer.value(QStringLiteral("last_modified")), true);
-    if (HostState::instance().hostChosen() && config.hooks().refreshDependents) config.hooks().refreshDependents(lang);
+    m_context.setOfficialWeb(m_officialWebDomain);
+    try {
+        m_api.mergeLastModified(answer.value(QStringLiteral("last_modified")), true);
+    } catch (const std::exception &e) {
+        logMessage(QStringLiteral("Configuration modification times not read: ") + QString::fromUtf8(e.what()));
+    }
+    if (m_hosts.hostChosen()) emit dependentsStale(lang);
 
     mergeConfigHostLists();
     applySessionTimeout();
     scheduleNextConfig();
-    config.notifyApplied();
-
-    if (config.hooks().scheduleNotifications) {
-        auto scheduling = config.hooks().scheduleNotifications();
-        if (options.awaitNotifications) co_await std::move(scheduling);
-        else detach(std::move(scheduling));
-    }
+    emit applied();
 }
 
-bool isConfigSwitchOn(const QString &key) {
-    const auto &config = RemoteConfig::instance();
+bool RemoteConfig::isSwitchOn(const QString &key) const {
+    const RemoteConfig &config = *this;
     const QString text = config.contains(key) ? config.value(key).value_or(QString()) : QStringLiteral("{}");
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
@@ -189,8 +191,8 @@ bool isConfigSwitchOn(const QString &key) {
     };
     const QString status = asText(object.value(QStringLiteral("status"))).toLower();
     if (status != QLatin1String("true") && status != QLatin1String("1") && status != QLatin1String("on")) return false;
-    const QString version = backendEnvironment().version();
-    for (const QString &entry : {QStringLiteral("seo"), QStringLiteral("macos"), backendEnvironment().bundleId()}) {
+    const QString version = m_context.version().value_or(QString());
+    for (const QString &entry : {QStringLiteral("seo"), QStringLiteral("macos"), m_context.bundleID().value_or(QString())}) {
         if (!object.contains(entry)) continue;
         const QString value = asText(object.value(entry));
         if (value.toLower() == QLatin1String("all") || value.split(QLatin1Char('|')).contains(version)) return true;
@@ -198,38 +200,28 @@ bool isConfigSwitchOn(const QString &key) {
     return false;
 }
 
-void scheduleNextConfig() {
-    auto &config = RemoteConfig::instance();
+void RemoteConfig::scheduleNextConfig() {
+    RemoteConfig &config = *this;
     bool ok = false;
     int interval = config.value(QStringLiteral("config_update_interval")).value_or(QString()).toInt(&ok, 10);
     if (!ok || interval < 1) interval = kDefaultInterval;
     if (interval != config.configInterval()) {
-        config.setConfigInterval(interval);
-        startConfigRefreshTimer();
+        m_configInterval = interval;
+        startRefreshTimer();
     }
-    Instant fetched = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
-    if (auto api = ServiceRegistry::instance().get<ApiClient>()) {
-        fetched = api->freshness().now();
-        if (auto at = api->freshness().fetchedAt(kConfig)) fetched = *at;
-    }
+    Instant fetched = m_api.freshness().now();
+    if (auto at = m_api.freshness().fetchedAt(kConfig)) fetched = *at;
     const Instant due = fetched + std::chrono::minutes(interval - 3);
-    if (auto prefs = ServiceRegistry::instance().get<Preferences>())
-        prefs->setValue(QStringLiteral("nextConfig"), formatUtcDateTime(due));
+    m_prefs.setValue(QStringLiteral("nextConfig"), formatUtcDateTime(due));
 }
 
-void startConfigRefreshTimer() {
-    RemoteConfig::instance().restartTimer(std::chrono::seconds(60), [] {
-        RefreshConfigOptions options;
-        options.maxAge = std::chrono::minutes(RemoteConfig::instance().configInterval());
-        detach([](RefreshConfigOptions o) -> QCoro::Task<> { co_await refreshRemoteConfig(o); }(options));
-    });
-}
+void RemoteConfig::startRefreshTimer() { m_timer.start(); }
 
 namespace {
 // The configured items followed by the list's own others; none when the
 // result holds the same set as the list.
-std::optional<QStringList> configUnion(const QString &key, const QStringList &current) {
-    const QString text = RemoteConfig::instance().value(key).value_or(QString());
+std::optional<QStringList> configUnion(const RemoteConfig &config, const QString &key, const QStringList &current) {
+    const QString text = config.value(key).value_or(QString());
     if (text.isEmpty()) return std::nullopt;
     QStringList merged = text.split(QLatin1Char('|'));
     for (const QString &item : current)
@@ -241,10 +233,9 @@ std::optional<QStringList> configUnion(const QString &key, const QStringList &cu
 QString jsonList(const QStringList &items) { return toCompactJson(QVariant(items)); }
 } // namespace
 
-void mergeConfigHostLists() {
-    auto &hosts = HostState::instance();
-    auto &env = backendEnvironment();
-    if (auto merged = configUnion(QStringLiteral("hub_domains"), hosts.savedHosts())) {
+void RemoteConfig::mergeConfigHostLists() {
+    HostState &hosts = m_hosts;
+    if (auto merged = configUnion(*this, QStringLiteral("hub_domains"), hosts.savedHosts())) {
         // Hosts that answered fastest come first.
         QStringList sorted = *merged;
         auto statusOf = [&](const QString &h) { return hosts.probeRecord(h).value_or(QVariantMap()).value(QStringLiteral("status")).toInt(); };
@@ -256,22 +247,18 @@ void mergeConfigHostLists() {
             return durationOf(a) < durationOf(b);
         });
         hosts.setSavedHosts(sorted);
-        detach(env.writeSecureValue(QStringLiteral("hostList"), jsonList(sorted)));
+        m_tasks.start(m_secure.write(QStringLiteral("hostList"), jsonList(sorted)));
     }
-    if (auto merged = configUnion(QStringLiteral("hub_needles"), hosts.savedNeedles())) {
+    if (auto merged = configUnion(*this, QStringLiteral("hub_needles"), hosts.savedNeedles())) {
         hosts.setSavedNeedles(*merged);
-        detach(env.writeSecureValue(QStringLiteral("needleList"), jsonList(*merged)));
+        m_tasks.start(m_secure.write(QStringLiteral("needleList"), jsonList(*merged)));
     }
 }
 
-void applySessionTimeout() {
-    try {
-        bool ok = false;
-        const int minutes = RemoteConfig::instance().value(QStringLiteral("session_timeout_duration")).value_or(QString()).toInt(&ok, 10);
-        if (!ok) return;
-        if (auto analytics = ServiceRegistry::instance().get<AnalyticsService>()) analytics->setSessionTimeout(minutes * 60);
-    } catch (...) {
-    }
+void RemoteConfig::applySessionTimeout() {
+    bool ok = false;
+    const int minutes = value(QStringLiteral("session_timeout_duration")).value_or(QString()).toInt(&ok, 10);
+    if (ok) m_analytics.setSessionTimeout(minutes * 60);
 }
 
 } // namespace vesk

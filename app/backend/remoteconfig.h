@@ -1,4 +1,7 @@
 #pragma once
+#include "app/foundation/configvalues.h"
+#include "app/foundation/taskscope.h"
+
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QObject>
@@ -7,77 +10,18 @@
 #include <QVariantMap>
 
 #include <chrono>
-#include <functional>
-#include <memory>
 #include <optional>
 
 namespace vesk {
 
+class AnalyticsService;
 class ApiClient;
-
-// The backend's configuration: the "const"."kv" text map, the update block and
-// what this subsystem derives from them.
-class RemoteConfig : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(bool appReviewSwitch READ appReviewSwitch NOTIFY applied)
-    Q_PROPERTY(QString officialWebDomain READ officialWebDomain NOTIFY applied)
-public:
-    static RemoteConfig &instance();
-
-    // A value of "const"."kv": none when missing or null.
-    std::optional<QString> value(const QString &key) const;
-    bool contains(const QString &key) const { return m_values.contains(key); }
-    QHash<QString, std::optional<QString>> configValues() const { return m_values; }
-    QVariantMap updateInfo() const { return m_updateInfo; }
-    void setUpdating(bool updating) { m_updateInfo.insert(QStringLiteral("isUpdating"), updating); }
-    bool appReviewSwitch() const { return m_appReviewSwitch; }
-    QString officialWebDomain() const { return m_officialWebDomain; }
-    int configInterval() const { return m_configInterval; }
-    bool timerRunning() const { return m_timer && m_timer->isActive(); }
-
-    // What an applied configuration sets off in other subsystems; each is
-    // optional and filled in by its owner.
-    struct Hooks {
-        std::function<void()> buildMenus;
-        // Translations, advertisements and region names for a language, and the
-        // listeners of the localisation holder; only with a screen context.
-        std::function<void(const QString &lang)> refreshDependents;
-        std::function<QCoro::Task<>()> scheduleNotifications;
-    };
-    Hooks &hooks() { return m_hooks; }
-
-    // Written only by the apply and the scheduler below.
-    void setValues(QHash<QString, std::optional<QString>> values) { m_values = std::move(values); }
-    void setUpdateInfo(QVariantMap info) { m_updateInfo = std::move(info); }
-    void setDerived(bool appReviewSwitch, QString officialWebDomain) {
-        m_appReviewSwitch = appReviewSwitch;
-        m_officialWebDomain = std::move(officialWebDomain);
-    }
-    void setConfigInterval(int minutes) { m_configInterval = minutes; }
-    // Cancels the running timer and starts a new periodic one.
-    void restartTimer(std::chrono::milliseconds period, std::function<void()> tick);
-    void notifyApplied() { emit applied(); }
-
-    // Back to the first-start state (tests).
-    void reset();
-
-Q_SIGNALS:
-    void applied();
-
-private:
-    RemoteConfig() = default;
-
-    QHash<QString, std::optional<QString>> m_values;
-    QVariantMap m_updateInfo;
-    bool m_appReviewSwitch = false;
-    QString m_officialWebDomain;
-    int m_configInterval = 0;
-    std::unique_ptr<QTimer> m_timer;
-    Hooks m_hooks;
-};
+class AppContext;
+class HostState;
+class Preferences;
+class SecureValueStore;
 
 struct RefreshConfigOptions {
-    bool awaitNotifications = false;
     bool useServerTime = false;
     std::optional<bool> useCachedOnError;
     std::optional<QString> base;
@@ -86,19 +30,73 @@ struct RefreshConfigOptions {
 };
 
 struct ApplyConfigOptions {
-    bool awaitNotifications = false;
     std::optional<QString> lang;
 };
 
-// None when it did nothing or succeeded; the error when the refresh failed.
-QCoro::Task<std::optional<QString>> refreshRemoteConfig(RefreshConfigOptions options = {});
-// The configuration answer; throws on an error answer or a failed request.
-QCoro::Task<QVariantMap> fetchServerConfig(ApiClient &api, QString base, std::optional<bool> useCachedOnError, QString state);
-QCoro::Task<> applyRemoteConfig(QVariantMap answer, ApplyConfigOptions options = {});
-bool isConfigSwitchOn(const QString &key);
-void scheduleNextConfig();
-void startConfigRefreshTimer();
-void mergeConfigHostLists();
-void applySessionTimeout();
+// The backend's configuration: the "const"."kv" text map, the update block and
+// what this subsystem derives from them.
+class RemoteConfig : public QObject, public ConfigValues {
+    Q_OBJECT
+    Q_PROPERTY(bool appReviewSwitch READ appReviewSwitch NOTIFY applied)
+    Q_PROPERTY(QString officialWebDomain READ officialWebDomain NOTIFY applied)
+public:
+    RemoteConfig(ApiClient &api, HostState &hosts, AppContext &context, SecureValueStore &secure, Preferences &prefs,
+                 AnalyticsService &analytics, const ErrorReporter &errors, QObject *parent = nullptr);
+
+    // A value of "const"."kv": none when missing or null.
+    std::optional<QString> value(const QString &key) const override;
+    bool contains(const QString &key) const { return m_values.contains(key); }
+    QHash<QString, std::optional<QString>> configValues() const { return m_values; }
+    QVariantMap updateInfo() const { return m_updateInfo; }
+    void setUpdating(bool updating) { m_updateInfo.insert(QStringLiteral("isUpdating"), updating); }
+    bool appReviewSwitch() const { return m_appReviewSwitch; }
+    QString officialWebDomain() const { return m_officialWebDomain; }
+    int configInterval() const { return m_configInterval; }
+    bool timerRunning() const { return m_timer.isActive(); }
+
+    // None when it did nothing or succeeded; the error when the refresh failed.
+    QCoro::Task<std::optional<QString>> refresh(RefreshConfigOptions options = {});
+    // refresh() without waiting.
+    void startRefresh(RefreshConfigOptions options = {});
+    // The configuration answer; throws on an error answer or a failed request.
+    QCoro::Task<QVariantMap> fetchServerConfig(QString base, std::optional<bool> useCachedOnError, QString state);
+    void apply(const QVariantMap &answer, ApplyConfigOptions options = {});
+
+    // A version switch of the configuration: its "status" is on and an entry
+    // for this channel, platform or bundle names "all" or this version.
+    bool isSwitchOn(const QString &key) const;
+    // When the configuration is next due, kept in the preference "nextConfig".
+    void scheduleNextConfig();
+    // The global 60-second tick that refreshes a configuration older than its interval.
+    void startRefreshTimer();
+    void mergeConfigHostLists();
+    void applySessionTimeout();
+
+    // Back to the first-start state (tests).
+    void reset();
+
+Q_SIGNALS:
+    // A configuration was applied (menus and other readers follow it).
+    void applied();
+    // With a backend host settled, what the configuration of a language
+    // names again: translations, advertisements, region names and the
+    // localisation holder's listeners.
+    void dependentsStale(const QString &lang);
+
+private:
+    ApiClient &m_api;
+    HostState &m_hosts;
+    AppContext &m_context;
+    SecureValueStore &m_secure;
+    Preferences &m_prefs;
+    AnalyticsService &m_analytics;
+    QHash<QString, std::optional<QString>> m_values;
+    QVariantMap m_updateInfo;
+    bool m_appReviewSwitch = false;
+    QString m_officialWebDomain;
+    int m_configInterval = 0;
+    QTimer m_timer;
+    TaskScope m_tasks;
+};
 
 } // namespace vesk

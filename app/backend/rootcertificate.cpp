@@ -49,14 +49,14 @@ emyPxgcYxn/eR44/KJ4EBs+lVDR3veyJm+kXQ99b21/+jh5Xos1AnX5iItreGCc=
 )";
 } // namespace
 
-void installExtraRootCertificate() {
+void installExtraRootCertificate(const DeploymentSettings &settings) {
     QList<QSslCertificate> extra = QSslCertificate::fromData(QByteArray(kIsrgRootX1), QSsl::Pem);
     // A development build may trust the simulated backend's test authority too.
-    const QString dev = DeploymentSettings::instance().development(QStringLiteral("extra_root_certificate"));
+    const QString dev = settings.development(QStringLiteral("extra_root_certificate"));
     if (!dev.isEmpty()) {
         const QString path = QFileInfo(dev).isAbsolute()
                                  ? dev
-                                 : QFileInfo(DeploymentSettings::instance().path()).absoluteDir().filePath(dev);
+                                 : QFileInfo(settings.path()).absoluteDir().filePath(dev);
         QFile file(path);
         if (file.open(QIODevice::ReadOnly)) extra += QSslCertificate::fromData(file.readAll(), QSsl::Pem);
         else logMessage(QStringLiteral("Development root certificate unreadable"));

@@ -1,7 +1,6 @@
 #include "app/backend/signrequest.h"
 
 #include "app/foundation/apitext.h"
-#include "app/foundation/deploymentsettings.h"
 
 #include <QDateTime>
 
@@ -45,14 +44,6 @@ QString signRequest(OrderedMap &fields, int version, qint64 timestampMs, const Q
     QString joined;
     for (const auto &[key, value] : sorted.entries()) joined += key + QLatin1Char('=') + plainText(value);
     return md5Hex(joined);
-}
-
-QString signRequest(const QString &query) {
-    return signRequest(query, QDateTime::currentMSecsSinceEpoch(), DeploymentSettings::instance().signTable());
-}
-
-QString signRequest(OrderedMap &fields, int version) {
-    return signRequest(fields, version, QDateTime::currentMSecsSinceEpoch(), DeploymentSettings::instance().signTable());
 }
 
 } // namespace vesk

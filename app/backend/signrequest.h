@@ -17,8 +17,4 @@ QString signRequest(const QString &query, qint64 timestampMs, const QString &tab
 // without substitution.
 QString signRequest(OrderedMap &fields, int version, qint64 timestampMs, const QString &table);
 
-// The same with the current time and the deployment's table.
-QString signRequest(const QString &query);
-QString signRequest(OrderedMap &fields, int version = 2);
-
 } // namespace vesk

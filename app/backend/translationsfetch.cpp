@@ -4,12 +4,9 @@
 
 #include "app/backend/apiclient.h"
 #include "app/backend/apierror.h"
-#include "app/backend/hostrecheck.h"
-#include "app/ui/dialogbuilders.h"
-#include "app/shell/approuter.h"
-#include "app/foundation/detach.h"
+#include "app/foundation/awaitnamed.h"
 #include "app/foundation/localisationcontroller.h"
-#include "app/foundation/serviceregistry.h"
+#include "app/foundation/logsink.h"
 
 namespace vesk {
 
@@ -17,32 +14,34 @@ namespace {
 
 const QString kTranslation = QStringLiteral("translation");
 
-QCoro::Task<> signOutAfterDialog() {
-    co_await DialogService::instance().show(DeviceLoggedOutDialog());
-    hostRecheckHooks().signOutKeepingDevice();
-}
-
 } // namespace
 
 QCoro::Task<QVariantMap> fetchTranslations(ApiClient &api, QString lang) {
     GetOptions options;
     options.lang = lang;
-    const QVariantMap result = co_await api.sendGetRequest(QStringLiteral("/api/all/translation?source=app"), options);
+    VESK_AWAIT_AS(const QVariantMap result, api.sendGetRequest(QStringLiteral("/api/all/translation?source=app"), options));
     if (result.contains(QStringLiteral("error"))) throw ApiError(result.value(QStringLiteral("error")));
     const QVariant data = result.value(QStringLiteral("data"));
     if (data.typeId() != QMetaType::QVariantMap) throw std::runtime_error("translation data is not a map");
     co_return data.toMap();
 }
 
-QCoro::Task<> refreshTranslations(LocalisationController &l10n, std::optional<QString> lang) {
+Translations::Translations(ApiClient &api, LocalisationController &l10n, const ErrorReporter &errors, QObject *parent)
+    : QObject(parent), m_api(api), m_l10n(l10n), m_tasks(errors) {}
+
+void Translations::startRefresh(std::optional<QString> lang) { m_tasks.start(refresh(lang)); }
+
+QCoro::Task<> Translations::refresh(std::optional<QString> lang) {
+    LocalisationController &l10n = m_l10n;
+    ApiClient *api = &m_api;
     const QString language = lang.value_or(l10n.language());
-    auto api = ServiceRegistry::instance().get<ApiClient>();
     FetchRefreshOptions stale;
     stale.lang = language;
-    if (api && api->needsRefresh(kTranslation, stale)) {
+    if (api->needsRefresh(kTranslation, stale)) {
+        std::exception_ptr failure;
         try {
             api->freshness().setInFlight(kTranslation, true);
-            const QVariantMap fetched = co_await fetchTranslations(*api, language);
+            VESK_AWAIT_AS(const QVariantMap fetched, fetchTranslations(*api, language));
             FetchMarkOptions mark;
             mark.lang = language;
             api->markFetched(kTranslation, mark);
@@ -56,15 +55,19 @@ QCoro::Task<> refreshTranslations(LocalisationController &l10n, std::optional<QS
             // refreshes the window title, the tray menu and the listeners.
             l10n.mergeTranslations(language, entries);
             if (language != l10n.language()) l10n.notifyListeners();
-        } catch (...) {
+        } catch (const std::exception &) {
+            failure = std::current_exception();
+        }
+        if (failure) {
             api->freshness().setInFlight(kTranslation, false);
-            handleInvalidSession(l10n, std::current_exception());
+            logMessage(QStringLiteral("Translations not refreshed"));
+            if (isSessionEndError(failure)) emit sessionEnded();
         }
     }
     l10n.completeReady();
 }
 
-void handleInvalidSession(LocalisationController &l10n, std::exception_ptr error) {
+bool isSessionEndError(std::exception_ptr error) {
     QString message;
     try {
         if (error) std::rethrow_exception(error);
@@ -72,14 +75,8 @@ void handleInvalidSession(LocalisationController &l10n, std::exception_ptr error
         message = e.message();
     } catch (const std::exception &e) {
         message = QString::fromUtf8(e.what());
-    } catch (...) {
     }
-    if (message.isEmpty()) message = l10n.translate(QStringLiteral("unexpected_error"));
-    if (message != QLatin1String("invalid token") && message != QLatin1String("invalid user")) return;
-    auto &hooks = hostRecheckHooks();
-    AppRouter *context = hooks.navigator();
-    if (!context || !context->isMounted() || !hooks.isSignedIn()) return;
-    detach(signOutAfterDialog());
+    return message == QLatin1String("invalid token") || message == QLatin1String("invalid user");
 }
 
 } // namespace vesk

@@ -3,8 +3,9 @@
 // return to the foreground and the tier check.
 #include "app/connection/homestate.h"
 #include "app/connection/nodetieraccess.h"
+#include "app/foundation/awaitnamed.h"
+#include "app/foundation/logsink.h"
 #include "app/tunnel/tunnelservice.h"
-#include "app/foundation/detach.h"
 
 #include <QCoro/QCoroTimer>
 
@@ -20,7 +21,7 @@ QVariantMap typed(const char *type) { return {{QStringLiteral("type"), QString::
 void HomeState::onConnectButtonTap() {
     const HomeAccountView account = m_env.account ? m_env.account() : HomeAccountView{};
     if (account.signedIn || (account.hasUser && account.planSecondsLeft > 0 && account.dataLeft != QLatin1String("0 B"))) {
-        detach(toggleConnection());
+        m_tasks->start(toggleConnection());
     } else if (!account.hasUser || account.planSecondsLeft < 1) {
         if (m_env.offerGuestMode) m_env.offerGuestMode(true);
     } else if (m_env.showAccountRequiredPrompt) {
@@ -31,7 +32,7 @@ void HomeState::onConnectButtonTap() {
 QCoro::Task<> HomeState::toggleConnection() {
     QPointer<HomeState> self(this);
     const HomeEnvironment env = m_env;
-    const std::shared_ptr<TunnelService> tunnel = m_tunnel;
+    TunnelService *const tunnel = m_tunnel;
     if (!tunnel) co_return;
 
     if (m_requestBusy) {
@@ -48,7 +49,7 @@ QCoro::Task<> HomeState::toggleConnection() {
         do {
             if (tunnel->tunneled()) {
                 log(env, QStringLiteral("connection_click"), typed("off"));
-                co_await tunnel->stopTunnel();
+                VESK_AWAIT(tunnel->stopTunnel());
                 log(env, QStringLiteral("connection_off"));
                 break;
             }
@@ -61,14 +62,14 @@ QCoro::Task<> HomeState::toggleConnection() {
                 std::optional<QString> nodeText;
                 if (selection && selection->hasNode && (selection->nodeName || selection->nodeType))
                     nodeText = selection->nodeName.value_or(QString()) + QLatin1Char('|') + selection->nodeType.value_or(QString());
-                if (env.refreshUserStatus) co_await env.refreshUserStatus(nodeText);
+                VESK_AWAIT(env.refreshUserStatus(nodeText));
                 account = env.account ? env.account() : HomeAccountView{};
             }
             if (cancelled()) break;
 
             if ((account.planSecondsLeft <= 0 || account.dataLeft == QLatin1String("0 B")) && env.hostChosen && env.hostChosen()) {
-                if (self && self->m_mounted && env.showDialog) {
-                    const QVariant result = co_await env.showDialog(self->buildPlanExpiredDialog(account.signedIn));
+                if (self && self->m_mounted) {
+                    VESK_AWAIT_AS(const QVariant result, env.showDialog(self->buildPlanExpiredDialog(account.signedIn)));
                     if (result.typeId() == QMetaType::Bool && result.toBool() && env.openRoute)
                         env.openRoute(QStringLiteral("store"), {});
                     if (self) self->markRequestEnded();
@@ -78,8 +79,8 @@ QCoro::Task<> HomeState::toggleConnection() {
             }
 
             if (!selection) {
-                if (self && self->m_mounted && env.showDialog) {
-                    const QVariant result = co_await env.showDialog(self->buildNoLocationDialog());
+                if (self && self->m_mounted) {
+                    VESK_AWAIT_AS(const QVariant result, env.showDialog(self->buildNoLocationDialog()));
                     if (self) {
                         self->showNoLocationRoute(result);
                         self->markRequestEnded();
@@ -101,10 +102,10 @@ QCoro::Task<> HomeState::toggleConnection() {
             }
             if (cancelled()) break;
 
-            co_await tunnel->startTunnel(false);
+            VESK_AWAIT(tunnel->startTunnel(false));
             log(env, QStringLiteral("connection_on"));
             if (cancelled()) {
-                co_await tunnel->stopTunnel();
+                VESK_AWAIT(tunnel->stopTunnel());
                 log(env, QStringLiteral("connection_off"), typed("cancel"));
                 break;
             }
@@ -112,20 +113,20 @@ QCoro::Task<> HomeState::toggleConnection() {
                 if (self) self->showConnectionFailedDialog();
                 break;
             }
-            if (env.hostChosen && !env.hostChosen() && env.recheckHostsSilently) detach(env.recheckHostsSilently());
+            if (!env.hostChosen() && self) self->m_tasks->start(env.recheckHostsSilently());
             if (env.menuOffersTopSites && env.menuOffersTopSites() && self && self->m_mounted) {
                 const std::optional<bool> show = env.showSitesOnConnect ? env.showSitesOnConnect() : std::nullopt;
                 if (show.value_or(true) && env.openTopSitesOnConnect) env.openTopSitesOnConnect();
             }
         } while (false);
-    } catch (...) {
+    } catch (const std::exception &e) {
         // Every failure ends the request; the status shows the tunnel as it is.
+        logMessage(QStringLiteral("Connect request failed: ") + QString::fromUtf8(e.what()));
     }
     if (self) {
         self->markRequestEnded();
         emit self->requestEnded();
     }
-    if (env.haptic) env.haptic();
 }
 
 void HomeState::onTunnelStateChanged() {
@@ -141,7 +142,6 @@ void HomeState::onTunnelStateChanged() {
             delete m_refreshTimer;
         }
         rebuild();
-        if (m_env.refreshTray) m_env.refreshTray();
     }
     if (m_tunnel->currentGlobalMode() != m_lastGlobalMode) {
         m_lastGlobalMode = m_tunnel->currentGlobalMode();
@@ -158,9 +158,8 @@ void HomeState::startStatusRefreshTimer() {
     m_refreshTimer->setInterval(m_env.refreshInterval);
     connect(m_refreshTimer, &QTimer::timeout, this, [this] {
         const HomeAccountView account = m_env.account ? m_env.account() : HomeAccountView{};
-        if (account.signedIn && m_env.refreshUserStatusAtMost)
-            detach(m_env.refreshUserStatusAtMost(std::chrono::seconds(300)));
-        if (m_tunnel) detach(m_tunnel->refreshTunnelState(true, std::nullopt, true));
+        if (account.signedIn) m_tasks->start(m_env.refreshUserStatusAtMost(std::chrono::seconds(300)));
+        if (m_tunnel) m_tasks->start(m_tunnel->refreshTunnelState(true, std::nullopt, true));
     });
     m_refreshTimer->start();
 }
@@ -169,27 +168,31 @@ QCoro::Task<> HomeState::onHomeResumed(Qt::ApplicationState state) {
     if (state != Qt::ApplicationActive) co_return;
     QPointer<HomeState> self(this);
     const HomeEnvironment env = m_env;
-    const std::shared_ptr<TunnelService> tunnel = m_tunnel;
-    if (env.writeLaunchTime) env.writeLaunchTime();
-    const bool hostChosen = env.hostChosen && env.hostChosen();
-    const bool noticeOpen = env.homeNoticeOpen && env.homeNoticeOpen();
-    if (!hostChosen && env.recheckHostsSilently) co_await env.recheckHostsSilently();
-    if (tunnel) detach(tunnel->refreshTunnelState(true, std::nullopt, true));
+    TunnelService *const tunnel = m_tunnel;
+    env.writeLaunchTime();
+    const bool hostChosen = env.hostChosen();
+    const bool noticeOpen = env.homeNoticeOpen();
+    if (!hostChosen) {
+        VESK_AWAIT(env.recheckHostsSilently());
+    }
+    if (!self) co_return;
+    if (tunnel) m_tasks->start(tunnel->refreshTunnelState(true, std::nullopt, true));
     log(env, QStringLiteral("app_open"));
     if (self && self->m_mounted && hostChosen) {
         const HomeAccountView account = env.account ? env.account() : HomeAccountView{};
-        if (tunnel && tunnel->tunneled() && account.planSecondsLeft < 1) detach(tunnel->stopTunnel());
-        if (account.signedIn && env.refreshUserStatusAtMost)
-            co_await env.refreshUserStatusAtMost(std::chrono::seconds(account.planSecondsLeft < 1 ? 15 : 300));
-        if (env.refreshRemoteConfigAtMost60s) co_await env.refreshRemoteConfigAtMost60s();
+        if (tunnel && tunnel->tunneled() && account.planSecondsLeft < 1) self->m_tasks->start(tunnel->stopTunnel());
+        if (account.signedIn) {
+            VESK_AWAIT(env.refreshUserStatusAtMost(std::chrono::seconds(account.planSecondsLeft < 1 ? 15 : 300)));
+        }
+        VESK_AWAIT(env.refreshRemoteConfigAtMost60s());
     }
     if (!self || !self->m_mounted) co_return;
-    if (env.homeIsTopRoute && env.homeIsTopRoute() && env.showHomeNotice) {
+    if (env.homeIsTopRoute()) {
         const std::optional<bool> suppress = noticeOpen ? std::optional<bool>(true) : std::nullopt;
         QTimer::singleShot(env.noticeDelay, self, [env, suppress] { env.showHomeNotice(suppress); });
     }
-    if (env.startPeriodicHostCheck) env.startPeriodicHostCheck();
-    if (env.startHostRetryTimer) env.startHostRetryTimer(self->m_hostRetryTimer);
+    env.startPeriodicHostCheck();
+    env.startHostRetryTimer(self->m_hostRetryTimer);
 }
 
 void HomeState::checkNodeTierAccess() {
@@ -201,7 +204,7 @@ void HomeState::checkNodeTierAccess() {
     m_tierClearScheduled = true;
     QTimer::singleShot(0, this, [this] {
         m_tierClearScheduled = false;
-        if (m_env.clearNodeSelection) m_env.clearNodeSelection();
+        m_env.clearNodeSelection();
     });
 }
 

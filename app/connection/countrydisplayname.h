@@ -1,20 +1,15 @@
 #pragma once
 #include <QString>
 
-#include <memory>
-
 namespace vesk {
 
 class CountryList;
+class CountryState;
 class LocalisationController;
 
-// The platform's country list; the system's on first use.
-std::shared_ptr<CountryList> countryList();
-void setCountryList(std::shared_ptr<CountryList> list); // tests
-
-// The current country's name in the language of the localisation holder
-// (findLocalisation() when null); the holder's "not_applicable" text when the
-// country is not set, not known, or has no name in that language.
-QString countryDisplayName(const LocalisationController *localisation);
+// The current country's name in the language of the localisation holder;
+// its "not_applicable" text when the country is not set, not known, or has no
+// name in that language.
+QString countryDisplayName(const LocalisationController &localisation, CountryState &country, CountryList &countries);
 
 } // namespace vesk

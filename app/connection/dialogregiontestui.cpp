@@ -1,10 +1,9 @@
 #include "app/connection/dialogregiontestui.h"
 
-#include "app/ui/dialogbuilders.h"
-#include "app/shell/approuter.h"
-#include "app/foundation/detach.h"
+#include "app/foundation/awaitnamed.h"
 #include "app/foundation/localisationcontroller.h"
-#include "app/shell/openroute.h"
+#include "app/ui/dialogbuilders.h"
+#include "app/ui/navigator.h"
 
 namespace vesk {
 
@@ -13,66 +12,61 @@ constexpr QRgb kWarningYellow = 0xFFFBC02D;
 constexpr int kGlyphLock = 0xE33C;
 
 QCoro::Task<> cancelOnButton(DialogHandle handle, std::function<void()> onCancel) {
-    QCoro::Task<QVariant> closed = handle.result();
-    const QVariant result = co_await std::move(closed);
+    VESK_AWAIT_AS(const QVariant result, handle.result());
     // Only the button closes it with true; a close by the test itself does not cancel.
     if (result.typeId() == QMetaType::Bool && result.toBool() && onCancel) onCancel();
 }
 } // namespace
 
-AppDialog buildRegionNotAllowedDialog(const QString &prefix, const QString &userType) {
+AppDialog buildRegionNotAllowedDialog(const LocalisationController &l10n, const QString &prefix, const QString &userType) {
     const QColor yellow = QColor::fromRgba(kWarningYellow);
     AppDialog d;
-    d.title = translate(prefix + QStringLiteral("_title"));
+    d.title = l10n.translate(prefix + QStringLiteral("_title"));
     d.titleColor = yellow;
     d.icon = DialogIcon::glyph(kGlyphLock, 60, yellow);
-    d.message = translate(prefix + QStringLiteral("_msg"),
-                          {{QStringLiteral("user_type"), translate(userType + QStringLiteral("_user"))}});
-    d.dismissText = translate(prefix + QStringLiteral("_button"));
+    d.message = l10n.translate(prefix + QStringLiteral("_msg"),
+                          {{QStringLiteral("user_type"), l10n.translate(userType + QStringLiteral("_user"))}});
+    d.dismissText = l10n.translate(prefix + QStringLiteral("_button"));
     return d;
 }
 
-AppDialog buildRegionTestDialog() {
+AppDialog buildRegionTestDialog(const LocalisationController &l10n) {
     AppDialog d;
-    const QString message = translate(QStringLiteral("region_select"));
+    const QString message = l10n.translate(QStringLiteral("region_select"));
     if (!message.isEmpty()) d.message = message;
     d.icon = DialogIcon::progress(4);
-    d.dismissText = translate(QStringLiteral("cancel_node_test"));
+    d.dismissText = l10n.translate(QStringLiteral("cancel_node_test"));
     d.barrierDismissible = false;
     d.escapeCloses = false;
     return d;
 }
 
-AppDialog buildRegionNoServerDialog() {
+AppDialog buildRegionNoServerDialog(const LocalisationController &l10n) {
     AppDialog d;
-    d.title = translate(QStringLiteral("region_no_server"));
+    d.title = l10n.translate(QStringLiteral("region_no_server"));
     d.titleColor = QColor::fromRgba(kErrorRed);
     d.icon = DialogIcon::picture(kErrorPicture, QColor::fromRgba(kErrorRed));
     return d;
 }
 
-bool DialogRegionTestUi::mounted() const {
-    AppRouter *router = AppRouter::root();
-    return router && router->isMounted();
-}
+bool DialogRegionTestUi::mounted() const { return m_navigator.mounted(); }
 
 QCoro::Task<bool> DialogRegionTestUi::showNotAllowed(QString prefix, QString userType) {
     // Named first: no temporaries in the awaited expression.
-    const AppDialog dialog = buildRegionNotAllowedDialog(prefix, userType);
-    QCoro::Task<QVariant> shown = DialogService::instance().show(dialog);
-    const QVariant result = co_await std::move(shown);
+    const AppDialog dialog = buildRegionNotAllowedDialog(m_l10n, prefix, userType);
+    VESK_AWAIT_AS(const QVariant result, m_dialogs.show(dialog));
     co_return result.typeId() == QMetaType::Bool && result.toBool();
 }
 
 void DialogRegionTestUi::openStore(QVariantMap query) {
     OpenRouteOptions options;
     if (!query.isEmpty()) options.query = query;
-    startOpenRoute(QStringLiteral("store"), AppRouter::root(), options);
+    m_navigator.startOpenRoute(QStringLiteral("store"), options);
 }
 
 void DialogRegionTestUi::showTestDialog(std::function<void()> onCancel) {
-    m_testDialog = DialogService::instance().open(buildRegionTestDialog());
-    detach(cancelOnButton(m_testDialog, std::move(onCancel)));
+    m_testDialog = m_dialogs.open(buildRegionTestDialog(m_l10n));
+    m_tasks.start(cancelOnButton(m_testDialog, std::move(onCancel)));
 }
 
 void DialogRegionTestUi::closeTestDialog() {
@@ -81,9 +75,9 @@ void DialogRegionTestUi::closeTestDialog() {
 }
 
 void DialogRegionTestUi::closeTopPage() {
-    if (AppRouter *router = AppRouter::root(); router && router->isMounted()) router->pop();
+    if (m_navigator.mounted()) m_navigator.pop();
 }
 
-void DialogRegionTestUi::showNoServer() { DialogService::instance().open(buildRegionNoServerDialog()); }
+void DialogRegionTestUi::showNoServer() { m_dialogs.open(buildRegionNoServerDialog(m_l10n)); }
 
 } // namespace vesk

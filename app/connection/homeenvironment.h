@@ -1,5 +1,7 @@
 #pragma once
+#include "app/content/menus.h"
 #include "app/ui/appdialog.h"
+#include "app/ui/urlopener.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -15,6 +17,8 @@
 
 namespace vesk {
 
+class ErrorReporter;
+class LocalisationController;
 class TunnelService;
 
 
@@ -37,10 +41,13 @@ struct HomeSelectionView {
 };
 
 // Everything the home screen and its connection control reach outside
-// themselves. Each reader has a default over the running application
-// (defaultHomeEnvironment); tests replace what they watch.
+// themselves: the composition root fills every entry over the running
+// application, tests over fakes. The home state refuses an environment with
+// a gap.
 struct HomeEnvironment {
-    std::function<std::shared_ptr<TunnelService>()> tunnel;
+    TunnelService *tunnel = nullptr;
+    const LocalisationController *l10n = nullptr;
+    const ErrorReporter *errors = nullptr;
     std::function<HomeAccountView()> account;
     // The status poll of a connect request (usage requested, the node text).
     std::function<QCoro::Task<>(std::optional<QString> node)> refreshUserStatus;
@@ -60,7 +67,6 @@ struct HomeEnvironment {
     std::function<bool()> menuOffersTopSites;
     std::function<std::optional<bool>()> showSitesOnConnect;
     std::function<void()> openTopSitesOnConnect;
-    std::function<void()> refreshTray;
     std::function<void()> writeLaunchTime;
     std::function<QCoro::Task<>()> refreshRemoteConfigAtMost60s;
     // The throttled host check of the return to the foreground, and the
@@ -74,11 +80,17 @@ struct HomeEnvironment {
     std::function<bool()> homeIsTopRoute;
     std::function<void(std::optional<bool> suppress)> showHomeNotice;
     std::function<bool()> homeNoticeOpen;
-    std::function<void()> haptic;
+    // A value of the remote configuration; none when absent.
+    std::function<std::optional<QString>(const QString &key)> configValue;
+    std::function<void(const QString &url, OpenUrlOptions options)> openUrl;
+    std::function<QList<MenuItem>()> appBarMenus;
+    // The home screen drew its first frame.
+    std::function<void()> firstFrameDrawn;
     std::chrono::milliseconds refreshInterval{60000};
     std::chrono::milliseconds noticeDelay{300};
-};
 
-HomeEnvironment defaultHomeEnvironment();
+    // Throws std::logic_error naming the first entry left unset.
+    void requireComplete() const;
+};
 
 } // namespace vesk

@@ -1,41 +1,29 @@
 #include "app/connection/homestate.h"
 
-#include "app/shell/devhooks.h"
-#include "app/shell/windowmanager.h"
 #include "app/connection/menuicon.h"
-
-#include "app/backend/remoteconfig.h"
-#include "app/connection/homeautomation.h"
 #include "app/connection/regionname.h"
 #include "app/connection/statuskey.h"
-#include "app/ui/urlopener.h"
 #include "app/content/menus.h"
+#include "app/foundation/localisationcontroller.h"
 #include "app/tunnel/tunnelservice.h"
 #include "app/ui/dialogbuilders.h"
-#include "app/foundation/detach.h"
-#include "app/foundation/localisationcontroller.h"
+#include "app/ui/urlopener.h"
 
 #include <QGuiApplication>
+
+#include "app/foundation/awaitnamed.h"
 
 namespace vesk {
 
 namespace {
 constexpr QRgb kYellow = 0xFFFFEB3B;
 constexpr int kGlyphWarning = 0xE33D;
-
-QPointer<HomeState> &currentHome() {
-    static QPointer<HomeState> home;
-    return home;
-}
 } // namespace
 
-HomeState::HomeState(QObject *parent) : HomeState(defaultHomeEnvironment(), parent) {}
-
 HomeState::HomeState(HomeEnvironment env, QObject *parent) : QObject(parent), m_env(std::move(env)) {
-    currentHome() = this;
-    // Added once a window runs, after the socket's own commands.
-    registerHomeAutomationOnce();
-    m_tunnel = m_env.tunnel ? m_env.tunnel() : nullptr;
+    m_env.requireComplete();
+    m_tasks = std::make_unique<TaskScope>(*m_env.errors);
+    m_tunnel = m_env.tunnel;
     initHomeState();
 }
 
@@ -44,7 +32,9 @@ HomeState::~HomeState() {
     disposeHomeState();
 }
 
-HomeState *HomeState::current() { return currentHome(); }
+QString HomeState::translate(const QString &key) const { return m_env.l10n->translate(key); }
+
+QString HomeState::translateFirst(const QStringList &keys) const { return m_env.l10n->translateFirst(keys); }
 
 void HomeState::setMounted(bool mounted) {
     if (m_mounted == mounted) return;
@@ -71,7 +61,7 @@ void HomeState::markCancelRequested() {
     m_cancelRequested = true;
     updateConnectionStatusText();
     rebuild();
-    if (m_tunnel) detach(m_tunnel->stopTunnel());
+    if (m_tunnel) m_tasks->start(m_tunnel->stopTunnel());
 }
 
 void HomeState::markRequestEnded() {
@@ -100,7 +90,7 @@ AppDialog HomeState::buildNoLocationDialog() const {
 }
 
 AppDialog HomeState::buildPlanExpiredDialog(bool signedIn) const {
-    auto pick = [signedIn](const QString &word) {
+    auto pick = [this, signedIn](const QString &word) {
         const QString account = QStringLiteral("plan_expired_") + word;
         if (signedIn) return translateFirst({account});
         return translateFirst({QStringLiteral("guest_") + account, account});
@@ -115,9 +105,10 @@ AppDialog HomeState::buildPlanExpiredDialog(bool signedIn) const {
 }
 
 void HomeState::showConnectionFailedDialog() {
-    if (!m_mounted || !m_env.showDialog) return;
-    detach([](HomeEnvironment env, AppDialog dialog) -> QCoro::Task<> { co_await env.showDialog(dialog); }(
-        m_env, buildConnectionFailedDialog()));
+    if (!m_mounted) return;
+    m_tasks->start([](HomeEnvironment env, AppDialog dialog) -> QCoro::Task<> {
+        VESK_AWAIT(env.showDialog(dialog));
+    }(m_env, buildConnectionFailedDialog()));
 }
 
 void HomeState::showNoLocationRoute(const QVariant &result) {
@@ -149,7 +140,7 @@ void HomeState::openNoticeLink() {
     OpenUrlOptions options;
     options.type = QStringLiteral("launch_url_home_notice_bar");
     options.origin = UrlOrigin::Config;
-    detach(openUrl(RemoteConfig::instance().value(QStringLiteral("home_notice_bar_link")).value_or(QString()), options));
+    m_env.openUrl(m_env.configValue(QStringLiteral("home_notice_bar_link")).value_or(QString()), options);
 }
 
 void HomeState::openAppBarRoute(const QString &route) {
@@ -161,11 +152,11 @@ QString HomeState::connectionImage() const {
                        QStringLiteral(".png"));
 }
 
-QString HomeState::noticeBar() const { return RemoteConfig::instance().value(QStringLiteral("home_notice_bar")).value_or(QString()); }
+QString HomeState::noticeBar() const { return m_env.configValue(QStringLiteral("home_notice_bar")).value_or(QString()); }
 
 QVariantList HomeState::appBarButtons() const {
     QVariantList out;
-    for (const MenuItem &item : appBarMenus()) {
+    for (const MenuItem &item : m_env.appBarMenus()) {
         const QVariantMap icon = item.value(QStringLiteral("icon")).toMap();
         out << QVariantMap{{QStringLiteral("route"), item.value(QStringLiteral("route"))},
                            {QStringLiteral("codePoint"), icon.value(QStringLiteral("codePoint"), 0)},
@@ -177,13 +168,13 @@ QVariantList HomeState::appBarButtons() const {
 void HomeState::firstFrame() {
     if (m_popupsShown) return;
     m_popupsShown = true;
-    markHomeFrame(WindowManager::instance().view());
-    if (m_env.showHomePopups) m_env.showHomePopups();
+    m_env.firstFrameDrawn();
+    m_env.showHomePopups();
 }
 
 void HomeState::initHomeState() {
     if (m_tunnel) {
-        m_tunnelConnection = connect(m_tunnel.get(), &TunnelService::stateChanged, this, &HomeState::onTunnelStateChanged);
+        m_tunnelConnection = connect(m_tunnel, &TunnelService::stateChanged, this, &HomeState::onTunnelStateChanged);
         m_lastTunneled = m_tunnel->tunneled();
         m_lastConnectionState = m_tunnel->connectionState();
         m_lastGlobalMode = m_tunnel->currentGlobalMode();
@@ -191,7 +182,7 @@ void HomeState::initHomeState() {
     updateConnectionStatusText();
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         m_lifecycleConnection = connect(app, &QGuiApplication::applicationStateChanged, this,
-                                        [this](Qt::ApplicationState state) { detach(onHomeResumed(state)); });
+                                        [this](Qt::ApplicationState state) { m_tasks->start(onHomeResumed(state)); });
     }
     if (m_tunnel && m_tunnel->isTunnelConnected()) startStatusRefreshTimer();
     if (m_env.startHostRetryTimer) m_env.startHostRetryTimer(m_hostRetryTimer);

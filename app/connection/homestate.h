@@ -1,5 +1,6 @@
 #pragma once
 #include "app/connection/homeenvironment.h"
+#include "app/foundation/taskscope.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -32,13 +33,15 @@ class HomeState : public QObject {
     Q_PROPERTY(QString connectionImage READ connectionImage NOTIFY changed)
     Q_PROPERTY(QString noticeBar READ noticeBar NOTIFY changed)
     Q_PROPERTY(QVariantList appBarButtons READ appBarButtons NOTIFY changed)
+    Q_PROPERTY(QObject *selectionPanel READ selectionPanel CONSTANT)
 public:
-    explicit HomeState(QObject *parent = nullptr);
     explicit HomeState(HomeEnvironment env, QObject *parent = nullptr);
     ~HomeState() override;
 
-    static HomeState *current();
     HomeEnvironment &environment() { return m_env; }
+    // The node selection panel's state, which the home screen shows.
+    QObject *selectionPanel() const { return m_selectionPanel; }
+    void setSelectionPanel(QObject *panel) { m_selectionPanel = panel; }
 
     QString statusKey() const { return m_statusKey; }
     bool requestBusy() const { return m_requestBusy; }
@@ -102,8 +105,12 @@ private:
     void disposeHomeState();
     void rebuild() { emit changed(); }
 
+    QString translate(const QString &key) const;
+    QString translateFirst(const QStringList &keys) const;
+
     HomeEnvironment m_env;
-    std::shared_ptr<TunnelService> m_tunnel;
+    TunnelService *m_tunnel = nullptr;
+    QObject *m_selectionPanel = nullptr;
     bool m_requestBusy = false;
     bool m_guestBusy = false;
     bool m_cancelRequested = false;
@@ -120,6 +127,7 @@ private:
     QMetaObject::Connection m_tunnelConnection;
     QMetaObject::Connection m_lifecycleConnection;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    std::unique_ptr<TaskScope> m_tasks;
 };
 
 } // namespace vesk

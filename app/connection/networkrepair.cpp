@@ -2,12 +2,11 @@
 
 #include "app/backend/hostdiscovery.h"
 #include "app/backend/hoststate.h"
+#include "app/foundation/analyticsservice.h"
+#include "app/foundation/awaitnamed.h"
 #include "app/tunnel/tunnelservice.h"
 #include "app/ui/dialogbuilders.h"
-#include "app/foundation/analyticsservice.h"
-#include "app/shell/approuter.h"
-#include "app/foundation/detach.h"
-#include "app/foundation/serviceregistry.h"
+#include "app/ui/navigator.h"
 
 #include <QCoro/QCoroTimer>
 
@@ -22,7 +21,9 @@ struct RepairRun {
     QCoro::Task<RepairAttempt> tryRepairOnce() {
         // (No co_await inside ?: : GCC 12 miscompiles it.)
         std::optional<QVariantMap> answer;
-        if (env.probeHost) answer = co_await env.probeHost();
+        if (env.probeHost) {
+            VESK_AWAIT_AS(answer, env.probeHost());
+        }
         if (env.mounted && !env.mounted()) co_return RepairAttempt::Unmounted;
         if (!heartbeatReachedHost(answer)) co_return RepairAttempt::StillFailing;
         if (wasTunneled && env.tunnel && !env.tunnel->tunneled()) {
@@ -32,7 +33,7 @@ struct RepairRun {
             co_await std::move(credentials);
             co_await std::move(endpoint);
             co_await std::move(routing);
-            co_await env.tunnel->startTunnel(true);
+            VESK_AWAIT(env.tunnel->startTunnel(true));
         }
         if (!env.mounted || env.mounted()) {
             if (env.closeLoading) env.closeLoading();
@@ -42,10 +43,11 @@ struct RepairRun {
     }
 };
 
-bool stopTunnelRemembering(const std::shared_ptr<TunnelService> &tunnel) {
+bool stopTunnelRemembering(TunnelService *tunnel, TaskScope *tasks) {
     if (!tunnel) return false;
     const bool tunneled = tunnel->tunneled();
-    detach(tunnel->stopTunnel());
+    QCoro::Task<> stop = tunnel->stopTunnel();
+    if (tasks) tasks->start(std::move(stop));
     return tunneled;
 }
 
@@ -59,7 +61,7 @@ QCoro::Task<bool> repairNetwork(RepairEnvironment env) {
     auto run = std::make_shared<RepairRun>();
     run->env = std::move(env);
     if (run->env.showLoading) run->env.showLoading();
-    run->wasTunneled = stopTunnelRemembering(run->env.tunnel);
+    run->wasTunneled = stopTunnelRemembering(run->env.tunnel, run->env.tasks);
 
     RepairAttempt result = RepairAttempt::StillFailing;
     for (int attempt = 1; attempt <= run->env.attempts; ++attempt) {
@@ -75,7 +77,9 @@ QCoro::Task<bool> repairNetwork(RepairEnvironment env) {
     if ((result == RepairAttempt::StillFailing || !hostChosen) && run->env.discoverHosts) {
         // Named first: g++ 12 may destroy temporaries of an awaited expression twice,
         // which would drop a reference to the run that this lambda holds.
-        std::function<QCoro::Task<>()> onEnd = [run, &result]() -> QCoro::Task<> { result = co_await run->tryRepairOnce(); };
+        std::function<QCoro::Task<>()> onEnd = [run, &result]() -> QCoro::Task<> {
+            VESK_AWAIT_AS(result, run->tryRepairOnce());
+        };
         QCoro::Task<> discovery = run->env.discoverHosts(std::move(onEnd));
         co_await std::move(discovery);
     }
@@ -84,34 +88,40 @@ QCoro::Task<bool> repairNetwork(RepairEnvironment env) {
     co_return result == RepairAttempt::Repaired;
 }
 
-RepairEnvironment defaultRepairEnvironment() {
+RepairEnvironment NetworkRepair::environment() {
+    NetworkRepairDeps deps = m_deps;
     RepairEnvironment env;
-    env.tunnel = ServiceRegistry::instance().get<TunnelService>();
-    env.mounted = [] { return AppRouter::root() && AppRouter::root()->isMounted(); };
-    env.probeHost = []() -> QCoro::Task<std::optional<QVariantMap>> {
-        co_return co_await probeHost(HostState::instance().apiHost());
+    env.tunnel = &deps.tunnel;
+    env.tasks = &m_tasks;
+    const Navigator *navigator = &deps.navigator;
+    env.mounted = [navigator] { return navigator->mounted(); };
+    env.probeHost = [deps]() -> QCoro::Task<std::optional<QVariantMap>> {
+        VESK_AWAIT_AS(const std::optional<QVariantMap> answer, deps.discovery.probeHost(deps.hosts.apiHost()));
+        co_return answer;
     };
-    env.discoverHosts = [](std::function<QCoro::Task<>()> onEnd) -> QCoro::Task<> {
-        co_await discoverHosts(DiscoverOptions{});
-        if (onEnd) co_await onEnd();
+    env.discoverHosts = [deps](std::function<QCoro::Task<>()> onEnd) -> QCoro::Task<> {
+        VESK_AWAIT(deps.discovery.discoverHosts(DiscoverOptions{}));
+        if (onEnd) {
+            VESK_AWAIT(onEnd());
+        }
     };
-    env.hostChosen = [] { return HostState::instance().hostChosen(); };
+    env.hostChosen = [deps] { return deps.hosts.hostChosen(); };
     auto loading = std::make_shared<DialogHandle>();
-    env.showLoading = [loading] { *loading = showLoadingDialog(); };
+    env.showLoading = [loading, deps] { *loading = showLoadingDialog(deps.dialogs); };
     env.closeLoading = [loading] { loading->close(); };
-    env.showSuccess = [] { DialogService::instance().open(buildRepairSuccessDialog()); };
-    env.logEvent = [](const QString &event) {
-        if (auto analytics = ServiceRegistry::instance().get<AnalyticsService>()) analytics->logEvent(event);
-    };
+    env.showSuccess = [deps] { deps.dialogs.open(buildRepairSuccessDialog(deps.l10n)); };
+    env.logEvent = [deps](const QString &event) { deps.analytics.logEvent(event); };
     return env;
 }
 
-void confirmRepairNetwork(bool confirmed) {
+QCoro::Task<> NetworkRepair::repairNetwork() {
+    VESK_AWAIT(vesk::repairNetwork(environment()));
+}
+
+void NetworkRepair::confirmRepairNetwork(bool confirmed) {
     if (!confirmed) return;
-    RepairEnvironment env = defaultRepairEnvironment();
-    auto log = env.logEvent;
-    detach([](RepairEnvironment env) -> QCoro::Task<> { co_await repairNetwork(std::move(env)); }(std::move(env)));
-    if (log) log(QStringLiteral("repair_network"));
+    m_tasks.start(vesk::repairNetwork(environment()).then([](bool) {}));
+    m_deps.analytics.logEvent(QStringLiteral("repair_network"));
 }
 
 } // namespace vesk

@@ -1,5 +1,8 @@
 #pragma once
 #include <QCoro/QCoroTask>
+
+#include "app/backend/hostrecheck.h"
+#include "app/foundation/taskscope.h"
 #include <QVariantMap>
 
 #include <chrono>
@@ -9,12 +12,20 @@
 
 namespace vesk {
 
+class AnalyticsService;
+class DialogService;
+class HostDiscovery;
+class HostState;
+class LocalisationController;
+class Navigator;
 class TunnelService;
 
-// What one repair run reaches outside itself; defaultRepairEnvironment()
-// fills each over the running application.
+// What one repair run reaches outside itself; NetworkRepair fills each over
+// the running application, tests with fakes.
 struct RepairEnvironment {
-    std::shared_ptr<TunnelService> tunnel;
+    TunnelService *tunnel = nullptr;
+    // Where the run's unawaited work (the tunnel stop) goes.
+    TaskScope *tasks = nullptr;
     // Whether the view the run was started from is still shown.
     std::function<bool()> mounted;
     // One heartbeat of the current backend host; none when it did not end.
@@ -29,7 +40,6 @@ struct RepairEnvironment {
     int attempts = 10;
     std::chrono::milliseconds pause{1000};
 };
-RepairEnvironment defaultRepairEnvironment();
 
 // The outcome of one attempt.
 enum class RepairAttempt { Unmounted = -1, StillFailing = 0, Repaired = 1 };
@@ -44,7 +54,31 @@ bool heartbeatReachedHost(const std::optional<QVariantMap> &answer);
 // up. True when a host was reached.
 QCoro::Task<bool> repairNetwork(RepairEnvironment env);
 
-// The confirmation's handler: a true result starts the repair and logs "repair_network".
-void confirmRepairNetwork(bool confirmed);
+struct NetworkRepairDeps {
+    TunnelService &tunnel;
+    HostState &hosts;
+    HostDiscovery &discovery;
+    DialogService &dialogs;
+    const Navigator &navigator;
+    AnalyticsService &analytics;
+    const LocalisationController &l10n;
+    const ErrorReporter &errors;
+};
+
+// The repair of the running application: its environment over the services,
+// and the confirmation's handler.
+class NetworkRepair : public NetworkRepairer {
+public:
+    explicit NetworkRepair(NetworkRepairDeps deps) : m_deps(deps), m_tasks(deps.errors) {}
+
+    RepairEnvironment environment();
+    QCoro::Task<> repairNetwork() override;
+    // The confirmation's handler: a true result starts the repair and logs "repair_network".
+    void confirmRepairNetwork(bool confirmed);
+
+private:
+    NetworkRepairDeps m_deps;
+    TaskScope m_tasks;
+};
 
 } // namespace vesk

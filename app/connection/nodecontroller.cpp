@@ -1,26 +1,23 @@
 #include "app/connection/nodecontroller.h"
 
-#include "app/account/accountcontroller.h"
 #include "app/backend/apiclient.h"
 #include "app/backend/apierror.h"
+#include "app/backend/countrystate.h"
 #include "app/backend/hoststate.h"
 #include "app/connection/countrydetection.h"
-#include "app/connection/dialogregiontestui.h"
 #include "app/connection/nodeselection.h"
 #include "app/connection/regiontest.h"
-#include "app/tunnel/tunnelservice.h"
 #include "app/foundation/analyticsservice.h"
-#include "app/shell/approot.h"
+#include "app/foundation/awaitnamed.h"
 #include "app/foundation/brandassets.h"
-#include "app/foundation/detach.h"
 #include "app/foundation/localisationcontroller.h"
 #include "app/foundation/logsink.h"
 #include "app/foundation/securevaluestore.h"
-#include "app/foundation/serviceregistry.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <stdexcept>
 
@@ -38,18 +35,6 @@ const QStringList kLanguages = {QStringLiteral("en"), QStringLiteral("zh_hans")}
 
 QString jsonText(const QVariant &value) {
     return QString::fromUtf8(QJsonDocument::fromVariant(value).toJson(QJsonDocument::Compact));
-}
-
-QCoro::Task<> writeSecureCopy(QString key, QString text) {
-    const std::optional<QString> value = text;
-    co_await writeSecureValue(key, value);
-}
-
-// Saving is not awaited.
-void storeSecureValue(const QString &key, const QString &text) {
-    const QString k = key;
-    const QString t = text;
-    detach(writeSecureCopy(k, t));
 }
 
 // Values go into the query as they are; one that could end or add a query
@@ -72,83 +57,48 @@ QString nodeText(const QVariant &v) {
 
 } // namespace
 
-NodeControllerEnvironment defaultNodeControllerEnvironment() {
-    NodeControllerEnvironment env;
-    env.api = [] { return ServiceRegistry::instance().get<ApiClient>(); };
-    env.account = []() -> std::optional<NodeAccount> {
-        // No account holder means no view context yet: asked without token or type.
-        AccountController *a = AppRoot::instance()->account();
-        if (!a) return std::nullopt;
-        NodeAccount account;
-        if (a->current()) {
-            account.token = a->current()->token;
-            account.userType = a->current()->type;
-        }
-        account.isAdmin = a->isAdmin();
-        account.audienceType = a->userType();
-        return account;
+void NodeControllerEnvironment::requireComplete() const {
+    const std::pair<const char *, bool> entries[] = {
+        {"account", bool(account)},         {"language", bool(language)},
+        {"tunnelUp", bool(tunnelUp)},       {"stopTunnel", bool(stopTunnel)},
+        {"startTunnel", bool(startTunnel)}, {"sendServerEndpoint", bool(sendServerEndpoint)},
+        {"refreshUserStatus", bool(refreshUserStatus)}, {"ui", bool(ui)},
     };
-    env.language = [] { return findLocalisation() ? findLocalisation()->language() : QStringLiteral("en"); };
-    env.assetExists = [](const QString &path) { return assetExists(path); };
-    env.tunnelUp = [] {
-        auto t = ServiceRegistry::instance().get<TunnelService>();
-        return t && t->tunneled();
-    };
-    env.stopTunnel = []() -> QCoro::Task<> {
-        if (auto t = ServiceRegistry::instance().get<TunnelService>()) co_await t->stopTunnel();
-    };
-    env.startTunnel = [](bool restart) -> QCoro::Task<bool> {
-        auto t = ServiceRegistry::instance().get<TunnelService>();
-        if (!t) co_return false;
-        co_return co_await t->startTunnel(restart);
-    };
-    env.sendServerEndpoint = [](NodePtr node) -> QCoro::Task<> {
-        auto t = ServiceRegistry::instance().get<TunnelService>();
-        if (!t) throw std::runtime_error("no tunnel service");
-        auto send = t->sendServerEndpoint(node ? std::optional<ServerNode>(*node) : std::nullopt);
-        co_await std::move(send);
-    };
-    env.refreshUserStatus = [](const QString &nodeText) {
-        AccountController *a = AppRoot::instance()->account();
-        if (!a) return;
-        StatusPollOptions options;
-        options.withUsage = true;
-        if (!nodeText.isEmpty()) options.node = nodeText;
-        detach(a->refreshUserStatus(std::move(options)));
-    };
-    env.ui = std::make_shared<DialogRegionTestUi>();
-    return env;
+    for (const auto &[name, set] : entries)
+        if (!set) throw std::logic_error(std::string("node holder environment lacks ") + name);
 }
 
-NodeController::NodeController(QObject *parent) : NodeController(defaultNodeControllerEnvironment(), parent) {}
-
-NodeController::NodeController(NodeControllerEnvironment env, QObject *parent)
-    : QObject(parent), m_env(std::move(env)), m_alive(std::make_shared<bool>(true)) {
-    if (!m_env.ui) m_env.ui = std::make_shared<DialogRegionTestUi>();
-    installTunnelReader();
-    // Warms the brand flag that views show for a missing region flag.
-    detach([]() -> QCoro::Task<> { co_await loadBrandAsset(QStringLiteral("assets/images/alias/{{source}}/flag.png")); }());
-    if (m_env.restoreAtStart) detach(restoreSelectedNode());
+NodeController::NodeController(NodeControllerDeps deps, NodeControllerEnvironment env, QObject *parent)
+    : QObject(parent), m_deps(deps), m_env(std::move(env)), m_tasks(deps.errors), m_alive(std::make_shared<bool>(true)) {
+    m_env.requireComplete();
+    // From the event loop: the holder's neighbours are all in place by then.
+    QTimer::singleShot(0, this, [this] {
+        // Warms the brand flag that views show for a missing region flag.
+        m_tasks.start([](BrandAssets *brand) -> QCoro::Task<> {
+            VESK_AWAIT(brand->load(QStringLiteral("assets/images/alias/{{source}}/flag.png")));
+        }(&m_deps.brand));
+        if (m_env.restoreAtStart) m_tasks.start(restoreSelectedNode());
+    });
 }
 
 NodeController::~NodeController() { *m_alive = false; }
 
-void NodeController::installTunnelReader() {
-    auto tunnel = ServiceRegistry::instance().get<TunnelService>();
-    if (!tunnel) return;
-    QPointer<NodeController> self(this);
-    tunnel->environment().selectedNode = [self]() -> std::optional<ServerNode> {
-        if (!self || !self->m_selection || !self->m_selection->selected) return std::nullopt;
-        return *self->m_selection->selected;
-    };
+void NodeController::storeSecureValue(const QString &key, const QString &text) {
+    // Saving is not awaited.
+    m_tasks.start(m_deps.secure.write(key, text));
+}
+
+std::optional<ServerNode> NodeController::selectedNode() const {
+    if (!m_selection || !m_selection->selected) return std::nullopt;
+    return *m_selection->selected;
 }
 
 // ---- node list
 
 QCoro::Task<> NodeController::fetchNodeList(bool reprobe, std::optional<std::chrono::milliseconds> maxAge, bool force) {
     const QString language = m_env.language();
-    auto api = m_env.api();
-    if (!api) co_return;
+    ApiClient *api = &m_deps.api;
+    CountryState &country = m_deps.country;
     FetchRefreshOptions stale;
     stale.useServerTime = !force;
     stale.requireServerTime = false;
@@ -156,7 +106,7 @@ QCoro::Task<> NodeController::fetchNodeList(bool reprobe, std::optional<std::chr
     if (maxAge) stale.maxAge = std::chrono::duration_cast<std::chrono::microseconds>(*maxAge);
     bool regionsChanged = false;
     if (!api->needsRefresh(kNodeList, stale)) {
-        co_await revalidateNodeSelection(reprobe, true);
+        VESK_AWAIT(revalidateNodeSelection(reprobe, true));
     } else {
         api->freshness().setInFlight(kNodeList, true);
         try {
@@ -167,18 +117,20 @@ QCoro::Task<> NodeController::fetchNodeList(bool reprobe, std::optional<std::chr
                 userType = account->audienceType.value_or(account->userType.value_or(QStringLiteral("free")));
                 if (account->isAdmin) userType += QStringLiteral("-admin");
             }
-            if (currentCountryCode().isEmpty() && isCountryAuto()) co_await detectCountry();
-            const QString askedCountry = currentCountryCode();
-            const QVariantMap answer = co_await requestNodeList(token, userType);
+            if (country.currentCountryCode().isEmpty() && country.isCountryAuto()) {
+                VESK_AWAIT(m_deps.detection.detectCountry());
+            }
+            const QString askedCountry = country.currentCountryCode();
+            VESK_AWAIT_AS(const QVariantMap answer, requestNodeList(token, userType));
             m_rawNodes = answer;
             storeSecureValue(QStringLiteral("nodes"), jsonText(answer));
             FetchMarkOptions mark;
             mark.lang = language;
             api->markFetched(kNodeList, mark);
-            regionsChanged = co_await rebuildTables(answer);
-            co_await revalidateNodeSelection(reprobe, true);
+            VESK_AWAIT_AS(regionsChanged, rebuildTables(answer));
+            VESK_AWAIT(revalidateNodeSelection(reprobe, true));
             api->freshness().setInFlight(kNodeList, false);
-            if (!currentCountryCode().isEmpty() && currentCountryCode() != askedCountry) {
+            if (!country.currentCountryCode().isEmpty() && country.currentCountryCode() != askedCountry) {
                 auto again = fetchNodeList(reprobe, std::nullopt, true);
                 co_await std::move(again);
             } else {
@@ -191,8 +143,8 @@ QCoro::Task<> NodeController::fetchNodeList(bool reprobe, std::optional<std::chr
             regionsChanged = false;
         }
     }
-    detach(fetchRegionNames(std::nullopt, language, regionsChanged));
-    detach(fetchRegionWeights());
+    m_tasks.start(fetchRegionNames(std::nullopt, language, regionsChanged));
+    m_tasks.start(fetchRegionWeights());
 }
 
 QCoro::Task<bool> NodeController::rebuildTables(QVariantMap answer) {
@@ -219,27 +171,25 @@ QCoro::Task<bool> NodeController::rebuildTables(QVariantMap answer) {
     for (const QString &region : regionSet) {
         if (old.contains(region)) continue;
         const QString base = extractBaseRegionCode(region, true);
-        if (!m_env.assetExists(QStringLiteral("assets/images/flag/") + base + QStringLiteral(".png"))) m_failedFlags.insert(base);
+        if (!assetExists(QStringLiteral("assets/images/flag/") + base + QStringLiteral(".png"))) m_failedFlags.insert(base);
     }
     co_return changedRegions;
 }
 
 QCoro::Task<QVariantMap> NodeController::requestNodeList(QString token, QString userType) {
-    auto api = m_env.api();
-    if (!api) throw std::runtime_error("no API client");
     const QString path = QStringLiteral("/light/dispatch/v2?cmd=nodev2&token=") + queryValue(token) + QStringLiteral("&utype=")
-        + queryValue(userType) + QStringLiteral("&country_code=") + queryValue(currentCountryCode());
+        + queryValue(userType) + QStringLiteral("&country_code=") + queryValue(m_deps.country.currentCountryCode());
     GetOptions options;
     options.rawBody = true;
-    const ApiResult result = co_await api->sendGetRequest(path, options);
+    VESK_AWAIT_AS(const ApiResult result, m_deps.api.sendGetRequest(path, options));
     if (!result.contains(QStringLiteral("error"))) {
         if (result.value(QStringLiteral("status")).toString() == QStringLiteral("ok"))
             co_return result.value(QStringLiteral("node")).toMap();
         throw std::runtime_error(result.value(QStringLiteral("reason")).toString().toStdString());
     }
-    if (!HostState::instance().hostChosen()) {
-        auto read = readSecureJson(QStringLiteral("nodes"));
-        if (auto saved = storedMap(co_await std::move(read))) co_return *saved;
+    if (!m_deps.hosts.hostChosen()) {
+        VESK_AWAIT_AS(const auto stored, m_deps.secure.readJson(QStringLiteral("nodes")));
+        if (auto saved = storedMap(stored)) co_return *saved;
     }
     throw ApiError(result.value(QStringLiteral("error")));
 }
@@ -248,15 +198,14 @@ QCoro::Task<QVariantMap> NodeController::requestNodeList(QString token, QString 
 
 QCoro::Task<> NodeController::fetchRegionNames(std::optional<QVariantMap> savedNames, std::optional<QString> language, bool force) {
     const QString lang = language.value_or(m_env.language());
-    auto api = m_env.api();
-    if (!api) co_return;
+    ApiClient *api = &m_deps.api;
     FetchRefreshOptions stale;
     stale.lang = lang;
     stale.requireServerTime = !force;
     if (!api->needsRefresh(kNodeRegions, stale)) co_return;
     try {
         api->freshness().setInFlight(kNodeRegions, true);
-        const QVariantMap fresh = co_await requestRegionNames(lang);
+        VESK_AWAIT_AS(const QVariantMap fresh, requestRegionNames(lang));
         QMap<QString, QString> names;
         for (auto it = fresh.constBegin(); it != fresh.constEnd(); ++it) names.insert(it.key(), nodeText(it.value()));
         m_regionNames.insert(lang, names);
@@ -269,12 +218,12 @@ QCoro::Task<> NodeController::fetchRegionNames(std::optional<QVariantMap> savedN
         const bool outermost = !savedNames;
         std::optional<QVariantMap> saved = savedNames;
         if (!saved) {
-            auto read = readSecureJson(QStringLiteral("remoteRegions"));
-            saved = storedMap(co_await std::move(read));
+            VESK_AWAIT_AS(const auto stored, m_deps.secure.readJson(QStringLiteral("remoteRegions")));
+            saved = storedMap(stored);
         }
         if (saved) {
             saved->insert(lang, fresh);
-            if (HostState::instance().hostChosen()) {
+            if (m_deps.hosts.hostChosen()) {
                 const QStringList keys = fresh.keys();
                 for (const QString &other : kLanguages) {
                     const QVariant entry = saved->value(other);
@@ -309,16 +258,13 @@ QCoro::Task<> NodeController::fetchRegionNames(std::optional<QVariantMap> savedN
 }
 
 QCoro::Task<QVariantMap> NodeController::requestRegionNames(QString language) {
-    auto api = m_env.api();
-    if (!api) throw std::runtime_error("no API client");
     GetOptions options;
     options.lang = language;
-    auto request = api->sendGetRequest(QStringLiteral("/api/all/node_region?source=app"), options);
-    const ApiResult result = co_await std::move(request);
+    VESK_AWAIT_AS(const ApiResult result, m_deps.api.sendGetRequest(QStringLiteral("/api/all/node_region?source=app"), options));
     if (!result.contains(QStringLiteral("error"))) co_return result.value(QStringLiteral("data")).toMap();
-    if (HostState::instance().hostChosen()) throw ApiError(result.value(QStringLiteral("error")));
-    auto read = readSecureJson(QStringLiteral("remoteRegions"));
-    if (auto saved = storedMap(co_await std::move(read))) {
+    if (m_deps.hosts.hostChosen()) throw ApiError(result.value(QStringLiteral("error")));
+    VESK_AWAIT_AS(const auto stored, m_deps.secure.readJson(QStringLiteral("remoteRegions")));
+    if (auto saved = storedMap(stored)) {
         const QVariant entry = saved->value(language);
         if (entry.typeId() == QMetaType::QVariantMap) co_return entry.toMap();
     }
@@ -326,8 +272,7 @@ QCoro::Task<QVariantMap> NodeController::requestRegionNames(QString language) {
 }
 
 QCoro::Task<> NodeController::fetchRegionWeights() {
-    auto api = m_env.api();
-    if (!api) co_return;
+    ApiClient *api = &m_deps.api;
     FetchRefreshOptions stale;
     stale.lang = m_env.language();
     stale.suffix = kMisc;
@@ -335,7 +280,7 @@ QCoro::Task<> NodeController::fetchRegionWeights() {
     const QString key = kNodeRegions + kMisc;
     try {
         api->freshness().setInFlight(key, true);
-        const QVariantMap data = co_await requestRegionData();
+        VESK_AWAIT_AS(const QVariantMap data, requestRegionData());
         storeSecureValue(QStringLiteral("regionData"), jsonText(data));
         FetchMarkOptions mark;
         mark.lang = stale.lang;
@@ -359,14 +304,11 @@ QCoro::Task<> NodeController::fetchRegionWeights() {
 }
 
 QCoro::Task<QVariantMap> NodeController::requestRegionData() {
-    auto api = m_env.api();
-    if (!api) throw std::runtime_error("no API client");
-    auto request = api->sendGetRequest(QStringLiteral("/api/all/node_region/miscellaneous?source=app"));
-    const ApiResult result = co_await std::move(request);
+    VESK_AWAIT_AS(const ApiResult result, m_deps.api.sendGetRequest(QStringLiteral("/api/all/node_region/miscellaneous?source=app")));
     if (!result.contains(QStringLiteral("error"))) co_return result.value(QStringLiteral("data")).toMap();
-    if (HostState::instance().hostChosen()) throw ApiError(result.value(QStringLiteral("error")));
-    auto read = readSecureJson(QStringLiteral("regionData"));
-    if (auto saved = storedMap(co_await std::move(read))) co_return *saved;
+    if (m_deps.hosts.hostChosen()) throw ApiError(result.value(QStringLiteral("error")));
+    VESK_AWAIT_AS(const auto stored, m_deps.secure.readJson(QStringLiteral("regionData")));
+    if (auto saved = storedMap(stored)) co_return *saved;
     co_return QVariantMap();
 }
 
@@ -374,18 +316,17 @@ QCoro::Task<QVariantMap> NodeController::requestRegionData() {
 
 void NodeController::setNodeSelection(std::optional<NodeChoice> selection) {
     m_selection = std::move(selection);
-    if (auto analytics = ServiceRegistry::instance().get<AnalyticsService>()) {
-        const bool has = m_selection && m_selection->selected;
-        analytics->setDefaultEventParameters(
-            {{QStringLiteral("node_name"), has && m_selection->selected->name ? QVariant(*m_selection->selected->name) : QVariant()},
-             {QStringLiteral("node_type"), has && m_selection->selected->type ? QVariant(*m_selection->selected->type) : QVariant()}});
-    }
+    const bool has = m_selection && m_selection->selected;
+    m_deps.analytics.setDefaultEventParameters(
+        {{QStringLiteral("node_name"), has && m_selection->selected->name ? QVariant(*m_selection->selected->name) : QVariant()},
+         {QStringLiteral("node_type"), has && m_selection->selected->type ? QVariant(*m_selection->selected->type) : QVariant()}});
+    emit selectionChanged();
 }
 
 QCoro::Task<bool> NodeController::selectNode(QString tier, QString region, NodePtr node) {
     try {
         setNodeSelection(NodeChoice{tier, region, node});
-        co_await m_env.sendServerEndpoint(node);
+        VESK_AWAIT(m_env.sendServerEndpoint(node));
         const QByteArray json = nodeSelectionToJson(NodeSelection{tier, region, node ? *node : ServerNode()});
         storeSecureValue(QString::fromLatin1(kNodeSelectionKey), QString::fromUtf8(json));
         emit changed();
@@ -397,28 +338,21 @@ QCoro::Task<bool> NodeController::selectNode(QString tier, QString region, NodeP
 }
 
 QCoro::Task<> NodeController::clearNodeSelection() {
-    if (!HostState::instance().hostChosen()) co_return;
-    try {
-        setNodeSelection(std::nullopt);
-        detach(m_env.stopTunnel());
-        detach(deleteSecureValue(QString::fromLatin1(kNodeSelectionKey)));
-        emit changed();
-    } catch (...) {
-    }
+    if (!m_deps.hosts.hostChosen()) co_return;
+    setNodeSelection(std::nullopt);
+    m_tasks.start(m_env.stopTunnel());
+    m_tasks.start(m_deps.secure.remove(QString::fromLatin1(kNodeSelectionKey)));
+    emit changed();
 }
 
 QCoro::Task<> NodeController::restoreSelectedNode() {
-    try {
-        auto read = readSecureValue(QString::fromLatin1(kNodeSelectionKey));
-        const std::optional<QString> text = co_await std::move(read);
-        if (!text) co_return;
-        const std::optional<NodeSelection> saved = nodeSelectionFromJson(text->toUtf8());
-        if (!saved) co_return;
-        setNodeSelection(NodeChoice{saved->type, saved->region, std::make_shared<ServerNode>(saved->selected)});
-        co_await revalidateNodeSelection(true);
-        emit changed();
-    } catch (...) {
-    }
+    VESK_AWAIT_AS(const std::optional<QString> text, m_deps.secure.read(QString::fromLatin1(kNodeSelectionKey)));
+    if (!text) co_return;
+    const std::optional<NodeSelection> saved = nodeSelectionFromJson(text->toUtf8());
+    if (!saved) co_return;
+    setNodeSelection(NodeChoice{saved->type, saved->region, std::make_shared<ServerNode>(saved->selected)});
+    VESK_AWAIT(revalidateNodeSelection(true));
+    emit changed();
 }
 
 QCoro::Task<> NodeController::revalidateNodeSelection(bool reprobe, bool clearWhenEmpty) {
@@ -431,13 +365,15 @@ QCoro::Task<> NodeController::revalidateNodeSelection(bool reprobe, bool clearWh
         for (auto it = disabled.constBegin(); it != disabled.constEnd(); ++it) gathered[it.key()] += it.value();
     }
     if (gathered.isEmpty()) {
-        if (clearWhenEmpty) co_await clearNodeSelection();
+        if (clearWhenEmpty) {
+            VESK_AWAIT(clearNodeSelection());
+        }
         co_return;
     }
     const QString region = m_selection->region;
     const NodePtr selected = m_selection->selected;
     if (!gathered.contains(region) || !selected) {
-        co_await clearNodeSelection();
+        VESK_AWAIT(clearNodeSelection());
         co_return;
     }
     const QList<NodePtr> list = gathered.value(region);
@@ -449,20 +385,23 @@ QCoro::Task<> NodeController::revalidateNodeSelection(bool reprobe, bool clearWh
         }
     }
     if (!found) {
-        co_await clearNodeSelection();
+        VESK_AWAIT(clearNodeSelection());
         if (reprobe && !m_regionTestRunning) retestRegion(tier, region, list);
         co_return;
     }
     found->ipv6Enabled = selected->ipv6Enabled;
-    if (found->disabled != selected->disabled) co_await selectNode(tier, region, found);
+    if (found->disabled != selected->disabled) {
+        VESK_AWAIT(selectNode(tier, region, found));
+    }
     if (!reprobe || m_regionTestRunning) co_return;
     NodePtr probed = m_selection && m_selection->selected ? m_selection->selected : selected;
     const bool rememberedIpv6 = probed->ipv6Enabled;
     QPointer<NodeController> self(this);
     auto onFailure = [self, tier, region, list](const QString &) {
         if (!self) return;
-        detach([](QPointer<NodeController> self, QString tier, QString region, QList<NodePtr> list) -> QCoro::Task<> {
-            co_await self->clearNodeSelection();
+        self->m_tasks.start([](QPointer<NodeController> self, QString tier, QString region, QList<NodePtr> list) -> QCoro::Task<> {
+            if (!self) co_return;
+            VESK_AWAIT(self->clearNodeSelection());
             if (self && list.size() > 1 && !self->m_regionTestRunning) self->retestRegion(tier, region, list);
         }(self, tier, region, list));
     };
@@ -471,8 +410,9 @@ QCoro::Task<> NodeController::revalidateNodeSelection(bool reprobe, bool clearWh
     auto onResult = [self, tier, region, list, rememberedIpv6](NodePtr node, qint64 delay) {
         return selectionProbeAnswered(self, tier, region, list, rememberedIpv6, node, delay);
     };
-    detach([](QPointer<NodeController> self, NodePtr node, ProbeResultHandler r, ProbeFailureHandler f) -> QCoro::Task<> {
-        if (self) co_await self->probeNode(node, std::move(r), std::move(f));
+    m_tasks.start([](QPointer<NodeController> self, NodePtr node, ProbeResultHandler r, ProbeFailureHandler f) -> QCoro::Task<> {
+        if (!self) co_return;
+        VESK_AWAIT(self->probeNode(node, std::move(r), std::move(f)));
     }(self, probed, onResult, onFailure));
 }
 
@@ -483,12 +423,14 @@ QCoro::Task<> selectionProbeAnswered(QPointer<NodeController> self, QString tier
         self->retestRegion(tier, region, list);
         co_return;
     }
-    if (node->ipv6Enabled != rememberedIpv6) co_await self->selectNode(tier, region, node);
+    if (node->ipv6Enabled != rememberedIpv6) {
+        VESK_AWAIT(self->selectNode(tier, region, node));
+    }
 }
 
 QString NodeController::flagAsset(const QString &region) const {
     const QString base = extractBaseRegionCode(region, true);
-    if (m_failedFlags.contains(base)) return resolveBrandAsset(QStringLiteral("assets/images/alias/{{source}}/flag.png"));
+    if (m_failedFlags.contains(base)) return m_deps.brand.resolve(QStringLiteral("assets/images/alias/{{source}}/flag.png"));
     return QStringLiteral("assets/images/flag/") + base + QStringLiteral(".png");
 }
 
@@ -496,7 +438,8 @@ QString NodeController::flagAsset(const QString &region) const {
 
 ProbeEnvironment NodeController::probeEnvironment() {
     ProbeEnvironment env;
-    env.ssl = nodeProbeSslConfiguration();
+    env.ssl = m_env.probeSsl;
+    env.tasks = &m_tasks;
     env.limits = m_env.probeLimits;
     env.tunnelUp = m_env.tunnelUp;
     env.sendServerEndpoint = m_env.sendServerEndpoint;
@@ -513,7 +456,7 @@ QCoro::Task<bool> NodeController::probeNode(NodePtr node, ProbeResultHandler onR
 }
 
 QCoro::Task<> NodeController::testRegionNodes(QString tier, QString region, QList<NodePtr> nodes, bool silent) {
-    co_await runRegionTest(*this, tier, region, nodes, silent);
+    VESK_AWAIT(runRegionTest(*this, tier, region, nodes, silent));
 }
 
 void NodeController::retestRegion(QString tier, QString region, QList<NodePtr> nodes) {
@@ -521,9 +464,10 @@ void NodeController::retestRegion(QString tier, QString region, QList<NodePtr> n
     const std::optional<NodeChoice> remembered = m_selection;
     setNodeSelection(std::nullopt);
     QPointer<NodeController> self(this);
-    detach([](QPointer<NodeController> self, QString tier, QString region, QList<NodePtr> nodes,
-              std::optional<NodeChoice> remembered) -> QCoro::Task<> {
-        co_await self->testRegionNodes(tier, region, nodes, true);
+    m_tasks.start([](QPointer<NodeController> self, QString tier, QString region, QList<NodePtr> nodes,
+                     std::optional<NodeChoice> remembered) -> QCoro::Task<> {
+        if (!self) co_return;
+        VESK_AWAIT(self->testRegionNodes(tier, region, nodes, true));
         if (!self) co_return;
         if (!self->m_selection) self->setNodeSelection(remembered);
         emit self->changed();

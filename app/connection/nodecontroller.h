@@ -1,6 +1,7 @@
 #pragma once
 #include "app/connection/nodeprobe.h"
 #include "app/connection/regiontestui.h"
+#include "app/foundation/taskscope.h"
 #include "app/tunnel/servernode.h"
 
 #include <QCoro/QCoroTask>
@@ -17,8 +18,13 @@
 
 namespace vesk {
 
+class AnalyticsService;
 class ApiClient;
-class TunnelService;
+class BrandAssets;
+class CountryDetection;
+class CountryState;
+class HostState;
+class SecureValueStore;
 
 // A node as the tables and the selection share it: a probe stamps the very
 // object the lists hold.
@@ -52,14 +58,23 @@ struct RegionTestTiming {
     double delayScale = 1.0; // applied to the delay a node reports
 };
 
-// Where the node holder reaches what other parts own. Each reader has a
-// default over the registry and the application root.
+// The services the node holder works with.
+struct NodeControllerDeps {
+    ApiClient &api;
+    HostState &hosts;
+    SecureValueStore &secure;
+    AnalyticsService &analytics;
+    BrandAssets &brand;
+    CountryState &country;
+    CountryDetection &detection;
+    const ErrorReporter &errors;
+};
+
+// What the node holder asks of the account, the tunnel and the views. Every
+// entry must be given; the holder refuses an environment with a gap.
 struct NodeControllerEnvironment {
-    std::function<std::shared_ptr<ApiClient>()> api;
-    // None while no view context exists (no account to read).
     std::function<std::optional<NodeAccount>()> account;
     std::function<QString()> language;
-    std::function<bool(const QString &assetPath)> assetExists;
     // Tunnel commands and state.
     std::function<bool()> tunnelUp;
     std::function<QCoro::Task<>()> stopTunnel;
@@ -69,10 +84,13 @@ struct NodeControllerEnvironment {
     // Whether views exist to show a region test's dialogs in.
     std::shared_ptr<RegionTestUi> ui;
     ProbeLimits probeLimits;
+    QSslConfiguration probeSsl; // the trust of node probes
     RegionTestTiming timing;
     bool restoreAtStart = true;
+
+    // Throws std::logic_error naming the first entry left unset.
+    void requireComplete() const;
 };
-NodeControllerEnvironment defaultNodeControllerEnvironment();
 
 // The shared holder of the server nodes, regions and the current selection.
 class NodeController : public QObject {
@@ -81,11 +99,8 @@ class NodeController : public QObject {
     Q_PROPERTY(bool silentRegionTestRunning READ silentRegionTestRunning NOTIFY changed)
     Q_PROPERTY(QStringList regions READ regions NOTIFY changed)
 public:
-    explicit NodeController(QObject *parent = nullptr);
-    explicit NodeController(NodeControllerEnvironment env, QObject *parent = nullptr);
+    NodeController(NodeControllerDeps deps, NodeControllerEnvironment env, QObject *parent = nullptr);
     ~NodeController() override;
-
-    NodeControllerEnvironment &environment() { return m_env; }
 
     QVariantMap rawNodes() const { return m_rawNodes; }
     const NodeTiers &enabledTiers() const { return m_enabled; }
@@ -94,6 +109,13 @@ public:
     QMap<QString, qint64> regionWeights() const { return m_regionWeights; }
     QStringList regions() const { return m_regions; }
     const std::optional<NodeChoice> &selection() const { return m_selection; }
+    // The selected server; none without a selection.
+    std::optional<ServerNode> selectedNode() const;
+    bool hasNodes() const { return !m_enabled.isEmpty() || !m_disabled.isEmpty(); }
+    const NodeControllerDeps &deps() const { return m_deps; }
+    NodeControllerEnvironment &environment() { return m_env; }
+    // The holder's unawaited work (region tests start theirs here).
+    TaskScope &tasks() { return m_tasks; }
     QSet<QString> failedFlags() const { return m_failedFlags; }
 
     bool regionTestRunning() const { return m_regionTestRunning; }
@@ -133,11 +155,14 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void selectionChanged();
 
 private:
-    void installTunnelReader();
+    void storeSecureValue(const QString &key, const QString &text);
 
+    NodeControllerDeps m_deps;
     NodeControllerEnvironment m_env;
+    TaskScope m_tasks;
     QVariantMap m_rawNodes;
     NodeTiers m_enabled;
     NodeTiers m_disabled;

@@ -3,20 +3,17 @@
 
 #include "app/account/accountcontroller.h"
 #include "app/backend/apiclient.h"
+#include "app/backend/countrystate.h"
 #include "app/backend/remoteconfig.h"
-#include "app/connection/countrydetection.h"
 #include "app/connection/countrydisplayname.h"
 #include "app/connection/nodecontroller.h"
 #include "app/connection/regionname.h"
-#include "app/ui/dialogservice.h"
-#include "app/ui/urlopener.h"
 #include "app/foundation/analyticsservice.h"
-#include "app/shell/approot.h"
-#include "app/shell/approuter.h"
-#include "app/foundation/detach.h"
+#include "app/foundation/awaitnamed.h"
 #include "app/foundation/localisationcontroller.h"
-#include "app/shell/openroute.h"
-#include "app/foundation/serviceregistry.h"
+#include "app/ui/dialogservice.h"
+#include "app/ui/navigator.h"
+#include "app/ui/urlopener.h"
 
 #include <algorithm>
 
@@ -28,14 +25,9 @@ const QString kSignup = QStringLiteral("free_signup");
 
 bool tierHasRegions(const NodeTiers &tiers, const QString &tier) { return !tiers.value(tier).isEmpty(); }
 
-AccountController *account() { return AppRoot::instance()->account(); }
-
-bool isAdminUser() { return account() && account()->isAdmin(); }
-
-bool useSignupTier(const NodeController *nodes) {
-    if (!nodes || !account() || !account()->isNewUser()) return false;
-    return tierHasRegions(nodes->enabledTiers(), kSignup) ||
-           (account()->isAdmin() && tierHasRegions(nodes->disabledTiers(), kSignup));
+bool useSignupTier(const NodeController &nodes, const AccountController &account) {
+    if (!account.isNewUser()) return false;
+    return tierHasRegions(nodes.enabledTiers(), kSignup) || (account.isAdmin() && tierHasRegions(nodes.disabledTiers(), kSignup));
 }
 } // namespace
 
@@ -85,18 +77,21 @@ bool countryButtonHidden(const QString &hiddenConfig, const QString &countryCode
     return hidden.contains(QStringLiteral("ALL")) || hidden.contains(countryCode.toUpper());
 }
 
-NodeListState::NodeListState(QObject *parent) : QObject(parent), m_nodes(AppRoot::instance()->nodes()) {
+NodeListState::NodeListState(ConnectionScreenDeps deps, QObject *parent)
+    : QObject(parent), m_deps(deps), m_nodes(&deps.nodes), m_tasks(deps.errors) {
     auto bump = [this] { onDependenciesChanged(); };
-    if (m_nodes) connect(m_nodes, &NodeController::changed, this, bump);
-    if (account()) connect(account(), &AccountController::changed, this, bump);
-    if (auto *l = AppRoot::instance()->localisation()) connect(l, &LocalisationController::changed, this, bump);
+    connect(m_nodes, &NodeController::changed, this, bump);
+    connect(&m_deps.account, &AccountController::changed, this, bump);
+    connect(&m_deps.l10n, &LocalisationController::changed, this, bump);
     // The configuration first, then the node list, each at most a minute old.
-    detach([](QPointer<NodeController> nodes) -> QCoro::Task<> {
+    m_tasks.start([](RemoteConfig *config, QPointer<NodeController> nodes) -> QCoro::Task<> {
         RefreshConfigOptions options;
         options.maxAge = std::chrono::seconds(60);
-        co_await refreshRemoteConfig(options);
-        if (nodes) co_await nodes->fetchNodeList(false, std::chrono::milliseconds(60000));
-    }(m_nodes));
+        VESK_AWAIT(config->refresh(options));
+        if (nodes) {
+            VESK_AWAIT(nodes->fetchNodeList(false, std::chrono::milliseconds(60000)));
+        }
+    }(&m_deps.config, QPointer<NodeController>(m_nodes)));
     onDependenciesChanged();
 }
 
@@ -107,9 +102,9 @@ void NodeListState::setArgs(const QVariantMap &args) {
 }
 
 void NodeListState::onDependenciesChanged() {
-    const QString country = currentCountryCode();
-    if (m_lastCountryCode && *m_lastCountryCode != country && m_nodes)
-        detach(m_nodes->fetchNodeList(false, std::chrono::milliseconds(60000)));
+    const QString country = m_deps.country.currentCountryCode();
+    if (m_lastCountryCode && *m_lastCountryCode != country)
+        m_tasks.start(m_nodes->fetchNodeList(false, std::chrono::milliseconds(60000)));
     m_lastCountryCode = country;
     ++m_revision;
     emit changed();
@@ -118,8 +113,8 @@ void NodeListState::onDependenciesChanged() {
 QVariantList NodeListState::tabs() const {
     QVariantList out;
     int index = 0;
-    for (const NodeTab &tab : nodeListTabs(isAdminUser(), useSignupTier(m_nodes))) {
-        out << QVariantMap{{QStringLiteral("label"), translateFirst(tab.labelKeys)},
+    for (const NodeTab &tab : nodeListTabs(m_deps.account.isAdmin(), useSignupTier(*m_nodes, m_deps.account))) {
+        out << QVariantMap{{QStringLiteral("label"), m_deps.l10n.translateFirst(tab.labelKeys)},
                            {QStringLiteral("tier"), tab.tier},
                            {QStringLiteral("objectName"), QStringLiteral("nodeTab_%1").arg(index++)}};
     }
@@ -127,17 +122,16 @@ QVariantList NodeListState::tabs() const {
 }
 
 bool NodeListState::countryButtonVisible() const {
-    return !countryButtonHidden(RemoteConfig::instance().value(QStringLiteral("country_icon_hidden")).value_or(QString()),
-                                currentCountryCode());
+    return !countryButtonHidden(m_deps.config.value(QStringLiteral("country_icon_hidden")).value_or(QString()),
+                                m_deps.country.currentCountryCode());
 }
 
 QString NodeListState::noticeBar() const {
-    return RemoteConfig::instance().value(QStringLiteral("nodes_notice_bar")).value_or(QString());
+    return m_deps.config.value(QStringLiteral("nodes_notice_bar")).value_or(QString());
 }
 
 bool NodeListState::loading() const {
-    auto api = ServiceRegistry::instance().get<ApiClient>();
-    return api && api->freshness().inFlight(QStringLiteral("node_list"));
+    return m_deps.api.freshness().inFlight(QStringLiteral("node_list"));
 }
 
 QVariantMap NodeListState::regionRow(const QString &tier, const QString &code, const QString &nodeId) const {
@@ -149,7 +143,7 @@ QVariantMap NodeListState::regionRow(const QString &tier, const QString &code, c
                     {QStringLiteral("flag"), assetSource(m_nodes->flagAsset(code))},
                     {QStringLiteral("objectName"), QStringLiteral("region_%1_%2").arg(tier, code)}};
     if (nodeId.isEmpty()) {
-        row.insert(QStringLiteral("title"), regionDisplayName(m_nodes, code));
+        row.insert(QStringLiteral("title"), regionDisplayName(*m_nodes, m_deps.l10n, code));
     } else {
         NodePtr node;
         for (const NodeTiers *tiers : {&m_nodes->enabledTiers(), &m_nodes->disabledTiers()})
@@ -193,8 +187,8 @@ QVariantMap NodeListState::regionGroup(const QString &tier, const QString &base,
     const bool expanded = selection && selection->type == tier && extractBaseRegionCode(selection->region) == base &&
                           (parentCode.isEmpty() || !nodeMode || selection->region == parentCode);
     QString title;
-    if (nodeMode && codes.size() == 1) title = regionDisplayName(m_nodes, codes.first());
-    else title = regionDisplayName(m_nodes, base);
+    if (nodeMode && codes.size() == 1) title = regionDisplayName(*m_nodes, m_deps.l10n, codes.first());
+    else title = regionDisplayName(*m_nodes, m_deps.l10n, base);
     return {{QStringLiteral("kind"), QStringLiteral("group")},
             {QStringLiteral("title"), title},
             {QStringLiteral("flag"), assetSource(m_nodes->flagAsset(base))},
@@ -206,7 +200,7 @@ QVariantMap NodeListState::regionGroup(const QString &tier, const QString &base,
 QVariantList NodeListState::rows(const QString &tier) const {
     QVariantList out;
     if (!m_nodes) return out;
-    const bool admin = isAdminUser();
+    const bool admin = m_deps.account.isAdmin();
     const auto enabled = m_nodes->enabledTiers().value(tier);
     const auto disabled = m_nodes->disabledTiers().value(tier);
     QStringList codes = enabled.keys();
@@ -228,7 +222,6 @@ QVariantList NodeListState::rows(const QString &tier) const {
 }
 
 void NodeListState::pickRegion(const QString &tier, const QString &code, const QString &nodeId) {
-    if (!m_nodes) return;
     QList<NodePtr> nodes = m_nodes->enabledTiers().value(tier).value(code);
     if (!nodeId.isEmpty()) {
         QList<NodePtr> one;
@@ -237,33 +230,33 @@ void NodeListState::pickRegion(const QString &tier, const QString &code, const Q
         nodes = one;
     }
     if (nodes.isEmpty()) return;
-    detach(m_nodes->testRegionNodes(tier, code, nodes));
-    if (auto analytics = ServiceRegistry::instance().get<AnalyticsService>())
-        analytics->logEvent(QStringLiteral("node_select"), {{QStringLiteral("type"), tier}, {QStringLiteral("region"), code}});
+    m_tasks.start(m_nodes->testRegionNodes(tier, code, nodes));
+    m_deps.analytics.logEvent(QStringLiteral("node_select"), {{QStringLiteral("type"), tier}, {QStringLiteral("region"), code}});
 }
 
 void NodeListState::openCountryDialog() {
     ConfirmDialog dialog;
-    dialog.title = translate(QStringLiteral("country_title"));
-    dialog.confirmLabel = translate(QStringLiteral("country_settings"));
+    const LocalisationController &l10n = m_deps.l10n;
+    dialog.title = l10n.translate(QStringLiteral("country_title"));
+    dialog.confirmLabel = l10n.translate(QStringLiteral("country_settings"));
     const QString key = QStringLiteral("country_location_") +
-                        (currentCountryCode().isEmpty() ? QStringLiteral("empty_") : QString()) + QStringLiteral("msg");
-    const QStringList pieces = translateFirst({key, QStringLiteral("country_location_msg")}).split(QStringLiteral("{{country}}"));
+                        (m_deps.country.currentCountryCode().isEmpty() ? QStringLiteral("empty_") : QString()) + QStringLiteral("msg");
+    const QStringList pieces = l10n.translateFirst({key, QStringLiteral("country_location_msg")}).split(QStringLiteral("{{country}}"));
     QString rich = pieces.first().toHtmlEscaped();
-    const QString country = countryDisplayName(findLocalisation()).toHtmlEscaped();
+    const QString country = countryDisplayName(l10n, m_deps.country, m_deps.countries).toHtmlEscaped();
     for (int i = 1; i < pieces.size(); ++i) rich += QStringLiteral("<b>") + country + QStringLiteral("</b>") + pieces.at(i).toHtmlEscaped();
     dialog.content = {rich};
-    detach([](ConfirmDialog d) -> QCoro::Task<> {
-        const QVariant result = co_await DialogService::instance().show(d);
-        if (result.typeId() == QMetaType::Bool && result.toBool()) startOpenRoute(QStringLiteral("country"), AppRouter::root());
-    }(dialog));
+    m_tasks.start([](ConfirmDialog d, DialogService *dialogs, Navigator *navigator) -> QCoro::Task<> {
+        VESK_AWAIT_AS(const QVariant result, dialogs->show(d));
+        if (result.typeId() == QMetaType::Bool && result.toBool()) navigator->startOpenRoute(QStringLiteral("country"));
+    }(dialog, &m_deps.dialogs, &m_deps.navigator));
 }
 
 void NodeListState::openNoticeLink() {
     OpenUrlOptions options;
     options.type = QStringLiteral("launch_url_nodes_notice_bar");
     options.origin = UrlOrigin::Config;
-    detach(openUrl(RemoteConfig::instance().value(QStringLiteral("nodes_notice_bar_link")).value_or(QString()), options));
+    m_deps.urls.startOpenUrl(m_deps.config.value(QStringLiteral("nodes_notice_bar_link")).value_or(QString()), options);
 }
 
 int NodeListState::icon(const QString &name, int fallback) const { return menuIconCodePoint(name, fallback); }

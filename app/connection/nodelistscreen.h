@@ -8,9 +8,10 @@
 
 #include <utility>
 
-namespace vesk {
+#include "app/connection/connectionscreendeps.h"
+#include "app/foundation/taskscope.h"
 
-class NodeController;
+namespace vesk {
 
 // One tab of the node list: its label candidates and the tier it lists.
 struct NodeTab {
@@ -38,7 +39,7 @@ class NodeListState : public QObject {
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(int revision READ revision NOTIFY changed)
 public:
-    explicit NodeListState(QObject *parent = nullptr);
+    explicit NodeListState(ConnectionScreenDeps deps, QObject *parent = nullptr);
 
     QVariantMap args() const { return m_args; }
     void setArgs(const QVariantMap &args);
@@ -69,7 +70,9 @@ private:
     QVariantMap regionGroup(const QString &tier, const QString &base, const QStringList &codes, bool nodeMode,
                             const QString &parentCode = {}) const;
 
-    QPointer<NodeController> m_nodes;
+    ConnectionScreenDeps m_deps;
+    NodeController *m_nodes;
+    TaskScope m_tasks;
     QVariantMap m_args;
     std::optional<QString> m_lastCountryCode;
     int m_revision = 0;

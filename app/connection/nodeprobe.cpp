@@ -2,7 +2,6 @@
 
 #include "app/connection/probeconnection.h"
 #include "app/foundation/deploymentsettings.h"
-#include "app/foundation/detach.h"
 #include "app/foundation/logsink.h"
 
 #include <QDateTime>
@@ -18,9 +17,8 @@
 
 namespace vesk {
 
-QSslConfiguration nodeProbeSslConfiguration() {
+QSslConfiguration nodeProbeSslConfiguration(const DeploymentSettings &settings) {
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    const DeploymentSettings &settings = DeploymentSettings::instance();
     const QString file = settings.development(QStringLiteral("node_ca_file"));
     if (file.isEmpty()) return config;
     // A relative path is read beside the settings file; read once per path,
@@ -40,12 +38,6 @@ QSslConfiguration nodeProbeSslConfiguration() {
     roots += extra; // added to the system roots, never in place of them
     config.setCaCertificates(roots);
     return config;
-}
-
-ProbeEnvironment defaultProbeEnvironment() {
-    ProbeEnvironment env;
-    env.ssl = nodeProbeSslConfiguration();
-    return env;
 }
 
 bool isProbeHostName(const QString &host) {
@@ -157,7 +149,10 @@ QCoro::Task<bool> probeNode(ProbeEnvironment env, std::shared_ptr<ServerNode> no
     }
     if (result.kind == Attempt::Answered) {
         node->ipv6Enabled = result.ip6;
-        if (onResult) detach(onResult(node, result.delay));
+        if (onResult) {
+            if (env.tasks) env.tasks->start(onResult(node, result.delay));
+            else onResult(node, result.delay); // runs on its own
+        }
         co_return true;
     }
     if (result.kind == Attempt::Down) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/foundation/taskscope.h"
 #include "app/tunnel/servernode.h"
 
 #include <QByteArray>
@@ -26,16 +27,19 @@ struct ProbeLimits {
 
 // What a probe needs of the rest of the application.
 struct ProbeEnvironment {
-    std::function<bool()> tunnelUp;                                              // unset: down
-    std::function<QCoro::Task<>(std::shared_ptr<ServerNode>)> sendServerEndpoint; // unset: nothing to send
+    std::function<bool()> tunnelUp;
+    std::function<QCoro::Task<>(std::shared_ptr<ServerNode>)> sendServerEndpoint;
+    // Where the result handler runs: the prober's own unawaited work.
+    TaskScope *tasks = nullptr;
     QSslConfiguration ssl;                                                        // trust for the node's certificate
     ProbeLimits limits;
 };
 
+class DeploymentSettings;
+
 // The trust a probe uses: the process's default roots plus the extra root of
 // the development settings ("node_ca_file"), when there is one.
-QSslConfiguration nodeProbeSslConfiguration();
-ProbeEnvironment defaultProbeEnvironment();
+QSslConfiguration nodeProbeSslConfiguration(const DeploymentSettings &settings);
 
 // A host name that may go into the request line and the TLS server name:
 // dot-separated labels of letters, digits, "-" and "_", at most 253 characters.

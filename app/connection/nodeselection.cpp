@@ -1,6 +1,7 @@
 #include "app/connection/nodeselection.h"
 
 #include "app/tunnel/orderedjson.h"
+#include "app/foundation/awaitnamed.h"
 #include "app/foundation/securevaluestore.h"
 
 #include <QJsonDocument>
@@ -30,14 +31,14 @@ std::optional<NodeSelection> nodeSelectionFromJson(const QByteArray &json) {
     return out;
 }
 
-QCoro::Task<> saveNodeSelection(std::optional<NodeSelection> selection) {
+QCoro::Task<> saveNodeSelection(SecureValueStore &secure, std::optional<NodeSelection> selection) {
     std::optional<QString> text;
     if (selection) text = QString::fromUtf8(nodeSelectionToJson(*selection));
-    co_await writeSecureValue(QString::fromLatin1(kNodeSelectionKey), text);
+    VESK_AWAIT(secure.write(QString::fromLatin1(kNodeSelectionKey), text));
 }
 
-QCoro::Task<std::optional<NodeSelection>> loadNodeSelection() {
-    const std::optional<QString> text = co_await readSecureValue(QString::fromLatin1(kNodeSelectionKey));
+QCoro::Task<std::optional<NodeSelection>> loadNodeSelection(SecureValueStore &secure) {
+    VESK_AWAIT_AS(const std::optional<QString> text, secure.read(QString::fromLatin1(kNodeSelectionKey)));
     if (!text) co_return std::nullopt;
     co_return nodeSelectionFromJson(text->toUtf8());
 }

@@ -9,6 +9,8 @@
 
 namespace vesk {
 
+class SecureValueStore;
+
 // The user's current choice of node, kept encrypted under this secure value
 // key so that it survives a restart.
 inline constexpr const char *kNodeSelectionKey = "node";
@@ -27,8 +29,8 @@ QByteArray nodeSelectionToJson(const NodeSelection &selection);
 std::optional<NodeSelection> nodeSelectionFromJson(const QByteArray &json);
 
 // Saves the choice under kNodeSelectionKey, or removes it for none.
-QCoro::Task<> saveNodeSelection(std::optional<NodeSelection> selection);
+QCoro::Task<> saveNodeSelection(SecureValueStore &secure, std::optional<NodeSelection> selection);
 // The saved choice; none when nothing (readable) is saved.
-QCoro::Task<std::optional<NodeSelection>> loadNodeSelection();
+QCoro::Task<std::optional<NodeSelection>> loadNodeSelection(SecureValueStore &secure);
 
 } // namespace vesk

@@ -4,48 +4,42 @@
 #include "app/account/accountcontroller.h"
 #include "app/connection/nodecontroller.h"
 #include "app/connection/regionname.h"
-#include "app/shell/approot.h"
-#include "app/shell/approuter.h"
-#include "app/foundation/detach.h"
+#include "app/foundation/awaitnamed.h"
 #include "app/foundation/localisationcontroller.h"
-#include "app/shell/openroute.h"
 #include "app/store/accesslistcontroller.h"
+#include "app/ui/navigator.h"
 
 #include <QTimer>
 
 namespace vesk {
 
 namespace {
-AccountController *account() { return AppRoot::instance()->account(); }
 const QString kSignup = QStringLiteral("free_signup");
 } // namespace
 
-NodeSelectionPanelState::NodeSelectionPanelState(QObject *parent)
-    : QObject(parent), m_nodes(AppRoot::instance()->nodes()) {
-    if (auto *accesses = AppRoot::instance()->accesses()) m_orders = accesses->enabledMaps() + accesses->disabledMaps();
+NodeSelectionPanelState::NodeSelectionPanelState(ConnectionScreenDeps deps, QObject *parent)
+    : QObject(parent), m_deps(deps), m_nodes(&deps.nodes), m_tasks(deps.errors) {
+    m_orders = m_deps.orders.enabledMaps() + m_deps.orders.disabledMaps();
     auto rebuild = [this] {
         build();
         emit changed();
     };
-    if (m_nodes) connect(m_nodes, &NodeController::changed, this, rebuild);
-    if (account()) connect(account(), &AccountController::changed, this, rebuild);
-    if (auto *l = AppRoot::instance()->localisation()) connect(l, &LocalisationController::changed, this, rebuild);
+    connect(m_nodes, &NodeController::changed, this, rebuild);
+    connect(&m_deps.account, &AccountController::changed, this, rebuild);
+    connect(&m_deps.l10n, &LocalisationController::changed, this, rebuild);
     QTimer::singleShot(0, this, rebuild);
 }
 
 void NodeSelectionPanelState::build() {
-    if (!m_nodes || m_building) return;
+    if (m_building) return;
     m_building = true;
     const auto &selection = m_nodes->selection();
-    AccountController *acc = account();
-    const bool newUser = acc && acc->isNewUser();
-    const bool admin = acc && acc->isAdmin();
+    AccountController *acc = &m_deps.account;
+    const bool newUser = acc->isNewUser();
+    const bool admin = acc->isAdmin();
 
-    if (selection && selection->type == kSignup && !newUser && acc && acc->current() && !admin) {
-        QPointer<NodeController> nodes = m_nodes;
-        QTimer::singleShot(0, this, [nodes] {
-            if (nodes) detach(nodes->clearNodeSelection());
-        });
+    if (selection && selection->type == kSignup && !newUser && acc->current() && !admin) {
+        QTimer::singleShot(0, this, [this] { m_tasks.start(m_nodes->clearNodeSelection()); });
     }
 
     const bool firstOrderEnabled =
@@ -69,19 +63,21 @@ void NodeSelectionPanelState::build() {
         if (first.isEmpty() && !regions.isEmpty()) first = regions.firstKey();
         if (!first.isEmpty()) {
             QPointer<NodeSelectionPanelState> self(this);
-            detach([](QPointer<NodeSelectionPanelState> self, QPointer<NodeController> nodes, QString tier, QString region,
-                      QList<NodePtr> list) -> QCoro::Task<> {
-                if (nodes) co_await nodes->testRegionNodes(tier, region, list, true);
+            m_tasks.start([](QPointer<NodeSelectionPanelState> self, QPointer<NodeController> nodes, QString tier, QString region,
+                             QList<NodePtr> list) -> QCoro::Task<> {
+                if (nodes) {
+                    VESK_AWAIT(nodes->testRegionNodes(tier, region, list, true));
+                }
                 if (!self) co_return;
                 self->m_autoPickStarted = false;
                 emit self->changed();
-            }(self, m_nodes, tier, first, regions.value(first)));
+            }(self, QPointer<NodeController>(m_nodes), tier, first, regions.value(first)));
         }
     }
     m_building = false;
 }
 
-bool NodeSelectionPanelState::hasRegion() const { return m_nodes && m_nodes->selection() && !m_nodes->selection()->region.isEmpty(); }
+bool NodeSelectionPanelState::hasRegion() const { return m_nodes->selection() && !m_nodes->selection()->region.isEmpty(); }
 
 QString NodeSelectionPanelState::flag() const {
     if (!hasRegion()) return {};
@@ -90,26 +86,25 @@ QString NodeSelectionPanelState::flag() const {
 
 QString NodeSelectionPanelState::regionName() const {
     if (!hasRegion()) return {};
-    return regionDisplayName(m_nodes, m_nodes->selection()->region);
+    return regionDisplayName(*m_nodes, m_deps.l10n, m_nodes->selection()->region);
 }
 
 QString NodeSelectionPanelState::tierLabel() const {
-    if (!m_nodes || !m_nodes->selection()) return {};
-    return translate(tierLabelKey(m_nodes->selection()->type));
+    if (!m_nodes->selection()) return {};
+    return m_deps.l10n.translate(tierLabelKey(m_nodes->selection()->type));
 }
 
 bool NodeSelectionPanelState::busy() const {
     return m_autoPickStarted.value_or(false) ||
-           (m_nodes && (m_nodes->regionTestRunning() || m_nodes->silentRegionTestRunning()));
+           m_nodes->regionTestRunning() || m_nodes->silentRegionTestRunning();
 }
 
 QString NodeSelectionPanelState::prompt() const {
-    return busy() ? translate(QStringLiteral("region_select")) : translate(QStringLiteral("not_selected"));
+    return m_deps.l10n.translate(busy() ? QStringLiteral("region_select") : QStringLiteral("not_selected"));
 }
 
 QVariantMap NodeSelectionPanelState::adminLine() const {
-    AccountController *acc = account();
-    if (!acc || !acc->isAdmin() || !m_nodes || !m_nodes->selection() || !m_nodes->selection()->selected) return {};
+    if (!m_deps.account.isAdmin() || !m_nodes->selection() || !m_nodes->selection()->selected) return {};
     const NodePtr &node = m_nodes->selection()->selected;
     return {{QStringLiteral("name"), node->name.value_or(QString())},
             {QStringLiteral("disabled"), node->disabled},
@@ -118,11 +113,11 @@ QVariantMap NodeSelectionPanelState::adminLine() const {
 
 void NodeSelectionPanelState::openNodeList() {
     QVariantMap query;
-    if (m_nodes && m_nodes->selection()) query.insert(QStringLiteral("type"), m_nodes->selection()->type);
-    else if (account() && account()->current()) query.insert(QStringLiteral("type"), account()->current()->type);
+    if (m_nodes->selection()) query.insert(QStringLiteral("type"), m_nodes->selection()->type);
+    else if (m_deps.account.current()) query.insert(QStringLiteral("type"), m_deps.account.current()->type);
     OpenRouteOptions options;
     if (!query.isEmpty()) options.query = query;
-    startOpenRoute(QStringLiteral("nodes"), AppRouter::root(), options);
+    m_deps.navigator.startOpenRoute(QStringLiteral("nodes"), options);
 }
 
 int NodeSelectionPanelState::icon(const QString &name, int fallback) const { return menuIconCodePoint(name, fallback); }

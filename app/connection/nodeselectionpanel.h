@@ -5,9 +5,10 @@
 
 #include <optional>
 
-namespace vesk {
+#include "app/connection/connectionscreendeps.h"
+#include "app/foundation/taskscope.h"
 
-class NodeController;
+namespace vesk {
 
 // The state behind the home screen's node selection panel: what it shows of
 // the selection, its drop of a stale sign-up selection and its one automatic
@@ -23,7 +24,7 @@ class NodeSelectionPanelState : public QObject {
     Q_PROPERTY(bool promptIsSelect READ promptIsSelect NOTIFY changed)
     Q_PROPERTY(QVariantMap adminLine READ adminLine NOTIFY changed)
 public:
-    explicit NodeSelectionPanelState(QObject *parent = nullptr);
+    explicit NodeSelectionPanelState(ConnectionScreenDeps deps, QObject *parent = nullptr);
 
     bool hasRegion() const;
     QString flag() const;
@@ -47,7 +48,9 @@ Q_SIGNALS:
 private:
     void build();
 
-    QPointer<NodeController> m_nodes;
+    ConnectionScreenDeps m_deps;
+    NodeController *m_nodes;
+    TaskScope m_tasks;
     std::optional<bool> m_autoPickStarted;
     QVariantList m_orders;
     bool m_building = false;

@@ -7,20 +7,15 @@
 
 namespace vesk {
 
-QString regionDisplayName(const NodeController *nodes, const QString &code) {
+QString regionDisplayName(const NodeController &nodes, const LocalisationController &l10n, const QString &code) {
     const QString base = extractBaseRegionCode(code);
     const QStringList candidates{code, base};
-    LocalisationController *l = findLocalisation();
-    if (nodes && l) {
-        const QMap<QString, QString> names = nodes->regionNames().value(l->language());
-        for (const QString &key : candidates)
-            if (!key.isEmpty() && names.contains(key)) return names.value(key);
-    }
-    if (l) {
-        const QHash<QString, QString> table = l->tables().value(l->language());
-        for (const QString &key : candidates)
-            if (!key.isEmpty() && table.contains(key)) return l->translate(key);
-    }
+    const QMap<QString, QString> names = nodes.regionNames().value(l10n.language());
+    for (const QString &key : candidates)
+        if (!key.isEmpty() && names.contains(key)) return names.value(key);
+    const QHash<QString, QString> table = l10n.tables().value(l10n.language());
+    for (const QString &key : candidates)
+        if (!key.isEmpty() && table.contains(key)) return l10n.translate(key);
     return code;
 }
 

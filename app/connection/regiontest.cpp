@@ -1,6 +1,6 @@
 #include "app/connection/regiontest.h"
 
-#include "app/foundation/detach.h"
+#include "app/foundation/awaitnamed.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
@@ -119,7 +119,7 @@ struct RegionTestRun : std::enable_shared_from_this<RegionTestRun> {
         cancelTimer();
         if (!controller) return;
         controller->setSilentRegionTestRunning(false);
-        detach(controller->clearNodeSelection());
+        controller->tasks().start(controller->clearNodeSelection());
         picking = false;
         controller->setRegionTestRunning(false);
         if (!silent && env().ui->mounted()) {
@@ -181,8 +181,10 @@ QCoro::Task<> runRegionTest(NodeController &controllerRef, QString tier, QString
     if (const auto refused = refusal(tier, account)) {
         if (!silent) {
             std::shared_ptr<RegionTestUi> ui = env.ui;
-            detach([](std::shared_ptr<RegionTestUi> ui, QString prefix, QString userType, QVariantMap query) -> QCoro::Task<> {
-                if (co_await ui->showNotAllowed(prefix, userType)) ui->openStore(query);
+            controller->tasks().start([](std::shared_ptr<RegionTestUi> ui, QString prefix, QString userType,
+                                         QVariantMap query) -> QCoro::Task<> {
+                VESK_AWAIT_AS(const bool pressed, ui->showNotAllowed(prefix, userType));
+                if (pressed) ui->openStore(query);
             }(ui, refused->first, userType, refused->second));
         }
         co_return;
@@ -233,12 +235,12 @@ QCoro::Task<> runRegionTest(NodeController &controllerRef, QString tier, QString
     auto barrier = makeTimer();
     barrier->setSingleShot(true);
     barrier->start(std::chrono::hours(24));
-    for (const NodePtr &node : nodes) detach(probeForTest(controller, run, node, remaining, barrier));
+    for (const NodePtr &node : nodes) controller->tasks().start(probeForTest(controller, run, node, remaining, barrier));
     run->pickTimer = makeTimer();
     run->pickTimer->setInterval(env.timing.pickInterval);
     std::weak_ptr<RegionTestRun> weak = run;
     QObject::connect(run->pickTimer.get(), &QTimer::timeout, [weak] {
-        if (auto r = weak.lock()) detach(r->pickTestedNode());
+        if (auto r = weak.lock(); r && r->controller) r->controller->tasks().start(r->pickTestedNode());
     });
     run->pickTimer->start();
 

@@ -1,12 +1,12 @@
 #include "app/content/homenotice.h"
 
 #include "app/backend/remoteconfig.h"
-#include "app/ui/dialogservice.h"
-#include "app/ui/urlopener.h"
-#include "app/shell/navdeps.h"
+#include "app/foundation/awaitnamed.h"
+#include "app/foundation/localisationcontroller.h"
 #include "app/foundation/preferences.h"
 #include "app/foundation/securevaluestore.h"
-#include "app/foundation/serviceregistry.h"
+#include "app/ui/dialogservice.h"
+#include "app/ui/urlopener.h"
 
 #include <QPointer>
 
@@ -18,10 +18,7 @@ const QString kLastNotice = QStringLiteral("homeNotice");
 } // namespace
 
 bool HomeNoticeState::hide() {
-    if (!m_hide) {
-        auto prefs = ServiceRegistry::instance().get<Preferences>();
-        m_hide = prefs && prefs->value(kHidePref).toBool();
-    }
+    if (!m_hide) m_hide = m_prefs.value(kHidePref).toBool();
     return *m_hide;
 }
 
@@ -35,48 +32,51 @@ void HomeNoticeState::setShowing(bool value) {
     emit changed();
 }
 
-QCoro::Task<> showHomeNotice(HomeNoticeState *rawState, std::optional<bool> onlyIfChanged) {
+QCoro::Task<> showHomeNotice(HomeNoticeDeps deps, HomeNoticeState *rawState, std::optional<bool> onlyIfChanged) {
     QPointer<HomeNoticeState> state(rawState);
     if (!state) co_return;
-    const QString notice = RemoteConfig::instance().value(QStringLiteral("home_popup")).value_or(QString());
+    Preferences *prefs = &state->prefs();
+    const QString notice = deps.config.value(QStringLiteral("home_popup")).value_or(QString());
     if (notice.isEmpty()) {
-        co_await writeSecureValue(kLastNotice, QString());
+        VESK_AWAIT(deps.secure.write(kLastNotice, QString()));
         co_return;
     }
     const bool hideValue = onlyIfChanged ? *onlyIfChanged : state->hide();
     if (hideValue) {
-        const auto last = co_await readSecureValue(kLastNotice);
+        VESK_AWAIT_AS(const auto last, deps.secure.read(kLastNotice));
         if (!state) co_return;
         if (last && *last == notice) co_return;
         state->setHide(false);
-        if (auto prefs = ServiceRegistry::instance().get<Preferences>()) prefs->setValue(kHidePref, false);
+        prefs->setValue(kHidePref, false);
     }
-    const std::optional<QString> link = RemoteConfig::instance().value(QStringLiteral("home_popup_link"));
+    const std::optional<QString> link = deps.config.value(QStringLiteral("home_popup_link"));
     bool redirect = false;
-    if (link) redirect = co_await canOpenUrl(*link, false, UrlOrigin::Config);
+    if (link) {
+        VESK_AWAIT_AS(redirect, deps.urls.canOpenUrl(*link, false, UrlOrigin::Config));
+    }
     if (!state || !state->mounted) co_return;
 
     AppDialog d;
-    d.title = navTranslate(QStringLiteral("notice_home_title"));
+    d.title = deps.l10n.translate(QStringLiteral("notice_home_title"));
     d.message = notice;
     d.messageAlign = AppDialog::Align::Start;
-    d.dismissText = navTranslate(redirect ? QStringLiteral("popup_redirect") : QStringLiteral("popup_dismiss"));
+    d.dismissText = deps.l10n.translate(redirect ? QStringLiteral("popup_redirect") : QStringLiteral("popup_dismiss"));
     d.showCloseIcon = redirect;
     d.doNotShowAgainValue = state->hide();
-    d.doNotShowAgainLabel = navTranslate(QStringLiteral("not_show_again"));
-    d.onDoNotShowAgainChanged = [state](bool value) {
+    d.doNotShowAgainLabel = deps.l10n.translate(QStringLiteral("not_show_again"));
+    d.onDoNotShowAgainChanged = [state, prefs](bool value) {
         if (state) state->setHide(value);
-        if (auto prefs = ServiceRegistry::instance().get<Preferences>()) prefs->setValue(kHidePref, value);
+        prefs->setValue(kHidePref, value);
     };
     state->setShowing(true);
-    const QVariant result = co_await DialogService::instance().show(d);
-    co_await writeSecureValue(kLastNotice, notice);
+    VESK_AWAIT_AS(const QVariant result, deps.dialogs.show(d));
+    VESK_AWAIT(deps.secure.write(kLastNotice, notice));
     if (state) state->setShowing(false);
     if (redirect && result.typeId() == QMetaType::Bool && result.toBool()) {
         OpenUrlOptions options;
         options.type = QStringLiteral("launch_url_home_notice");
         options.origin = UrlOrigin::Config;
-        co_await launchAndLog(*link, options);
+        VESK_AWAIT(deps.urls.launchAndLog(*link, options));
     }
 }
 

@@ -6,6 +6,13 @@
 
 namespace vesk {
 
+class DialogService;
+class LocalisationController;
+class Preferences;
+class RemoteConfig;
+class SecureValueStore;
+class UrlOpener;
+
 // What the home screen keeps for its notice: the do-not-show-again flag
 // (read from "hideHomeNotice" at first use) and whether the notice shows.
 class HomeNoticeState : public QObject {
@@ -13,7 +20,8 @@ class HomeNoticeState : public QObject {
     Q_PROPERTY(bool hide READ hide NOTIFY changed)
     Q_PROPERTY(bool showing READ showing NOTIFY changed)
 public:
-    using QObject::QObject;
+    explicit HomeNoticeState(Preferences &prefs, QObject *parent = nullptr) : QObject(parent), m_prefs(prefs) {}
+    Preferences &prefs() const { return m_prefs; }
     bool hide();
     void setHide(bool value);
     bool showing() const { return m_showing; }
@@ -25,12 +33,21 @@ Q_SIGNALS:
     void changed();
 
 private:
+    Preferences &m_prefs;
     std::optional<bool> m_hide;
     bool m_showing = false;
 };
 
+struct HomeNoticeDeps {
+    const RemoteConfig &config;
+    SecureValueStore &secure;
+    DialogService &dialogs;
+    UrlOpener &urls;
+    const LocalisationController &l10n;
+};
+
 // Shows the configured "home_popup" notice with its optional link. With
 // onlyIfChanged (else the state's hide flag) the text last closed is skipped.
-QCoro::Task<> showHomeNotice(HomeNoticeState *state, std::optional<bool> onlyIfChanged = std::nullopt);
+QCoro::Task<> showHomeNotice(HomeNoticeDeps deps, HomeNoticeState *state, std::optional<bool> onlyIfChanged = std::nullopt);
 
 } // namespace vesk

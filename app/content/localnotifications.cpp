@@ -1,28 +1,18 @@
 #include "app/content/localnotifications.h"
 
 #include "app/foundation/preferences.h"
-#include "app/foundation/serviceregistry.h"
 
 namespace vesk {
 
-namespace {
-bool g_initialized = false;
+QCoro::Task<> LocalNotifications::initialise(bool force) {
+    if (m_initialised) co_return;
+    const bool agreed = m_prefs.value(QStringLiteral("privacyPolicyAgreed")).toBool();
+    if (!agreed && !force) co_return;
+    m_initialised = true;
 }
 
-bool notificationsInitialized() { return g_initialized; }
+QCoro::Task<> LocalNotifications::handleNotificationLaunch() { co_return; }
 
-QCoro::Task<> initLocalNotifications(bool force) {
-    if (g_initialized) co_return;
-    try {
-        auto prefs = ServiceRegistry::instance().get<Preferences>();
-        const bool agreed = prefs && prefs->value(QStringLiteral("privacyPolicyAgreed")).toBool();
-        if (!agreed && !force) co_return;
-        g_initialized = true;
-    } catch (...) {
-        // a later call tries again
-    }
-}
-
-QCoro::Task<> handleNotificationLaunch() { co_return; }
+QCoro::Task<std::optional<bool>> LocalNotifications::notificationsAllowed() { co_return std::nullopt; }
 
 } // namespace vesk

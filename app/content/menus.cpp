@@ -1,9 +1,12 @@
 #include "app/content/menus.h"
 
-#include "app/ui/urlopener.h"
-#include "app/foundation/detach.h"
-#include "app/shell/navdeps.h"
+#include "app/account/accountcontroller.h"
+#include "app/backend/remoteconfig.h"
+#include "app/foundation/appcontext.h"
+#include "app/foundation/awaitnamed.h"
+#include "app/foundation/logsink.h"
 #include "app/foundation/versionrules.h"
+#include "app/ui/urlopener.h"
 
 #include <QColor>
 #include <QJsonArray>
@@ -22,35 +25,6 @@ const QString kTitle = QStringLiteral("title");
 const QString kExternal = QStringLiteral("external");
 const QString kExcluded = QStringLiteral("is_excluded");
 const QString kValid = QStringLiteral("valid_route");
-
-struct Lists {
-    QList<MenuItem> appBar;
-    QList<MenuGroup> mainGroups;
-    QList<MenuItem> contact;
-    bool mainIsDefault = true;
-    // A loader publishes only when no run started after it has published,
-    // so a slow older answer never replaces a newer one.
-    quint64 started[3] = {0, 0, 0};
-    quint64 published[3] = {0, 0, 0};
-};
-
-Lists &lists() {
-    static Lists l = [] {
-        Lists x;
-        x.contact = buildDefaultContactMenus();
-        return x;
-    }();
-    return l;
-}
-
-enum ListId { AppBar = 0, MainGroups = 1, Contact = 2 };
-
-quint64 beginRun(ListId id) { return ++lists().started[id]; }
-bool mayPublish(ListId id, quint64 run) {
-    if (run < lists().published[id]) return false;
-    lists().published[id] = run;
-    return true;
-}
 
 struct Row {
     QStringList spellings;
@@ -204,7 +178,19 @@ QJsonArray decodeArray(const QString &text) {
     return doc.array();
 }
 
-QCoro::Task<QList<MenuItem>> validateAll(QList<MenuItem> items, bool linkOnly) {
+} // namespace
+
+Menus::Menus(MenusDeps deps, QObject *parent) : QObject(parent), m_deps(deps), m_tasks(deps.errors) {
+    m_contact = buildDefaultContactMenus();
+}
+
+bool Menus::mayPublish(ListId id, quint64 run) {
+    if (run < m_published[id]) return false;
+    m_published[id] = run;
+    return true;
+}
+
+QCoro::Task<QList<MenuItem>> Menus::validateAll(QList<MenuItem> items, bool linkOnly) {
     std::vector<QCoro::Task<MenuItem>> running;
     running.reserve(items.size());
     for (MenuItem &i : items) running.push_back(linkOnly ? checkMenuLink(std::move(i)) : validateMenuItem(std::move(i)));
@@ -213,22 +199,15 @@ QCoro::Task<QList<MenuItem>> validateAll(QList<MenuItem> items, bool linkOnly) {
     co_return out;
 }
 
-QCoro::Task<QList<MenuItem>> checkedDefaultContacts() {
-    co_return filterShown(co_await validateAll(buildDefaultContactMenus(), true));
+QCoro::Task<QList<MenuItem>> Menus::checkedDefaultContacts() {
+    VESK_AWAIT_AS(const QList<MenuItem> checked, validateAll(buildDefaultContactMenus(), true));
+    co_return filterShown(checked);
 }
-} // namespace
 
-QList<MenuItem> appBarMenus() { return lists().appBar; }
-QList<MenuGroup> mainMenuGroups() {
+QList<MenuGroup> Menus::mainMenuGroups() const {
     // The built-in menu follows the review switch at each use.
-    if (lists().mainIsDefault) return buildDefaultMainMenu();
-    return lists().mainGroups;
-}
-QList<MenuItem> contactMenus() { return lists().contact; }
-
-void resetMenusForTest() {
-    lists() = Lists();
-    lists().contact = buildDefaultContactMenus();
+    if (m_mainIsDefault) return buildDefaultMainMenu();
+    return m_mainGroups;
 }
 
 QString lookupMenuTitleKey(const QString &route) {
@@ -250,15 +229,15 @@ bool isMaterialIcon(const QVariant &icon) {
     return icon.typeId() == QMetaType::QVariantMap && icon.toMap().contains(QStringLiteral("codePoint"));
 }
 
-bool audienceMatches(const QVariantList &tags) {
-    auto &deps = NavDeps::instance();
-    const std::optional<QString> type = deps.userType();
+bool Menus::audienceMatches(const QVariantList &tags) const {
+    const std::optional<QString> type = m_deps.account.userType();
+    const QString bundleId = m_deps.context.bundleID().value_or(QString());
     for (const QVariant &t : tags) {
         const QString tag = textOf(t);
-        if (tag == QLatin1String("macos") || tag == deps.channel() || (!deps.bundleId().isEmpty() && tag == deps.bundleId()))
+        if (tag == QLatin1String("macos") || tag == AppContext::channel() || (!bundleId.isEmpty() && tag == bundleId))
             return true;
         const QString norm = normaliseTag(tag);
-        if (norm == QLatin1String("appreview") && deps.appReviewSwitch()) return true;
+        if (norm == QLatin1String("appreview") && m_deps.config.appReviewSwitch()) return true;
         if (!type) continue;
         if (!norm.isEmpty() && norm == normaliseTag(*type)) return true;
         const bool loggedOut = *type == QLatin1String("guest") || *type == QLatin1String("anonymous");
@@ -267,7 +246,7 @@ bool audienceMatches(const QVariantList &tags) {
     return false;
 }
 
-MenuItem &normaliseMenuItem(MenuItem &item) {
+MenuItem &Menus::normaliseMenuItem(MenuItem &item) const {
     const QString route = item.contains(kRoute) ? textOf(item.value(kRoute)) : QString();
     item.insert(kRoute, route);
 
@@ -279,11 +258,11 @@ MenuItem &normaliseMenuItem(MenuItem &item) {
     else item.remove(kIcon);
 
     const QString title = item.contains(kTitle) ? textOf(item.value(kTitle)) : lookupMenuTitleKey(route);
-    item.insert(kTitle, navFillTemplate(title));
+    item.insert(kTitle, m_deps.context.fillTemplate(title));
 
     for (const Row &r : contactLinkRows()) {
         if (!r.spellings.contains(route)) continue;
-        if (const auto link = navConfigValue(r.value)) item.insert(kRoute, *link);
+        if (const auto link = m_deps.config.value(r.value)) item.insert(kRoute, *link);
         item.insert(kExternal, true);
         break;
     }
@@ -314,30 +293,37 @@ MenuItem &normaliseMenuItem(MenuItem &item) {
         item.insert(QStringLiteral("include"), tags);
         if (!audienceMatches(tags)) item.insert(kExcluded, true);
     }
-    if (isVersionOutOfRange(item.value(QStringLiteral("max_version")), item.value(QStringLiteral("min_version"))))
+    if (isVersionOutOfRange(item.value(QStringLiteral("max_version")), item.value(QStringLiteral("min_version")),
+                            m_deps.context.version().value_or(QString())))
         item.insert(kExcluded, true);
     return item;
 }
 
-QCoro::Task<MenuItem> checkMenuLink(MenuItem item) {
+QCoro::Task<MenuItem> Menus::checkMenuLink(MenuItem item) {
     const QString route = item.value(kRoute).toString();
-    if (item.contains(kExternal) && !isFalse(item.value(kExternal)))
-        item.insert(kValid, co_await canOpenUrl(route, false, UrlOrigin::Config));
+    if (item.contains(kExternal) && !isFalse(item.value(kExternal))) {
+        VESK_AWAIT_AS(const bool valid, m_deps.urls.canOpenUrl(route, false, UrlOrigin::Config));
+        item.insert(kValid, valid);
+    }
     if (!isMaterialIcon(item.value(kIcon))) {
         item.remove(kIcon);
-        if (!item.contains(kValid)) item.insert(kValid, co_await canOpenUrl(route, false, UrlOrigin::Config));
+        if (!item.contains(kValid)) {
+            VESK_AWAIT_AS(const bool valid, m_deps.urls.canOpenUrl(route, false, UrlOrigin::Config));
+            item.insert(kValid, valid);
+        }
         if (isTrue(item.value(kValid)))
             item.insert(kIcon, QVariantMap{{QStringLiteral("codePoint"), kGlyphLink}, {QStringLiteral("mirrored"), false}});
     }
     co_return item;
 }
 
-QCoro::Task<MenuItem> validateMenuItem(MenuItem item) {
+QCoro::Task<MenuItem> Menus::validateMenuItem(MenuItem item) {
     normaliseMenuItem(item);
-    co_return co_await checkMenuLink(std::move(item));
+    VESK_AWAIT_AS(MenuItem checked, checkMenuLink(std::move(item)));
+    co_return checked;
 }
 
-QCoro::Task<MenuGroup> validateMenuGroup(QVariant value) {
+QCoro::Task<MenuGroup> Menus::validateMenuGroup(QVariant value) {
     QList<MenuItem> entries;
     if (value.typeId() == QMetaType::QVariantList) {
         for (const QVariant &v : value.toList()) {
@@ -345,15 +331,15 @@ QCoro::Task<MenuGroup> validateMenuGroup(QVariant value) {
             entries << v.toMap();
         }
     }
-    const QList<MenuItem> checked = co_await validateAll(entries, false);
+    VESK_AWAIT_AS(const QList<MenuItem> checked, validateAll(entries, false));
     MenuGroup out;
     for (const MenuItem &i : checked)
         if (!isTrue(i.value(kExcluded))) out << i;
     co_return out;
 }
 
-QList<MenuGroup> buildDefaultMainMenu() {
-    auto group = [](const QStringList &routes) {
+QList<MenuGroup> Menus::buildDefaultMainMenu() const {
+    auto group = [this](const QStringList &routes) {
         MenuGroup g;
         for (const QString &r : routes) {
             MenuItem item{{kRoute, r}};
@@ -362,12 +348,12 @@ QList<MenuGroup> buildDefaultMainMenu() {
         return g;
     };
     QStringList second{QStringLiteral("store")};
-    if (!NavDeps::instance().appReviewSwitch()) second << QStringLiteral("redeem");
+    if (!m_deps.config.appReviewSwitch()) second << QStringLiteral("redeem");
     return {group({QStringLiteral("account")}), group(second), group({QStringLiteral("share"), QStringLiteral("refer")}),
             group({QStringLiteral("contact"), QStringLiteral("topSites"), QStringLiteral("setting"), QStringLiteral("about")})};
 }
 
-QList<MenuItem> buildDefaultContactMenus() {
+QList<MenuItem> Menus::buildDefaultContactMenus() const {
     QList<MenuItem> out;
     for (const char *r : {"notice", "faq", "liveChat", "telegram", "telegramGroup", "website", "backupDomain", "featureRequest",
                           "bugReport"}) {
@@ -379,7 +365,7 @@ QList<MenuItem> buildDefaultContactMenus() {
 
 // A menu list from its JSON text: every entry must be an object; those that
 // validate and are shown remain.
-static QCoro::Task<QList<MenuItem>> validateShownItems(QString text) {
+QCoro::Task<QList<MenuItem>> Menus::validateShownItems(QString text) {
     QList<MenuItem> entries;
     for (const QJsonValue &v : decodeArray(text)) {
         if (!v.isObject()) throw std::invalid_argument("menu entry is not an object");
@@ -391,7 +377,7 @@ static QCoro::Task<QList<MenuItem>> validateShownItems(QString text) {
     co_return shown;
 }
 
-QCoro::Task<> loadAppBarMenus(std::optional<QString> text) {
+QCoro::Task<> Menus::loadAppBarMenus(std::optional<QString> text) {
     const quint64 run = beginRun(AppBar);
     QList<MenuItem> result;
     try {
@@ -399,13 +385,16 @@ QCoro::Task<> loadAppBarMenus(std::optional<QString> text) {
             QCoro::Task<QList<MenuItem>> shown = validateShownItems(*text);
             result = co_await std::move(shown);
         }
-    } catch (...) {
+    } catch (const std::exception &e) {
+        logMessage(QStringLiteral("App-bar menu not loaded: ") + QString::fromUtf8(e.what()));
         result.clear(); // the built-in app-bar menu is empty
     }
-    if (mayPublish(AppBar, run)) lists().appBar = result;
+    if (!mayPublish(AppBar, run)) co_return;
+    m_appBar = result;
+    emit changed();
 }
 
-QCoro::Task<> loadMainMenuGroups(std::optional<QString> text) {
+QCoro::Task<> Menus::loadMainMenuGroups(std::optional<QString> text) {
     const quint64 run = beginRun(MainGroups);
     std::optional<QList<MenuGroup>> result;
     try {
@@ -419,22 +408,24 @@ QCoro::Task<> loadMainMenuGroups(std::optional<QString> text) {
                 try {
                     MenuGroup g = co_await std::move(t);
                     if (!g.isEmpty()) groups << g;
-                } catch (...) {
+                } catch (const std::exception &) {
                     if (!failure) failure = std::current_exception();
                 }
             }
             if (failure) std::rethrow_exception(failure);
             result = groups;
         }
-    } catch (...) {
+    } catch (const std::exception &e) {
+        logMessage(QStringLiteral("Main menu not loaded: ") + QString::fromUtf8(e.what()));
         result.reset();
     }
     if (!mayPublish(MainGroups, run)) co_return;
-    lists().mainIsDefault = !result.has_value();
-    lists().mainGroups = result.value_or(QList<MenuGroup>());
+    m_mainIsDefault = !result.has_value();
+    m_mainGroups = result.value_or(QList<MenuGroup>());
+    emit changed();
 }
 
-QCoro::Task<> loadContactMenus(std::optional<QString> text) {
+QCoro::Task<> Menus::loadContactMenus(std::optional<QString> text) {
     const quint64 run = beginRun(Contact);
     std::optional<QList<MenuItem>> result;
     try {
@@ -442,17 +433,22 @@ QCoro::Task<> loadContactMenus(std::optional<QString> text) {
             QCoro::Task<QList<MenuItem>> shown = validateShownItems(*text);
             result = co_await std::move(shown);
         }
-    } catch (...) {
+    } catch (const std::exception &e) {
+        logMessage(QStringLiteral("Contact menu not loaded: ") + QString::fromUtf8(e.what()));
         result.reset();
     }
-    if (!result) result = co_await checkedDefaultContacts();
-    if (mayPublish(Contact, run)) lists().contact = *result;
+    if (!result) {
+        VESK_AWAIT_AS(result, checkedDefaultContacts());
+    }
+    if (!mayPublish(Contact, run)) co_return;
+    m_contact = *result;
+    emit changed();
 }
 
-void buildMenus() {
-    detach(loadAppBarMenus(navConfigValue(QStringLiteral("home_appbar_action_menus"))));
-    detach(loadMainMenuGroups(navConfigValue(QStringLiteral("menu_regions"))));
-    detach(loadContactMenus(navConfigValue(QStringLiteral("contact_menus"))));
+void Menus::buildMenus() {
+    m_tasks.start(loadAppBarMenus(m_deps.config.value(QStringLiteral("home_appbar_action_menus"))));
+    m_tasks.start(loadMainMenuGroups(m_deps.config.value(QStringLiteral("menu_regions"))));
+    m_tasks.start(loadContactMenus(m_deps.config.value(QStringLiteral("contact_menus"))));
 }
 
 } // namespace vesk

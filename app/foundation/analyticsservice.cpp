@@ -1,14 +1,13 @@
 #include "app/foundation/analyticsservice.h"
 
 #include "app/foundation/deploymentsettings.h"
-#include "platform/jsonlinesanalyticssink.h"
+#include "app/foundation/logsink.h"
 
 #include <QMetaType>
 
 namespace vesk {
 
 namespace {
-bool g_platformInitialised = false;
 
 QString textForm(const QVariant &value);
 
@@ -60,8 +59,11 @@ bool isNumber(const QVariant &value) {
     }
 }
 
-QVariantMap cloudOptions() {
-    const auto &s = DeploymentSettings::instance();
+// The platform may fail in any call; usage reports never stop the application.
+void swallowed(const char *call) { logMessage(QStringLiteral("Analytics call failed: ") + QLatin1String(call)); }
+} // namespace
+
+QVariantMap analyticsPlatformOptions(const DeploymentSettings &s) {
     return {{QStringLiteral("apiKey"), s.value(QStringLiteral("analytics_api_key"))},
             {QStringLiteral("appId"), s.value(QStringLiteral("analytics_app_id"))},
             {QStringLiteral("messagingSenderId"), s.value(QStringLiteral("analytics_sender_id"))},
@@ -69,7 +71,6 @@ QVariantMap cloudOptions() {
             {QStringLiteral("storageBucket"), s.value(QStringLiteral("analytics_storage_bucket"))},
             {QStringLiteral("bundleId"), s.value(QStringLiteral("analytics_bundle_id"))}};
 }
-} // namespace
 
 QVariantMap normaliseEventParameters(const QVariantMap &params) {
     QVariantMap out;
@@ -90,17 +91,12 @@ QVariantMap normaliseEventParameters(const QVariantMap &params) {
     return out;
 }
 
-QCoro::Task<std::shared_ptr<AnalyticsService>> AnalyticsService::create() {
-    co_return std::make_shared<AnalyticsService>(std::make_shared<JsonLinesAnalyticsSink>(JsonLinesAnalyticsSink::pathFromEnvironment()));
-}
-
-AnalyticsService::AnalyticsService(std::shared_ptr<AnalyticsSink> sink) : m_sink(std::move(sink)) {
+AnalyticsService::AnalyticsService(std::shared_ptr<AnalyticsSink> sink, const QVariantMap &platformOptions)
+    : m_sink(std::move(sink)) {
     try {
-        if (!g_platformInitialised) {
-            g_platformInitialised = true;
-            m_sink->initialise(cloudOptions());
-        }
+        m_sink->initialise(platformOptions);
     } catch (...) {
+        swallowed("initialise");
     }
     setUserProperty(QStringLiteral("type"), QVariant());
     QVariantMap cleared;
@@ -114,6 +110,7 @@ void AnalyticsService::logEvent(const QString &name, const QVariantMap &params) 
     try {
         m_sink->logEvent(name, normaliseEventParameters(params));
     } catch (...) {
+        swallowed("logEvent");
     }
 }
 
@@ -123,6 +120,7 @@ void AnalyticsService::setDefaultEventParameters(const QVariantMap &params) {
         for (auto it = normalised.begin(); it != normalised.end(); ++it) m_defaults.insert(it.key(), it.value());
         m_sink->setDefaultEventParameters(normalised);
     } catch (...) {
+        swallowed("setDefaultEventParameters");
     }
 }
 
@@ -131,6 +129,7 @@ void AnalyticsService::setUserProperty(const QString &name, const QVariant &valu
         m_userProperties.insert(name, value);
         m_sink->setUserProperty(name, value.isNull() ? QVariant() : QVariant(value.toString()));
     } catch (...) {
+        swallowed("setUserProperty");
     }
 }
 
@@ -139,6 +138,7 @@ void AnalyticsService::setAnalyticsUserId(const QVariant &id) {
         m_userProperties.insert(QStringLiteral("uid"), id);
         m_sink->setUserId(id.isNull() ? QVariant() : QVariant(id.toString()));
     } catch (...) {
+        swallowed("setAnalyticsUserId");
     }
 }
 
@@ -146,6 +146,7 @@ void AnalyticsService::logScreenView(const QString &routeName) {
     try {
         if (!routeName.isEmpty()) m_sink->logScreenView(routeName);
     } catch (...) {
+        swallowed("logScreenView");
     }
 }
 
@@ -153,6 +154,7 @@ void AnalyticsService::setSessionTimeout(int seconds) {
     try {
         m_sink->setSessionTimeout(seconds);
     } catch (...) {
+        swallowed("setSessionTimeout");
     }
 }
 

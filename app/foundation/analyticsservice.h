@@ -1,5 +1,4 @@
 #pragma once
-#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QVariantList>
 #include <QVariantMap>
@@ -9,21 +8,23 @@
 
 namespace vesk {
 
+class DeploymentSettings;
+
 // Booleans become 1 or 0, numbers stay numbers, other present values that are
 // not text become their text, and texts longer than 100 characters are cut.
 // A null QVariant is an absent value and stays absent.
 QVariantMap normaliseEventParameters(const QVariantMap &params);
+
+// The analytics platform's project options from the deployment settings.
+QVariantMap analyticsPlatformOptions(const DeploymentSettings &settings);
 
 // Usage events with default event parameters and user properties. Every call
 // swallows its own failures.
 class AnalyticsService : public QObject {
     Q_OBJECT
 public:
-    // The registry's factory: initialises the platform once per process, then
-    // constructs the service over it.
-    static QCoro::Task<std::shared_ptr<AnalyticsService>> create();
-    // Over a given platform (tests); initialises it unless this was done.
-    explicit AnalyticsService(std::shared_ptr<AnalyticsSink> sink);
+    // Initialises the platform with the project options; one service per process.
+    explicit AnalyticsService(std::shared_ptr<AnalyticsSink> sink, const QVariantMap &platformOptions = {});
 
     void logEvent(const QString &name, const QVariantMap &params = {});
     void setDefaultEventParameters(const QVariantMap &params);

@@ -126,4 +126,11 @@ qint64 toEpochMs(Instant instant) {
 
 Instant fromEpochMs(qint64 ms) { return Instant(std::chrono::milliseconds(ms)); }
 
+std::optional<Instant> parseServerDate(const QVariant &text) {
+    if (!text.isValid() || text.isNull()) return std::nullopt;
+    const auto parsed = tryParseDate(text.toString());
+    if (!parsed) return std::nullopt;
+    return parsed->instant;
+}
+
 } // namespace vesk

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QUrl>
+#include <QVariant>
 
 #include <chrono>
 #include <optional>
@@ -38,6 +39,8 @@ struct ParsedDate {
     bool hasZone = false;
 };
 std::optional<ParsedDate> tryParseDate(const QString &text);
+// An ISO 8601 server time; without a zone its fields are UTC.
+std::optional<Instant> parseServerDate(const QVariant &text);
 
 // "yyyy-MM-dd HH:mm:ss.zzz" plus three more digits when the microseconds are
 // not zero, then "Z": the preference form of a UTC instant.

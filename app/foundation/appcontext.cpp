@@ -1,80 +1,40 @@
 #include "app/foundation/appcontext.h"
 
-#include "app/tunnel/tunnelservice.h"
+#include "app/foundation/currentuser.h"
 #include "app/foundation/analyticsservice.h"
 #include "app/foundation/clipboardattribution.h"
 #include "app/foundation/packageinfo.h"
 #include "app/foundation/preferences.h"
 #include "app/foundation/securevaluestore.h"
-#include "app/foundation/serviceregistry.h"
-#include "platform/linuxdeviceinfo.h"
+#include "platform/deviceinfo.h"
 
 #include <QClipboard>
 #include <QCryptographicHash>
 #include <QGuiApplication>
 #include <QHash>
+#include <QRegularExpression>
 
 namespace vesk {
 
 namespace {
-std::shared_ptr<DeviceInfoSource> &deviceSourceSlot() {
-    static std::shared_ptr<DeviceInfoSource> source;
-    return source;
-}
-
-std::function<bool()> &apiHostInListSlot() {
-    static std::function<bool()> reader;
-    return reader;
-}
-
 QVariant optional(const std::optional<QString> &v) { return v ? QVariant(*v) : QVariant(); }
-
-// The routing mode as the tunnel service holds it; before it says, the stored choice.
-bool globalModeNow() {
-    if (auto tunnel = ServiceRegistry::instance().get<TunnelService>()) {
-        const QVariant mode = tunnel->property("globalMode");
-        if (mode.isValid()) return mode.toBool();
-    }
-    if (auto prefs = ServiceRegistry::instance().get<Preferences>()) return prefs->boolValue(QStringLiteral("globalMode")).value_or(false);
-    return false;
-}
 } // namespace
 
-AppContext &AppContext::instance() {
-    static AppContext ctx;
-    return ctx;
-}
-
-void AppContext::reset() { *this = AppContext(); }
+AppContext::AppContext(Preferences &prefs, PackageInfo package, std::shared_ptr<DeviceInfoSource> device, const CurrentUser &user)
+    : m_prefs(prefs), m_package(std::move(package)), m_deviceSource(std::move(device)), m_user(user) {}
 
 QString AppContext::app() {
     if (!m_app) {
-        // The preferences are needed for the first read; until they are ready
-        // the default is given without being kept.
-        auto prefs = ServiceRegistry::instance().get<Preferences>();
-        if (!prefs) return QStringLiteral("vesk");
-        const auto stored = prefs->stringValue(QStringLiteral("app"));
+        const auto stored = m_prefs.stringValue(QStringLiteral("app"));
         m_app = stored ? *stored : QStringLiteral("vesk");
     }
     return *m_app;
 }
 
 QString AppContext::osVersion() {
-    if (!m_osVersion) m_osVersion = deviceInfoSource()->osVersion();
+    if (!m_osVersion) m_osVersion = m_deviceSource->osVersion();
     return *m_osVersion;
 }
-
-std::optional<QString> AppContext::packageValue(std::optional<QString> &cache, int which) {
-    if (cache) return cache;
-    auto info = ServiceRegistry::instance().get<PackageInfo>();
-    if (!info) return std::nullopt;
-    cache = which == 0 ? info->packageName : which == 1 ? info->version : info->buildNumber;
-    return cache;
-}
-
-std::optional<QString> AppContext::bundleID() { return packageValue(m_bundleID, 0); }
-std::optional<QString> AppContext::version() { return packageValue(m_version, 1); }
-std::optional<QString> AppContext::build() { return packageValue(m_build, 2); }
 
 bool AppContext::appStoreMode() {
     if (!m_appStoreMode) {
@@ -101,42 +61,29 @@ void AppContext::setDeviceValues(const QString &name, const QString &brand, cons
     m_deviceInfo = info;
 }
 
-std::shared_ptr<DeviceInfoSource> deviceInfoSource() {
-    auto &slot = deviceSourceSlot();
-    if (!slot) slot = std::make_shared<LinuxDeviceInfo>();
-    return slot;
-}
-
-void setDeviceInfoSource(std::shared_ptr<DeviceInfoSource> source) { deviceSourceSlot() = std::move(source); }
-
-void setApiHostInListReader(std::function<bool()> reader) { apiHostInListSlot() = std::move(reader); }
-
-void addClipboardLaunchParameters(const QString &clipboardText) {
-    auto &ctx = AppContext::instance();
+void addClipboardLaunchParameters(AppContext &ctx, const QString &clipboardText) {
     QVariantMap data = ctx.clipboardData();
     for (const auto &[key, value] : parseClipboardLaunchParameters(clipboardText)) data.insert(key, value);
     ctx.setClipboardData(data);
 }
 
-QCoro::Task<> readClipboardLaunchParameters() {
+QCoro::Task<> readClipboardLaunchParameters(AppContext &context) {
     QString text;
     if (auto *clipboard = QGuiApplication::clipboard()) text = clipboard->text();
-    addClipboardLaunchParameters(text);
+    addClipboardLaunchParameters(context, text);
     co_return;
 }
 
-void applyClipboardSource() {
-    auto &ctx = AppContext::instance();
+void applyClipboardSource(AppContext &ctx) {
     const QVariantMap data = ctx.clipboardData();
     const auto it = data.constFind(QStringLiteral("source"));
     if (it != data.cend()) ctx.setClipboardSource(it.value().toString());
 }
 
-QCoro::Task<> initAppContext() {
-    auto &ctx = AppContext::instance();
-    const std::optional<QString> stored = co_await readSecureValue(QStringLiteral("deviceID"));
-    auto source = deviceInfoSource();
-    const DeviceDescription d = co_await source->query(); // a failure here ends start-up
+QCoro::Task<> initAppContext(AppContext &ctx, SecureValueStore &secure, AnalyticsService &analytics, IdentityDefaults known) {
+    const std::optional<QString> stored = co_await secure.read(QStringLiteral("deviceID"));
+    DeviceInfoSource &source = ctx.deviceSource();
+    const DeviceDescription d = co_await source.query(); // a failure here ends start-up
 
     // An empty stored identifier (also one that could not be deciphered) is
     // no identifier: the machine's own is used instead.
@@ -144,14 +91,12 @@ QCoro::Task<> initAppContext() {
         ctx.setDevice(*stored);
     else
         ctx.setDevice(QString::fromLatin1(QCryptographicHash::hash(d.systemGuid.toUtf8(), QCryptographicHash::Md5).toHex()));
-    QString model = source->modelName(d.modelIdentifier);
+    QString model = source.modelName(d.modelIdentifier);
     if (model.isEmpty()) model = d.modelIdentifier;
     ctx.setDeviceValues(d.computerName, QStringLiteral("apple"), d.modelIdentifier, model, d.raw);
 
-    auto prefs = ServiceRegistry::instance().get<Preferences>();
     QVariant testHub;
-    const bool inList = apiHostInListSlot() ? apiHostInListSlot()() : false;
-    if (!inList && prefs) testHub = optional(prefs->stringValue(QStringLiteral("host")));
+    if (!known.apiHostInList) testHub = optional(known.savedHost);
 
     const QString clipboardSource = ctx.clipboardSource();
     const QVariantMap defaults = {
@@ -167,9 +112,58 @@ QCoro::Task<> initAppContext() {
         {QStringLiteral("device_model"), ctx.deviceModel()},
         {QStringLiteral("os_version"), ctx.osVersion()},
         {QStringLiteral("is_physical_device"), QVariant()},
-        {QStringLiteral("global_mode"), globalModeNow()},
+        {QStringLiteral("global_mode"), known.globalMode},
     };
-    if (auto analytics = ServiceRegistry::instance().get<AnalyticsService>()) analytics->setDefaultEventParameters(defaults);
+    analytics.setDefaultEventParameters(defaults);
+}
+
+QList<QPair<QString, QVariant>> AppContext::templateValues() {
+    return {
+        {QStringLiteral("app"), app()},
+        {QStringLiteral("source"), source()},
+        {QStringLiteral("clipboardSource"), m_clipboardSource},
+        {QStringLiteral("channel"), channel()},
+        {QStringLiteral("platform"), platform()},
+        {QStringLiteral("device"), m_device},
+        {QStringLiteral("osVersion"), osVersion()},
+        {QStringLiteral("lang"), m_lang},
+        {QStringLiteral("bundleID"), optional(bundleID())},
+        {QStringLiteral("version"), optional(version())},
+        {QStringLiteral("build"), optional(build())},
+        {QStringLiteral("officialWeb"), optional(m_officialWeb)},
+        {QStringLiteral("token"), m_user.token()},
+        {QStringLiteral("name"), m_user.name()},
+        {QStringLiteral("uid"), m_user.uid()},
+    };
+}
+
+QString AppContext::fillTemplate(const QString &text, const QVariantMap &params) {
+    if (text.isNull()) return text;
+    if (!text.contains(QLatin1String("{{"))) return text;
+    QHash<QString, QVariant> table;
+    for (const auto &[key, value] : templateValues()) table.insert(key, value);
+    for (auto it = params.begin(); it != params.end(); ++it) table.insert(it.key(), it.value());
+
+    // Two or more braces on each side, as few characters as possible between
+    // them, none of them a line break.
+    static const QRegularExpression placeholder(QStringLiteral("\\{{2,}[^\\n\\r\\x{2028}\\x{2029}]*?\\}{2,}"));
+    QString out;
+    qsizetype last = 0;
+    auto matches = placeholder.globalMatch(text);
+    while (matches.hasNext()) {
+        const auto m = matches.next();
+        const QString whole = m.captured();
+        const QString key = whole.mid(2, whole.size() - 4);
+        out += QStringView(text).mid(last, m.capturedStart() - last);
+        const auto found = table.constFind(key);
+        if (found != table.cend() && !found.value().isNull())
+            out += found.value().toString();
+        else
+            out += whole;
+        last = m.capturedEnd();
+    }
+    out += QStringView(text).mid(last);
+    return out;
 }
 
 } // namespace vesk

@@ -1,27 +1,28 @@
 #pragma once
+#include "app/foundation/packageinfo.h"
+
 #include <QCoro/QCoroTask>
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QVariant>
 #include <QVariantMap>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
 namespace vesk {
 
+class AnalyticsService;
+class CurrentUser;
 class DeviceInfoSource;
+class Preferences;
+class SecureValueStore;
 
-// The signed-in user as far as templates need it.
-struct ContextUser {
-    QString token;
-    QString name;
-    QString uid;
-};
-
-// Process-wide identity values: one set per process, never stored as a whole.
+// Identity values of this run: one set, never stored as a whole.
 class AppContext {
 public:
-    static AppContext &instance();
+    AppContext(Preferences &prefs, PackageInfo package, std::shared_ptr<DeviceInfoSource> device, const CurrentUser &user);
 
     // The app word: on first read the preference "app", else "vesk".
     QString app();
@@ -44,22 +45,21 @@ public:
     QVariantMap deviceInfo() const { return m_deviceInfo; }
     // Read from the platform on first use.
     QString osVersion();
+    DeviceInfoSource &deviceSource() const { return *m_deviceSource; }
 
     QString lang() const { return m_lang; }
     void setLang(const QString &lang) { m_lang = lang; }
 
-    // From the package information of the ServiceRegistry, read on first use;
-    // absent while the registry has none ready.
-    std::optional<QString> bundleID();
-    std::optional<QString> version();
-    std::optional<QString> build();
+    std::optional<QString> bundleID() const { return m_package.packageName; }
+    std::optional<QString> version() const { return m_package.version; }
+    std::optional<QString> build() const { return m_package.buildNumber; }
+    const PackageInfo &package() const { return m_package; }
 
     // None until the remote configuration was first applied.
     std::optional<QString> officialWeb() const { return m_officialWeb; }
     void setOfficialWeb(const std::optional<QString> &web) { m_officialWeb = web; }
 
-    std::optional<ContextUser> currentUser() const { return m_currentUser; }
-    void setCurrentUser(const std::optional<ContextUser> &user) { m_currentUser = user; }
+    const CurrentUser &currentUser() const { return m_user; }
 
     // Launch parameters read from the clipboard; only grows.
     QVariantMap clipboardData() const { return m_clipboardData; }
@@ -71,12 +71,20 @@ public:
     // The device values as initAppContext fills them (tests and background runs).
     void setDeviceValues(const QString &name, const QString &brand, const QString &modelIdentifier, const QString &model,
                          const QVariantMap &info);
-    // Back to the values of a fresh process (tests).
-    void reset();
+
+    // The table fillTemplate fills from, in its order, before the caller's
+    // parameters; absent values are null QVariants.
+    QList<QPair<QString, QVariant>> templateValues();
+    // The text with every placeholder {{key}} replaced: identity values first,
+    // the caller's parameters over them. A key without a value (or whose value
+    // is a null QVariant) stays as written; a null text stays null.
+    QString fillTemplate(const QString &text, const QVariantMap &params = {});
 
 private:
-    std::optional<QString> packageValue(std::optional<QString> &cache, int which);
-
+    Preferences &m_prefs;
+    PackageInfo m_package;
+    std::shared_ptr<DeviceInfoSource> m_deviceSource;
+    const CurrentUser &m_user;
     std::optional<QString> m_app;
     QString m_clipboardSource = QStringLiteral("marvet");
     QString m_device;
@@ -87,28 +95,27 @@ private:
     QVariantMap m_deviceInfo;
     std::optional<QString> m_osVersion;
     QString m_lang = QStringLiteral("en");
-    std::optional<QString> m_bundleID, m_version, m_build;
     std::optional<QString> m_officialWeb;
-    std::optional<ContextUser> m_currentUser;
     QVariantMap m_clipboardData;
     std::optional<bool> m_appStoreMode;
 };
 
-// The platform's device information; tests put a fake in place.
-std::shared_ptr<DeviceInfoSource> deviceInfoSource();
-void setDeviceInfoSource(std::shared_ptr<DeviceInfoSource> source);
-
-// The host state's flag "the chosen API host is one of the candidate hosts",
-// installed by the host state; false until then.
-void setApiHostInListReader(std::function<bool()> reader);
-
 // Reads the clipboard text and adds its key and value pairs to clipboardData.
-QCoro::Task<> readClipboardLaunchParameters();
+QCoro::Task<> readClipboardLaunchParameters(AppContext &context);
 // The same on a given text.
-void addClipboardLaunchParameters(const QString &clipboardText);
+void addClipboardLaunchParameters(AppContext &context, const QString &clipboardText);
 // A "source" entry of clipboardData (also an empty one) replaces clipboardSource.
-void applyClipboardSource();
+void applyClipboardSource(AppContext &context);
+
+// What the analytics defaults of initAppContext take from other services.
+struct IdentityDefaults {
+    bool globalMode = false;     // the routing mode as the tunnel service holds it
+    bool apiHostInList = false;  // the chosen backend host is one of the candidates
+    std::optional<QString> savedHost; // the preference "host"
+};
+
 // Device identifier, device description and the analytics default parameters.
-QCoro::Task<> initAppContext();
+QCoro::Task<> initAppContext(AppContext &context, SecureValueStore &secure, AnalyticsService &analytics,
+                             IdentityDefaults defaults);
 
 } // namespace vesk

@@ -7,9 +7,9 @@
 
 namespace vesk {
 
-QString resolveAppDisplayName(const LocalisationController *localisation) {
-    if (!localisation) return QStringLiteral("MarvetVPN");
-    const QString source = AppContext::instance().clipboardSource();
+QString resolveAppDisplayName(const LocalisationController &l10n, const AppContext &context) {
+    const LocalisationController *localisation = &l10n;
+    const QString source = context.clipboardSource();
     QStringList keys;
     auto add = [&keys](const QString &key) {
         if (!keys.contains(key)) keys << key;

@@ -1,7 +1,6 @@
 #include "app/foundation/brandassets.h"
 
 #include "app/foundation/appcontext.h"
-#include "app/foundation/detach.h"
 
 #include <QFile>
 #include <QHash>
@@ -10,11 +9,6 @@
 namespace vesk {
 
 namespace {
-QHash<QString, QString> &cache() {
-    static QHash<QString, QString> c;
-    return c;
-}
-
 const QString kSource = QStringLiteral("{{source}}");
 const QString kLang = QStringLiteral("{{lang}}");
 
@@ -22,18 +16,20 @@ QString fill(QString pattern, const QString &source, const QString &langSuffix) 
     return pattern.replace(kSource, source).replace(kLang, langSuffix);
 }
 
+} // namespace
+
+BrandAssets::BrandAssets(const AppContext &context, const ErrorReporter &errors) : m_context(context), m_tasks(errors) {}
+
 // A clipboard word that is not plain never reaches a path: the built-in brand stands in.
-QString safeSource(const std::optional<QString> &source) {
-    const QString word = source.value_or(AppContext::instance().clipboardSource());
+QString BrandAssets::safeSource(const std::optional<QString> &source) const {
+    const QString word = source.value_or(m_context.clipboardSource());
     return isPlainBrandWord(word) ? word : AppContext::source();
 }
 
-QString safeLanguage(const std::optional<QString> &language) {
-    const QString lang = language.value_or(AppContext::instance().lang());
+QString BrandAssets::safeLanguage(const std::optional<QString> &language) const {
+    const QString lang = language.value_or(m_context.lang());
     return isPlainBrandWord(lang) ? lang : QStringLiteral("en");
 }
-
-} // namespace
 
 QStringList brandAssetCandidates(const QString &pattern, const QString &source, const QString &lang) {
     const QString suffix = QStringLiteral("_") + lang;
@@ -73,31 +69,30 @@ bool assetExists(const QString &path) {
     return QFile::exists(QStringLiteral(":/") + path);
 }
 
-void clearBrandAssetCache() { cache().clear(); }
-
-QCoro::Task<QString> loadBrandAsset(QString pattern, std::optional<QString> sourceIn,
-                                   std::optional<QString> languageIn) {
+QCoro::Task<QString> BrandAssets::load(QString pattern, std::optional<QString> sourceIn, std::optional<QString> languageIn) {
     const QString source = safeSource(sourceIn);
     const QString lang = safeLanguage(languageIn);
     const QString filled = fill(pattern, source, QStringLiteral("_") + lang);
-    const auto hit = cache().constFind(filled);
-    if (hit != cache().cend()) co_return hit.value();
+    const auto hit = m_cache.constFind(filled);
+    if (hit != m_cache.cend()) co_return hit.value();
     for (const QString &candidate : brandAssetCandidates(pattern, source, lang)) {
         if (assetExists(candidate)) {
-            cache().insert(filled, candidate);
+            m_cache.insert(filled, candidate);
             co_return candidate;
         }
     }
     co_return QString::fromLatin1(kDefaultBrandAsset);
 }
 
-QString resolveBrandAsset(const QString &pattern) {
+QString BrandAssets::resolve(const QString &pattern) {
     const QString source = safeSource(std::nullopt);
     const QString lang = safeLanguage(std::nullopt);
     const QString filled = fill(pattern, source, QStringLiteral("_") + lang);
-    const auto hit = cache().constFind(filled);
-    if (hit != cache().cend()) return hit.value();
-    detach([](QString p, QString s, QString l) -> QCoro::Task<> { co_await loadBrandAsset(p, s, l); }(pattern, source, lang));
+    const auto hit = m_cache.constFind(filled);
+    if (hit != m_cache.cend()) return hit.value();
+    m_tasks.start([](BrandAssets *self, Liveness alive, QString p, QString s, QString l) -> QCoro::Task<> {
+        if (alive) co_await self->load(p, s, l);
+    }(this, m_tasks.liveness(), pattern, source, lang));
     return QString::fromLatin1(kDefaultBrandAsset);
 }
 

@@ -7,31 +7,18 @@
 
 namespace vesk {
 
-namespace {
-DeploymentSettings *g_settings = nullptr;
-
-QString defaultPath() {
+QString DeploymentSettings::defaultPath() {
     const QString env = qEnvironmentVariable("VESK_CONFIG");
     if (!env.isEmpty()) return env;
     const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/../etc/vesk.conf");
     if (QFileInfo::exists(beside)) return beside;
     return QStringLiteral("/etc/vesk/vesk.conf");
 }
-} // namespace
 
-const DeploymentSettings &DeploymentSettings::instance() {
-    if (!g_settings) {
-        g_settings = new DeploymentSettings();
-        g_settings->read(defaultPath());
-    }
-    return *g_settings;
-}
-
-void DeploymentSettings::loadFrom(const QString &path) {
-    auto *fresh = new DeploymentSettings();
-    fresh->read(path);
-    delete g_settings;
-    g_settings = fresh;
+DeploymentSettings DeploymentSettings::load(const QString &path) {
+    DeploymentSettings settings;
+    settings.read(path);
+    return settings;
 }
 
 void DeploymentSettings::read(const QString &path) {

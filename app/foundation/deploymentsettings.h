@@ -10,9 +10,10 @@ namespace vesk {
 // vesk.conf, whose path $VESK_CONFIG overrides. Never logged.
 class DeploymentSettings {
 public:
-    static const DeploymentSettings &instance();
-    // Replaces the process-wide settings with those of another file (tests).
-    static void loadFrom(const QString &path);
+    // The settings of a file; a missing or malformed file gives empty settings and a problem.
+    static DeploymentSettings load(const QString &path);
+    // $VESK_CONFIG, else <bin>/../etc/vesk.conf when present, else /etc/vesk/vesk.conf.
+    static QString defaultPath();
 
     QString path() const { return m_path; }
     bool loaded() const { return m_loaded; }

@@ -2,13 +2,8 @@
 
 #include "app/foundation/analyticsservice.h"
 #include "app/foundation/appcontext.h"
-#include "app/foundation/appdisplayname.h"
-#include "app/foundation/detach.h"
-#include "app/foundation/filltemplate.h"
+#include "app/foundation/logsink.h"
 #include "app/foundation/preferences.h"
-#include "app/foundation/serviceregistry.h"
-#include "app/shell/traymenu.h"
-#include "app/shell/windowmanager.h"
 
 #include <QCoro/QCoroSignal>
 #include <QFile>
@@ -20,20 +15,6 @@
 namespace vesk {
 
 namespace {
-// The controller of the user interface: the first one made that still lives.
-QPointer<LocalisationController> g_uiController;
-bool g_buildingFallback = false;
-
-LocalisationController *fallbackController() {
-    static QPointer<LocalisationController> fallback;
-    if (!fallback) {
-        g_buildingFallback = true;
-        fallback = new LocalisationController(qApp);
-        g_buildingFallback = false;
-    }
-    return fallback;
-}
-
 QString optionalText(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
 } // namespace
 
@@ -42,36 +23,20 @@ const QStringList &LocalisationController::supportedLanguages() {
     return codes;
 }
 
-LocalisationController::LocalisationController(QObject *parent) : LocalisationController(QLocale::system().name(), parent) {}
-
-LocalisationController::LocalisationController(const QString &systemLocaleName, QObject *parent) : QObject(parent) {
-    QVariant stored;
-    if (auto prefs = ServiceRegistry::instance().get<Preferences>()) stored = prefs->value(QStringLiteral("langCode"));
-    const QString code = chooseLanguage(stored, systemLocaleName);
+LocalisationController::LocalisationController(Preferences &prefs, AnalyticsService &analytics, AppContext &context,
+                                               const ErrorReporter &errors, const QString &systemLocaleName, QObject *parent)
+    : QObject(parent), m_analytics(analytics), m_context(context), m_tasks(errors) {
+    const QString code = chooseLanguage(prefs.value(QStringLiteral("langCode")), systemLocaleName);
     setLanguage(code);
-    AppContext::instance().setLang(code);
-
-    if (!g_buildingFallback && !g_uiController) {
-        g_uiController = this;
-        installTrayTranslator();
-    }
+    m_context.setLang(code);
     // The tables load after construction, so a backend translation that
     // arrives first keeps its place.
     QTimer::singleShot(0, this, [this] {
-        for (const QString &c : supportedLanguages()) detach(loadBuiltInTable(c));
+        for (const QString &c : supportedLanguages()) m_tasks.start(loadBuiltInTable(c));
     });
 }
 
-LocalisationController::~LocalisationController() {
-    if (g_uiController == this) TrayMenu::instance().setTranslator(nullptr);
-}
-
-void LocalisationController::installTrayTranslator() {
-    QPointer<LocalisationController> self(this);
-    TrayMenu::instance().setTranslator([self](const QString &key, const QVariantMap &params) {
-        return self ? self->translate(key, params) : key;
-    });
-}
+LocalisationController::~LocalisationController() = default;
 
 QString LocalisationController::chooseLanguage(const QVariant &storedLangCode, const QString &systemLocaleName) {
     const QString stored = storedLangCode.typeId() == QMetaType::QString ? storedLangCode.toString() : QString();
@@ -89,16 +54,10 @@ QString LocalisationController::chooseLanguage(const QVariant &storedLangCode, c
     return QStringLiteral("en");
 }
 
-std::shared_ptr<AnalyticsService> LocalisationController::analytics() const {
-    if (!m_analytics) m_analytics = ServiceRegistry::instance().get<AnalyticsService>();
-    return m_analytics;
-}
-
 void LocalisationController::setLanguage(const QString &code) {
-    auto service = analytics();
-    if (code == m_language && service && service->hasDefaultParameter(QStringLiteral("lang_code"))) return;
+    if (code == m_language && m_analytics.hasDefaultParameter(QStringLiteral("lang_code"))) return;
     m_language = code;
-    if (service) service->setDefaultEventParameters({{QStringLiteral("lang_code"), code}});
+    m_analytics.setDefaultEventParameters({{QStringLiteral("lang_code"), code}});
 }
 
 QLocale LocalisationController::getCurrentLocale() const {
@@ -118,10 +77,10 @@ QString LocalisationController::translateIn(const QString &key, const QVariantMa
     const auto table = data.constFind(lang);
     if (table != data.cend()) {
         const auto found = table->constFind(key);
-        if (found != table->cend()) return fillTemplate(found.value(), params);
+        if (found != table->cend()) return m_context.fillTemplate(found.value(), params);
     }
     if (defaultText) return *defaultText;
-    return fillTemplate(key, params);
+    return m_context.fillTemplate(key, params);
 }
 
 QString LocalisationController::translate(const QString &key, const QVariantMap &params, const std::optional<QString> &defaultText) const {
@@ -154,9 +113,12 @@ QString LocalisationController::textFirst(const QStringList &keys, const QVarian
 }
 
 QCoro::Task<> LocalisationController::loadBuiltInTable(QString code) {
-    try {
+    {
         QFile f(QStringLiteral(":/lib/l10n/") + code + QStringLiteral(".json"));
-        if (!f.open(QIODevice::ReadOnly)) co_return;
+        if (!f.open(QIODevice::ReadOnly)) {
+            logMessage(QStringLiteral("No built-in texts for ") + code);
+            co_return;
+        }
         const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
         const QJsonObject object = doc.isObject() ? doc.object() : QJsonObject();
         QHash<QString, QString> table;
@@ -167,8 +129,8 @@ QCoro::Task<> LocalisationController::loadBuiltInTable(QString code) {
         for (auto it = existing.begin(); it != existing.end(); ++it) table.insert(it.key(), it.value());
         m_tables.insert(code, table);
         if (code == m_language) refreshViews();
-    } catch (...) {
     }
+    co_return;
 }
 
 void LocalisationController::mergeTranslations(const QString &code, const QHash<QString, QString> &entries) {
@@ -185,10 +147,7 @@ void LocalisationController::notifyListeners() {
 }
 
 void LocalisationController::refreshViews() {
-    if (g_uiController == this) {
-        updateWindowTitle();
-        detach(TrayMenu::instance().refreshTrayMenu());
-    }
+    emit viewsChanged();
     notifyListeners();
 }
 
@@ -203,31 +162,11 @@ QCoro::Task<> LocalisationController::waitReady() {
     co_await qCoro(this, &LocalisationController::ready);
 }
 
-LocalisationController *findLocalisation() {
-    if (g_uiController) return g_uiController;
-    return fallbackController();
-}
-
 QString extractBaseRegionCode(const QString &code, bool mapTaiwan) {
     if (code.isEmpty()) return QString();
     const QString base = code.section(QLatin1Char('_'), 0, 0).toLower();
     if (mapTaiwan && base == QLatin1String("tw")) return QStringLiteral("cn");
     return base;
-}
-
-QString translate(const QString &key, const QVariantMap &params, const std::optional<QString> &defaultText) {
-    return findLocalisation()->translate(key, params, defaultText);
-}
-
-QString translateFirst(const QStringList &keys, const QVariantMap &params, const std::optional<QString> &defaultText) {
-    return findLocalisation()->translateFirst(keys, params, defaultText);
-}
-
-void updateWindowTitle() {
-    try {
-        WindowManager::instance().setTitle(resolveAppDisplayName(findLocalisation()));
-    } catch (...) {
-    }
 }
 
 } // namespace vesk

@@ -7,11 +7,16 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include "app/foundation/taskscope.h"
+
 #include <optional>
 
 namespace vesk {
 
 class AnalyticsService;
+class AppContext;
+class ErrorReporter;
+class Preferences;
 
 // Texts by language code, then by key.
 using TranslationTables = QHash<QString, QHash<QString, QString>>;
@@ -27,9 +32,9 @@ class LocalisationController : public QObject {
 public:
     static const QStringList &supportedLanguages(); // "en", "zh_hans"
 
-    explicit LocalisationController(QObject *parent = nullptr);
-    // With the system locale name given instead of read (tests).
-    LocalisationController(const QString &systemLocaleName, QObject *parent);
+    // The language comes from the stored "langCode", else the system locale name.
+    LocalisationController(Preferences &prefs, AnalyticsService &analytics, AppContext &context, const ErrorReporter &errors,
+                           const QString &systemLocaleName = QLocale::system().name(), QObject *parent = nullptr);
     ~LocalisationController() override;
 
     // The language from the stored "langCode", else the system locale name.
@@ -67,8 +72,8 @@ public:
     // Loads one built-in table from the assets (started for both at construction).
     QCoro::Task<> loadBuiltInTable(QString code);
 
-    // The window title, the status-bar menu and the listeners, after the
-    // current language's texts changed.
+    // Tells the window title, the status-bar menu (viewsChanged) and the
+    // listeners that the current language's texts changed.
     void refreshViews();
     void notifyListeners();
 
@@ -86,34 +91,23 @@ public:
 Q_SIGNALS:
     void changed();
     void ready();
+    // The texts of the current language changed: the window and tray follow.
+    void viewsChanged();
 
 private:
-    void installTrayTranslator();
-    std::shared_ptr<AnalyticsService> analytics() const;
 
     QString m_language = QStringLiteral("en");
     int m_revision = 0;
     TranslationTables m_tables;
     TranslationTables m_remote;
     bool m_ready = false;
-    mutable std::shared_ptr<AnalyticsService> m_analytics;
+    AnalyticsService &m_analytics;
+    AppContext &m_context;
+    TaskScope m_tasks;
 };
-
-// The controller of the user interface; without one (background runs) a
-// process-wide controller of its own, which chooses its language and loads
-// its tables again.
-LocalisationController *findLocalisation();
 
 // The base of a region or language code: the part before the first "_",
 // lower-cased; with mapTaiwan a base "tw" becomes "cn".
 QString extractBaseRegionCode(const QString &code, bool mapTaiwan = false);
-
-// Shorthands over findLocalisation().
-QString translate(const QString &key, const QVariantMap &params = {}, const std::optional<QString> &defaultText = std::nullopt);
-QString translateFirst(const QStringList &keys, const QVariantMap &params = {},
-                       const std::optional<QString> &defaultText = std::nullopt);
-
-// Sets the window title to the display name in the current language.
-void updateWindowTitle();
 
 } // namespace vesk

@@ -2,13 +2,8 @@
 
 namespace vesk {
 
-QCoro::Task<std::shared_ptr<PackageInfo>> PackageInfo::query() {
-    auto info = std::make_shared<PackageInfo>();
-    info->appName = QStringLiteral("Vesk");
-    info->packageName = QStringLiteral("com.lumoviq.app");
-    info->version = QStringLiteral(VESK_VERSION);
-    info->buildNumber = QStringLiteral(VESK_BUILD_NUMBER);
-    co_return info;
+PackageInfo PackageInfo::ofThisBuild() {
+    return {QStringLiteral("Vesk"), QStringLiteral("com.lumoviq.app"), QStringLiteral(VESK_VERSION), QStringLiteral(VESK_BUILD_NUMBER)};
 }
 
 } // namespace vesk

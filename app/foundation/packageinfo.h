@@ -1,7 +1,5 @@
 #pragma once
-#include <QCoro/QCoroTask>
 #include <QString>
-#include <memory>
 
 namespace vesk {
 
@@ -12,7 +10,8 @@ struct PackageInfo {
     QString version;
     QString buildNumber;
 
-    static QCoro::Task<std::shared_ptr<PackageInfo>> query();
+    // The values this build was made with.
+    static PackageInfo ofThisBuild();
 };
 
 } // namespace vesk

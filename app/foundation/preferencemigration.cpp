@@ -1,5 +1,7 @@
 #include "app/foundation/preferencemigration.h"
 
+#include "app/foundation/awaitnamed.h"
+#include "app/foundation/logsink.h"
 #include "app/foundation/preferences.h"
 #include "app/foundation/securevaluestore.h"
 
@@ -40,19 +42,19 @@ const QStringList &keptPreferenceKeys() {
     return keys;
 }
 
-QCoro::Task<> PreferenceMigration(Preferences &prefs, QString key) {
+QCoro::Task<> PreferenceMigration(Preferences &prefs, SecureValueStore &secure, QString key) {
     // Each value is read from the cache before the key's removal starts.
     std::optional<QCoro::Task<>> write;
     if (key == QLatin1String("hostList") || key == QLatin1String("needleList")) {
         if (const auto list = prefs.stringListValue(key)) {
             const QString json = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(*list)).toJson(QJsonDocument::Compact));
-            write = writeSecureValue(key, json);
+            write = secure.write(key, json);
         }
     } else if (key == QLatin1String("username") || key == kPending) {
-        if (const auto text = prefs.stringValue(key)) write = writeSecureValue(key, *text);
+        if (const auto text = prefs.stringValue(key)) write = secure.write(key, *text);
     } else if (key == QLatin1String("passwordSecure")) {
         if (const auto text = prefs.stringValue(key))
-            write = writeSecureValue(QStringLiteral("password"), decryptSecureText(*text));
+            write = secure.write(QStringLiteral("password"), secure.decrypt(*text));
     }
     if (!keptPreferenceKeys().contains(key)) prefs.remove(key);
     if (write) co_await std::move(*write);
@@ -91,33 +93,34 @@ PruneOutcome pruneEntries(const QJsonValue &stored, const QDateTime &now, QJsonO
             remaining.insert(id, entry);
         }
         return PruneOutcome::SomeLeft;
-    } catch (...) {
+    } catch (const std::exception &e) {
+        logMessage(QStringLiteral("Pending purchases not pruned: ") + QString::fromUtf8(e.what()));
         return PruneOutcome::Failed;
     }
 }
 } // namespace
 
-QCoro::Task<> prunePendingTransactions(std::optional<QJsonValue> stored, QDateTime now) {
+QCoro::Task<> prunePendingTransactions(SecureValueStore &secure, std::optional<QJsonValue> stored, QDateTime now) {
     if (!stored) co_return;
     QJsonObject remaining;
     switch (pruneEntries(*stored, now, remaining)) {
     case PruneOutcome::Failed:
         co_return;
     case PruneOutcome::NoneLeft:
-        co_await deleteSecureValue(kPending);
+        co_await secure.remove(kPending);
         co_return;
     case PruneOutcome::SomeLeft:
-        co_await writeSecureValue(kPending, QString::fromUtf8(QJsonDocument(remaining).toJson(QJsonDocument::Compact)));
+        co_await secure.write(kPending, QString::fromUtf8(QJsonDocument(remaining).toJson(QJsonDocument::Compact)));
         co_return;
     }
 }
 
-QCoro::Task<> migratePreferencesAndPrune(Preferences &prefs) {
-    try {
-        for (const QString &key : prefs.keys()) co_await PreferenceMigration(prefs, key);
-        co_await prunePendingTransactions(co_await readSecureJson(kPending));
-    } catch (...) {
+QCoro::Task<> migratePreferencesAndPrune(Preferences &prefs, SecureValueStore &secure) {
+    for (const QString &key : prefs.keys()) {
+        VESK_AWAIT(PreferenceMigration(prefs, secure, key));
     }
+    VESK_AWAIT_AS(const std::optional<QJsonValue> pending, secure.readJson(kPending));
+    VESK_AWAIT(prunePendingTransactions(secure, pending));
 }
 
 } // namespace vesk

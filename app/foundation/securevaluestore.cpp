@@ -1,12 +1,15 @@
 #include "app/foundation/securevaluestore.h"
 
 #include "app/foundation/deploymentsettings.h"
-#include "app/foundation/serviceregistry.h"
+#include "app/foundation/logsink.h"
+#include "platform/memorysecurestorage.h"
 #include "platform/securestorage.h"
+#include "platform/systemsecurestorage.h"
 
 #include <QJsonDocument>
 #include <QJsonArray>
 #include <QJsonParseError>
+#include <QStandardPaths>
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -64,14 +67,6 @@ std::optional<QByteArray> strictBase64(const QByteArray &text) {
     return *decoded;
 }
 
-QByteArray applicationKey() { return DeploymentSettings::instance().appKey(); }
-
-QCoro::Task<std::shared_ptr<SecureStorage>> storage() {
-    auto &registry = ServiceRegistry::instance();
-    if (!registry.has<SecureStorage>()) co_return std::shared_ptr<SecureStorage>();
-    co_return co_await registry.getAsync<SecureStorage>();
-}
-
 } // namespace
 
 QString encryptSecureTextWithKey(const QString &text, const QByteArray &key) {
@@ -98,72 +93,96 @@ QString decryptSecureTextWithKey(const QString &text, const QByteArray &key, con
     return QString::fromUtf8(*unpadded);
 }
 
-QString encryptSecureText(const QString &text) { return encryptSecureTextWithKey(text, applicationKey()); }
+SecureValueStore::SecureValueStore(QByteArray appKey, StorageFactory factory)
+    : m_key(std::move(appKey)), m_factory(std::move(factory)) {}
 
-QString decryptSecureText(const QString &text, const std::optional<QString> &padding) {
-    return decryptSecureTextWithKey(text, applicationKey(), padding);
+void SecureValueStore::openFor(const QString &appWord) {
+    // The item stays on this machine and is readable once the session is
+    // unlocked: the Secret Service's own rules give exactly that.
+    m_storage = m_factory(appWord + QStringLiteral("_app_config_service"));
 }
 
-QCoro::Task<> writeSecureValue(QString key, std::optional<QString> value, int retries) {
+QString SecureValueStore::encrypt(const QString &text) const { return encryptSecureTextWithKey(text, m_key); }
+
+QString SecureValueStore::decrypt(const QString &text, const std::optional<QString> &padding) const {
+    return decryptSecureTextWithKey(text, m_key, padding);
+}
+
+QCoro::Task<> SecureValueStore::write(QString key, std::optional<QString> value, int retries) {
     // Without an application key nothing can be enciphered; leave whatever a
     // properly configured run stored in place rather than wiping it.
-    if (applicationKey().isEmpty()) co_return;
+    if (m_key.isEmpty()) co_return;
     std::optional<QString> stored;
     if (value) {
-        const QString enciphered = encryptSecureText(*value);
+        const QString enciphered = encrypt(*value);
         if (!enciphered.isEmpty()) stored = enciphered;
     }
+    // Held for the whole write: reopening for another app word must not end it.
+    const std::shared_ptr<SecureStorage> store = m_storage;
+    if (!store) co_return;
     for (int attempt = 0; attempt <= std::max(retries, 0); ++attempt) {
         try {
-            auto store = co_await storage();
-            if (!store) co_return;
             // One replacing write: the old text stays until the new one is in.
             if (stored)
                 co_await store->write(key, *stored);
             else
                 co_await store->remove(key);
             co_return;
-        } catch (...) {
-            // retried at once; after the last attempt the write ends silently
+        } catch (const std::exception &e) {
+            // Tried again at once; the key name is no secret, the value is never said.
+            logMessage(QStringLiteral("Secure write of %1 failed: %2").arg(key, QString::fromUtf8(e.what())));
         }
     }
 }
 
-QCoro::Task<std::optional<QString>> readSecureValue(QString key, int retries) {
-    if (applicationKey().isEmpty()) co_return std::nullopt;
+QCoro::Task<std::optional<QString>> SecureValueStore::read(QString key, int retries) {
+    if (m_key.isEmpty()) co_return std::nullopt;
+    const std::shared_ptr<SecureStorage> store = m_storage;
+    if (!store) co_return std::nullopt;
     for (int attempt = 0; attempt <= std::max(retries, 0); ++attempt) {
         try {
-            auto store = co_await storage();
-            if (!store) co_return std::nullopt;
-            const auto stored = co_await store->read(key);
-            if (!stored) co_return std::nullopt;
-            co_return decryptSecureText(*stored);
-        } catch (...) {
+            const auto found = co_await store->read(key);
+            if (!found) co_return std::nullopt;
+            co_return decrypt(*found);
+        } catch (const std::exception &e) {
+            logMessage(QStringLiteral("Secure read of %1 failed: %2").arg(key, QString::fromUtf8(e.what())));
         }
     }
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QJsonValue>> readSecureJson(QString key) {
+QCoro::Task<std::optional<QJsonValue>> SecureValueStore::readJson(QString key) {
+    const auto text = co_await read(key);
+    if (!text) co_return std::nullopt;
+    // Wrapped in a list so that a bare number or text decodes as well.
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + text->toUtf8() + QByteArray("]"), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1) co_return std::nullopt;
+    co_return doc.array().at(0);
+}
+
+QCoro::Task<> SecureValueStore::remove(QString key) {
+    const std::shared_ptr<SecureStorage> store = m_storage;
+    if (!store) co_return;
     try {
-        const auto text = co_await readSecureValue(key);
-        if (!text) co_return std::nullopt;
-        // Wrapped in a list so that a bare number or text decodes as well.
-        QJsonParseError error{};
-        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + text->toUtf8() + QByteArray("]"), &error);
-        if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1) co_return std::nullopt;
-        co_return doc.array().at(0);
-    } catch (...) {
-        co_return std::nullopt;
+        co_await store->remove(key);
+    } catch (const std::exception &e) {
+        logMessage(QStringLiteral("Secure removal of %1 failed: %2").arg(key, QString::fromUtf8(e.what())));
     }
 }
 
-QCoro::Task<> deleteSecureValue(QString key) {
-    try {
-        auto store = co_await storage();
-        if (store) co_await store->remove(key);
-    } catch (...) {
-    }
+SecureValueStore::StorageFactory systemSecureStorageFactory(const DeploymentSettings &settings) {
+    // Development runs and tests may keep away from the desktop's keychain.
+    const QString forced = settings.development(QStringLiteral("secure_storage"));
+    return [forced](const QString &account) -> std::shared_ptr<SecureStorage> {
+        if (forced == QLatin1String("memory")) return std::make_shared<MemorySecureStorage>(account);
+        auto backend = SystemSecureStorage::Backend::Automatic;
+        if (forced == QLatin1String("file")) backend = SystemSecureStorage::Backend::File;
+        QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/vesk");
+        return std::make_shared<SystemSecureStorage>(account, folder + QStringLiteral("/secure"), backend,
+                                                     [](const QString &line) { logMessage(line); });
+    };
 }
 
 } // namespace vesk

@@ -1,6 +1,5 @@
 #include "app/foundation/user.h"
 
-#include "app/backend/fetchfreshness.h"
 #include "app/foundation/orderedjson.h"
 
 #include <QJsonDocument>
@@ -104,6 +103,17 @@ QString User::tokenId() const {
 QString User::toString() const {
     return QStringLiteral("User { data: ") +
            QString::fromUtf8(QJsonDocument::fromVariant(data).toJson(QJsonDocument::Compact)) + QStringLiteral("}");
+}
+
+bool planRanOut(const QVariantMap &data) {
+    const QString reason = data.value(QStringLiteral("reason")).toString();
+    return reason == QLatin1String("not time") || reason == QLatin1String("not flow");
+}
+
+bool isSignedIn(const User &u) {
+    if (!u.uid || u.uid->isEmpty() || *u.uid == QLatin1String("0")) return false;
+    if (!u.name || u.name->isEmpty() || u.token.isEmpty()) return false;
+    return u.data.value(QStringLiteral("status")).toString() == QLatin1String("ok") || planRanOut(u.data);
 }
 
 User parseStoredUser(QVariantMap stored) {

@@ -36,6 +36,12 @@ struct User {
     QString toString() const;
 };
 
+// Whether the backend's reason says the plan ran out ("not time", "not flow").
+bool planRanOut(const QVariantMap &data);
+// A signed-in account: a uid other than "0", a name and a token, and a status
+// of "ok" or a plan that ran out.
+bool isSignedIn(const User &user);
+
 // From the JSON kept under the secure key "user".
 User parseStoredUser(QVariantMap stored);
 // From a status or sign-in answer; the whole answer becomes data.

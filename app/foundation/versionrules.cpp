@@ -1,7 +1,5 @@
 #include "app/foundation/versionrules.h"
 
-#include "app/shell/navdeps.h"
-
 #include <QStringList>
 
 namespace vesk {
@@ -29,19 +27,11 @@ bool isVersionOutOfRange(const QVariant &max, const QVariant &min, const QString
     return false;
 }
 
-bool isVersionOutOfRange(const QVariant &max, const QVariant &min) {
-    return isVersionOutOfRange(max, min, NavDeps::instance().appVersion());
-}
-
 bool isEnabledForVersion(const QString &key, const QVariantMap &map, const QString &appVersion) {
     if (!map.contains(key)) return false;
     const QString value = map.value(key).toString();
     if (value.toLower() == QLatin1String("all")) return true;
     return value.split(QLatin1Char('|')).contains(appVersion);
-}
-
-bool isEnabledForVersion(const QString &key, const QVariantMap &map) {
-    return isEnabledForVersion(key, map, NavDeps::instance().appVersion());
 }
 
 bool isTruthy(const QVariant &value) {

@@ -14,9 +14,7 @@ VersionParts parseVersion(const QString &text);
 bool isVersionGreater(const QString &a, const QString &b);
 // True when the application version lies outside the inclusive bounds; a
 // missing (invalid or null) bound does not limit.
-bool isVersionOutOfRange(const QVariant &max, const QVariant &min);
 bool isVersionOutOfRange(const QVariant &max, const QVariant &min, const QString &appVersion);
-bool isEnabledForVersion(const QString &key, const QVariantMap &map);
 bool isEnabledForVersion(const QString &key, const QVariantMap &map, const QString &appVersion);
 // "true", "1" or "on" after lower-casing, not trimmed.
 bool isTruthy(const QVariant &value);

@@ -1,9 +1,10 @@
 #include "app/shell/approuter.h"
 
+#include "app/foundation/analyticsservice.h"
+#include "app/foundation/logsink.h"
 #include "app/shell/initialisedsignal.h"
-#include "app/shell/navdeps.h"
-#include "app/shell/routeargs.h"
 #include "app/shell/routetable.h"
+#include "app/ui/screenroutes.h"
 
 #include <QSet>
 
@@ -12,16 +13,6 @@
 namespace vesk {
 
 namespace {
-QPointer<AppRouter> &rootRouter() {
-    static QPointer<AppRouter> router;
-    return router;
-}
-
-QHash<QString, QString> &pageSources() {
-    static QHash<QString, QString> sources{{QStringLiteral("init"), QStringLiteral("qrc:/qml/StartupPage.qml")}};
-    return sources;
-}
-
 const QString kPlaceholder = QStringLiteral("qrc:/qml/PlaceholderPage.qml");
 const QString kNotFound = QStringLiteral("qrc:/qml/NotFoundPage.qml");
 
@@ -37,23 +28,21 @@ QUrl parseLocation(const QString &text) {
 }
 } // namespace
 
-AppRouter::AppRouter(QObject *parent) : QObject(parent) {}
+AppRouter::AppRouter(const ScreenRoutes &screens, const InitialisedSignal &initialised, std::function<bool()> signedIn,
+                     AnalyticsService &analytics, QObject *parent)
+    : QObject(parent), m_screens(screens), m_initialised(initialised), m_signedIn(std::move(signedIn)), m_analytics(analytics) {}
 
-AppRouter::~AppRouter() {
-    if (rootRouter() == this) rootRouter() = nullptr;
+AppRouter::~AppRouter() = default;
+
+QString AppRouter::pageSource(const QString &routeName) const {
+    const ScreenRoute *route = m_screens.find(routeName);
+    return route && !route->source.isEmpty() ? route->source : kPlaceholder;
 }
-
-AppRouter *AppRouter::root() { return rootRouter(); }
-void AppRouter::setRoot(AppRouter *router) { rootRouter() = router; }
-
-void AppRouter::registerPage(const QString &routeName, const QString &qmlSource) { pageSources().insert(routeName, qmlSource); }
-
-QString AppRouter::pageSource(const QString &routeName) { return pageSources().value(routeName, kPlaceholder); }
 
 AppRouter::Resolution AppRouter::resolve(const QString &locationIn, const QVariant &extra) const {
     Resolution res;
     res.extra = extra;
-    const bool initialised = InitialisedSignal::instance().isCompleted();
+    const bool initialised = m_initialised.isCompleted();
     QString location = locationIn;
     QSet<QString> seen;
     int redirects = 0;
@@ -67,24 +56,12 @@ AppRouter::Resolution AppRouter::resolve(const QString &locationIn, const QVaria
         }
         seen.insert(locationText(url));
         std::optional<QString> next;
-        try {
-            next = routeGuard(url, extra, initialised);
-        } catch (...) {
-            next.reset();
-        }
-        const auto chain = RouteTable::instance().match(url.path());
+        next = routeGuard(url, extra, initialised);
+        const auto chain = m_table.match(url.path());
         if (!next && !chain.empty()) {
-            bool signedIn = false;
-            try {
-                signedIn = NavDeps::instance().isSignedIn();
-            } catch (...) {
-            }
+            const bool signedIn = m_signedIn();
             for (const RouteEntry *e : chain) {
-                try {
-                    next = routeRedirectFor(e->name, extra, initialised, signedIn);
-                } catch (...) {
-                    next.reset();
-                }
+                next = routeRedirectFor(e->name, extra, initialised, signedIn);
                 if (next) break;
             }
         }
@@ -116,11 +93,14 @@ RoutePage *AppRouter::buildPage(const QString &routeName, const Resolution &res)
         return new RoutePage({}, location, {}, kNotFound, {}, true, res.error, this);
     const bool unnamedHome = routeName.isEmpty();
     const QString pageName = unnamedHome ? QStringLiteral("home") : routeName;
-    const RouteEntry *entry = unnamedHome ? nullptr : RouteTable::instance().byName(routeName);
+    const RouteEntry *entry = unnamedHome ? nullptr : m_table.byName(routeName);
     const QString path = entry ? entry->path : QStringLiteral("/home");
+    const ScreenRoute *screen = m_screens.find(pageName);
     try {
-        const QVariantMap args = buildRouteArguments(pageName, RouteParams::from(res.location, res.extra));
-        return new RoutePage(routeName, location, path, pageSource(pageName), args, false, {}, this);
+        const QVariantMap args = screen && screen->arguments ? screen->arguments(RouteParams::from(res.location, res.extra)) : QVariantMap();
+        auto *page = new RoutePage(routeName, location, path, pageSource(pageName), args, false, {}, this);
+        if (screen && screen->makeState) page->setState(screen->makeState(args, page));
+        return page;
     } catch (const std::exception &e) {
         return new RoutePage({}, location, {}, kNotFound, {}, true, QString::fromUtf8(e.what()), this);
     }
@@ -136,7 +116,7 @@ std::vector<RoutePage *> AppRouter::buildPages(const Resolution &res, bool leafO
         if (i < res.chain.size() - 1) {
             // An enclosing route shows its own page at its own location.
             Resolution outer;
-            const RouteEntry *e = RouteTable::instance().byName(res.chain.at(i));
+            const RouteEntry *e = m_table.byName(res.chain.at(i));
             outer.location = QUrl(e ? e->path : QStringLiteral("/"));
             outer.chain = QStringList{res.chain.at(i)};
             out.push_back(buildPage(res.chain.at(i), outer));
@@ -154,12 +134,9 @@ void AppRouter::release(RoutePage *page) {
 void AppRouter::finish(const QString &op, const QVariantList &pages) {
     emit stackOperation(op, pages);
     emit changed();
-    try {
-        if (!m_pages.isEmpty()) {
-            const RoutePage *top = m_pages.last();
-            NavDeps::instance().logScreenView(top->name().isEmpty() ? top->path() : top->name());
-        }
-    } catch (...) {
+    if (!m_pages.isEmpty()) {
+        const RoutePage *top = m_pages.last();
+        m_analytics.logScreenView(top->name().isEmpty() ? top->path() : top->name());
     }
 }
 
@@ -200,8 +177,8 @@ bool AppRouter::pop() {
     return true;
 }
 
-QString AppRouter::namedLocation(const QString &name, const QVariantMap &query) {
-    const RouteEntry *e = RouteTable::instance().byName(name);
+QString AppRouter::namedLocation(const QString &name, const QVariantMap &query) const {
+    const RouteEntry *e = m_table.byName(name);
     if (!e) return {};
     QString text = e->path;
     QStringList items;

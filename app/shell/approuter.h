@@ -6,9 +6,17 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
 #include <vector>
 
+#include "app/shell/routetable.h"
+
 namespace vesk {
+
+class AccountController;
+class AnalyticsService;
+class InitialisedSignal;
+class ScreenRoutes;
 
 // One page on the navigation stack, as the view sees it.
 class RoutePage : public QObject {
@@ -20,11 +28,15 @@ class RoutePage : public QObject {
     Q_PROPERTY(QVariantMap args READ args CONSTANT)
     Q_PROPERTY(bool notFound READ notFound CONSTANT)
     Q_PROPERTY(QString error READ error CONSTANT)
+    // The screen state the page shows, owned by the page; null when the view needs none.
+    Q_PROPERTY(QObject *state READ state CONSTANT)
 public:
     RoutePage(QString name, QString location, QString path, QString source, QVariantMap args, bool notFound,
               QString error, QObject *parent)
         : QObject(parent), m_name(std::move(name)), m_location(std::move(location)), m_path(std::move(path)),
           m_source(std::move(source)), m_args(std::move(args)), m_notFound(notFound), m_error(std::move(error)) {}
+    QObject *state() const { return m_state; }
+    void setState(QObject *state) { m_state = state; }
     QString name() const { return m_name; }
     QString location() const { return m_location; }
     QString path() const { return m_path; }
@@ -38,6 +50,7 @@ private:
     QVariantMap m_args;
     bool m_notFound;
     QString m_error;
+    QObject *m_state = nullptr;
 };
 
 // Maps locations to screens: named routes, the start-up guard, per-route
@@ -51,16 +64,14 @@ class AppRouter : public QObject {
 public:
     static constexpr int kRedirectLimit = 5;
 
-    explicit AppRouter(QObject *parent = nullptr);
+    // signedIn: whether the account is signed in (the account pages redirect).
+    AppRouter(const ScreenRoutes &screens, const InitialisedSignal &initialised, std::function<bool()> signedIn,
+              AnalyticsService &analytics, QObject *parent = nullptr);
     ~AppRouter() override;
 
-    // The router the window's views use; null before the root view runs.
-    static AppRouter *root();
-    static void setRoot(AppRouter *router);
-
-    // The page shown for a route name; routes without one show a placeholder.
-    static void registerPage(const QString &routeName, const QString &qmlSource);
-    static QString pageSource(const QString &routeName);
+    // The page shown for a route name; routes nobody registered show a placeholder.
+    QString pageSource(const QString &routeName) const;
+    const RouteTable &table() const { return m_table; }
 
     // Whether a view is attached (the navigator has a mounted context).
     bool isMounted() const { return m_mounted; }
@@ -77,7 +88,7 @@ public:
     void replaceNamed(const QString &name, const QVariantMap &query = {}, const QVariant &extra = {});
     Q_INVOKABLE bool pop();
     // The location of a named route with its query, empty for an unknown name.
-    static QString namedLocation(const QString &name, const QVariantMap &query = {});
+    QString namedLocation(const QString &name, const QVariantMap &query = {}) const;
 
     QString currentName() const;
     QString currentLocation() const;
@@ -108,6 +119,11 @@ private:
     void finish(const QString &op, const QVariantList &pages);
     void release(RoutePage *page);
 
+    const ScreenRoutes &m_screens;
+    const InitialisedSignal &m_initialised;
+    std::function<bool()> m_signedIn;
+    AnalyticsService &m_analytics;
+    RouteTable m_table;
     QList<RoutePage *> m_pages;
     bool m_mounted = false;
 };

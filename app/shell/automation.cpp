@@ -1,7 +1,7 @@
 #ifdef VESK_AUTOMATION
 #include "app/shell/automation.h"
 
-#include "app/foundation/detach.h"
+#include "app/foundation/awaitnamed.h"
 #include "app/foundation/logsink.h"
 #include "app/shell/traymenu.h"
 #include "app/shell/windowmanager.h"
@@ -31,9 +31,9 @@ QQuickItem *searchItem(QQuickItem *item, const QString &name, bool visibleOnly) 
     return nullptr;
 }
 
-QQuickItem *requireItem(const QJsonObject &req) {
+QQuickItem *requireItem(const Automation &automation, const QJsonObject &req) {
     const QString name = req.value("objectName").toString();
-    QQuickItem *item = Automation::findItem(name);
+    QQuickItem *item = automation.findItem(name);
     if (!item) throw fail(QStringLiteral("no item named '%1'").arg(name));
     return item;
 }
@@ -45,26 +45,25 @@ QJsonValue toJson(const QVariant &v) {
 }
 } // namespace
 
-Automation &Automation::instance() {
-    static Automation *a = new Automation();
-    return *a;
+Automation::Automation(WindowManager &window, TrayMenu &tray, LinkSource &links, const ErrorReporter &errors, QObject *parent)
+    : QObject(parent), m_window(window), m_tray(tray), m_links(links), m_tasks(errors) {
+    registerBuiltins();
 }
 
 void Automation::startFromEnvironment() {
     const QString path = qEnvironmentVariable("VESK_AUTOMATION_SOCKET");
-    if (path.isEmpty() || instance().m_server) return;
-    instance().listen(path);
+    if (path.isEmpty() || m_server) return;
+    listen(path);
 }
 
-QQuickItem *Automation::findItem(const QString &objectName) {
-    QQuickView *view = WindowManager::instance().view();
+QQuickItem *Automation::findItem(const QString &objectName) const {
+    QQuickView *view = m_window.view();
     if (!view || objectName.isEmpty()) return nullptr;
     if (QQuickItem *visible = searchItem(view->contentItem(), objectName, true)) return visible;
     return searchItem(view->contentItem(), objectName, false);
 }
 
 bool Automation::listen(const QString &path) {
-    registerBuiltins();
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(path)) {
@@ -92,7 +91,7 @@ void Automation::onConnection() {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            while (socket->canReadLine()) detach(handleLine(socket, socket->readLine()));
+            while (socket->canReadLine()) m_tasks.start(handleLine(socket, socket->readLine()));
         });
     }
 }
@@ -114,7 +113,7 @@ QCoro::Task<> Automation::handleLine(QPointer<QLocalSocket> socket, QByteArray l
         } else {
             try {
                 Command command = it.value();
-                const QJsonValue value = co_await command(req);
+                VESK_AWAIT_AS(const QJsonValue value, command(req));
                 answer.insert("ok", true);
                 answer.insert("value", value);
             } catch (const std::exception &e) {
@@ -130,19 +129,7 @@ QCoro::Task<> Automation::handleLine(QPointer<QLocalSocket> socket, QByteArray l
 }
 
 void Automation::registerBuiltins() {
-    if (!m_commands.isEmpty()) return;
-
-    registerCommand("route", [](const QJsonObject &) -> QCoro::Task<QJsonValue> {
-        // Until a router registers its own answer, the top page of the stack names the route.
-        QQuickItem *stack = findItem(QStringLiteral("rootStack"));
-        QString name;
-        if (stack) {
-            if (auto *top = stack->property("currentItem").value<QQuickItem *>()) name = top->objectName();
-        }
-        co_return QJsonObject{{"name", name}, {"location", name}};
-    });
-
-    registerCommand("find", [](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
+    registerCommand("find", [this](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
         QQuickItem *item = findItem(req.value("objectName").toString());
         if (!item) co_return QJsonObject{{"found", false}};
         QJsonObject out{{"found", true}, {"visible", item->isVisible()}, {"enabled", item->isEnabled()}};
@@ -151,16 +138,16 @@ void Automation::registerBuiltins() {
         co_return out;
     });
 
-    registerCommand("property", [](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
-        QQuickItem *item = requireItem(req);
+    registerCommand("property", [this](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
+        QQuickItem *item = requireItem(*this, req);
         const QString name = req.value("name").toString();
         const QVariant v = item->property(name.toUtf8().constData());
         if (!v.isValid()) throw fail(QStringLiteral("no property '%1'").arg(name));
         co_return toJson(v);
     });
 
-    registerCommand("click", [](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
-        QQuickItem *item = requireItem(req);
+    registerCommand("click", [this](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
+        QQuickItem *item = requireItem(*this, req);
         if (!item->isVisible() || !item->isEnabled()) throw fail(QStringLiteral("item is not visible and enabled"));
         QQuickWindow *window = item->window();
         if (!window) throw fail(QStringLiteral("item has no window"));
@@ -169,16 +156,16 @@ void Automation::registerBuiltins() {
         co_return true;
     });
 
-    registerCommand("type", [](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
-        QQuickItem *item = requireItem(req);
+    registerCommand("type", [this](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
+        QQuickItem *item = requireItem(*this, req);
         item->forceActiveFocus();
         for (const QChar ch : req.value("text").toString())
             QTest::sendKeyEvent(QTest::Click, item->window(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
         co_return true;
     });
 
-    registerCommand("grab", [](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
-        QQuickView *view = WindowManager::instance().view();
+    registerCommand("grab", [this](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
+        QQuickView *view = m_window.view();
         if (!view) throw fail(QStringLiteral("no window"));
         const QImage image = view->grabWindow();
         const QString path = req.value("path").toString();
@@ -186,42 +173,36 @@ void Automation::registerBuiltins() {
         co_return QJsonObject{{"width", image.width()}, {"height", image.height()}, {"path", path}};
     });
 
-    registerCommand("link", [](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
-        LinkSource::instance().deliver(req.value("url").toString());
+    registerCommand("link", [this](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
+        m_links.deliver(req.value("url").toString());
         co_return true;
     });
 
-    registerCommand("dialogs", [](const QJsonObject &) -> QCoro::Task<QJsonValue> { co_return QJsonArray(); });
-    registerCommand("answer", [](const QJsonObject &) -> QCoro::Task<QJsonValue> {
-        throw fail(QStringLiteral("no dialog is open"));
-        co_return QJsonValue();
-    });
-
-    registerCommand("tray", [](const QJsonObject &) -> QCoro::Task<QJsonValue> {
+    registerCommand("tray", [this](const QJsonObject &) -> QCoro::Task<QJsonValue> {
         QJsonArray items;
-        for (const auto &i : TrayMenu::instance().items()) {
+        for (const auto &i : m_tray.items()) {
             if (i.kind == TrayMenu::Item::Kind::Separator) items.append(QJsonObject{{"separator", true}});
             else items.append(QJsonObject{{"label", i.label}, {"enabled", !i.disabled}});
         }
         co_return items;
     });
 
-    registerCommand("trayClick", [](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
-        if (!TrayMenu::instance().activate(req.value("label").toString()))
+    registerCommand("trayClick", [this](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
+        if (!m_tray.activate(req.value("label").toString()))
             throw fail(QStringLiteral("no enabled tray item with that label"));
         co_return true;
     });
 
-    registerCommand("window", [](const QJsonObject &) -> QCoro::Task<QJsonValue> {
-        QQuickView *view = WindowManager::instance().view();
+    registerCommand("window", [this](const QJsonObject &) -> QCoro::Task<QJsonValue> {
+        QQuickView *view = m_window.view();
         if (!view) throw fail(QStringLiteral("no window"));
         co_return QJsonObject{{"visible", view->isVisible()}, {"width", view->width()}, {"height", view->height()},
                               {"title", view->title()}, {"minWidth", view->minimumWidth()}, {"maxWidth", view->maximumWidth()},
                               {"minHeight", view->minimumHeight()}, {"maxHeight", view->maximumHeight()}};
     });
 
-    registerCommand("quit", [](const QJsonObject &) -> QCoro::Task<QJsonValue> {
-        detach(quitApplication());
+    registerCommand("quit", [this](const QJsonObject &) -> QCoro::Task<QJsonValue> {
+        m_tray.quit();
         co_return true;
     });
 }

@@ -1,10 +1,14 @@
 #pragma once
 #ifdef VESK_AUTOMATION
+#include "app/foundation/taskscope.h"
+
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
 #include <QPointer>
+
 #include <functional>
 
 class QLocalServer;
@@ -13,6 +17,10 @@ class QQuickItem;
 
 namespace vesk {
 
+class LinkSource;
+class TrayMenu;
+class WindowManager;
+
 // Test-build-only remote control: one JSON object per line over a local
 // socket named by VESK_AUTOMATION_SOCKET. Screens add their own commands.
 class Automation : public QObject {
@@ -20,22 +28,26 @@ class Automation : public QObject {
 public:
     using Command = std::function<QCoro::Task<QJsonValue>(const QJsonObject &request)>;
 
-    static Automation &instance();
-    static void startFromEnvironment();
+    Automation(WindowManager &window, TrayMenu &tray, LinkSource &links, const ErrorReporter &errors, QObject *parent = nullptr);
 
+    // Listens on $VESK_AUTOMATION_SOCKET, when it is set; once.
+    void startFromEnvironment();
     bool listen(const QString &path);
     // A later registration of the same name replaces the earlier one.
     void registerCommand(const QString &name, Command command);
 
     // Finds a visible item by objectName in the window, popups included.
-    static QQuickItem *findItem(const QString &objectName);
+    QQuickItem *findItem(const QString &objectName) const;
 
 private:
-    using QObject::QObject;
     void onConnection();
     QCoro::Task<> handleLine(QPointer<QLocalSocket> socket, QByteArray line);
     void registerBuiltins();
 
+    WindowManager &m_window;
+    TrayMenu &m_tray;
+    LinkSource &m_links;
+    TaskScope m_tasks;
     QPointer<QLocalServer> m_server;
     QHash<QString, Command> m_commands;
 };

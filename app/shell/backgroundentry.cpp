@@ -1,48 +1,18 @@
 #include "app/shell/backgroundentry.h"
 
+#include "app/backend/hostrecheck.h"
+#include "app/backend/hoststate.h"
+#include "app/backend/remoteconfig.h"
 #include "app/foundation/analyticsservice.h"
-#include "app/foundation/appcontext.h"
-#include "app/foundation/detach.h"
+#include "app/foundation/awaitnamed.h"
 #include "app/foundation/logsink.h"
 #include "app/foundation/preferences.h"
-#include "app/foundation/serviceregistry.h"
-#include "app/shell/startup.h"
 
 #include <QTimeZone>
 
 namespace vesk {
 
 namespace {
-bool g_backgroundMode = false;
-int g_configInterval = 0;
-
-void installDefaults(BackgroundHooks &h) {
-    h.registerServices = [] { return vesk::registerServices(); };
-    h.initAppContext = [] { return vesk::initAppContext(); };
-    h.prepare = []() -> QCoro::Task<> { co_return; };
-    // This build never registers the user interface's port.
-    h.askUserInterface = []() -> QCoro::Task<std::optional<QVariantMap>> { co_return std::nullopt; };
-    h.sendReloadNotice = [] {};
-    h.candidateHosts = [] { return QStringList(); };
-    h.refreshRemoteConfig = [](const QString &, const QString &) -> QCoro::Task<std::optional<QString>> {
-        co_return QStringLiteral("no configuration service");
-    };
-    h.recheckHostsSilently = []() -> QCoro::Task<> { co_return; };
-    h.preference = [](const QString &key) -> std::optional<QString> {
-        auto prefs = ServiceRegistry::instance().get<Preferences>();
-        if (!prefs || !prefs->contains(key)) return std::nullopt;
-        return prefs->value(key).toString();
-    };
-    h.setPreference = [](const QString &key, const QString &value) {
-        if (auto prefs = ServiceRegistry::instance().get<Preferences>()) prefs->setValue(key, value);
-    };
-    h.logEvent = [](const QString &event, const QVariantMap &params) {
-        if (auto analytics = ServiceRegistry::instance().get<AnalyticsService>()) analytics->logEvent(event, params);
-    };
-    h.finishBackgroundFetch = [] {};
-    h.now = [] { return QDateTime::currentDateTime(); };
-}
-
 std::optional<QDateTime> parseRunTime(const QString &text) {
     QString t = text.trimmed();
     const bool utc = t.endsWith(QLatin1Char('Z'));
@@ -61,25 +31,6 @@ std::optional<QDateTime> parseRunTime(const QString &text) {
 }
 } // namespace
 
-bool backgroundMode() { return g_backgroundMode; }
-int configInterval() { return g_configInterval; }
-void setConfigInterval(int minutes) { g_configInterval = minutes; }
-
-BackgroundHooks &BackgroundHooks::instance() {
-    static BackgroundHooks hooks = [] {
-        BackgroundHooks h;
-        installDefaults(h);
-        return h;
-    }();
-    return hooks;
-}
-
-void BackgroundHooks::reset() {
-    installDefaults(instance());
-    g_backgroundMode = false;
-    g_configInterval = 0;
-}
-
 QString formatRunTime(const QDateTime &time) {
     QString out = time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
     if (time.timeSpec() == Qt::UTC) out += QLatin1Char('Z');
@@ -93,70 +44,49 @@ QString lifecycleStateName(const QVariant &state) {
     return s;
 }
 
-QCoro::Task<> backgroundFetchHeadlessTask(BackgroundTask task) {
+QCoro::Task<> BackgroundEntry::backgroundFetchHeadlessTask(BackgroundTask task) {
     if (task.timeout) {
         logMessage(QStringLiteral("Headless task timed out: ") + task.taskId);
     } else {
         logMessage(QStringLiteral("Headless event received: ") + task.taskId);
-        co_await runBackgroundRefresh(QStringLiteral("background"));
+        VESK_AWAIT(runBackgroundRefresh(QStringLiteral("background")));
     }
-    BackgroundHooks::instance().finishBackgroundFetch();
+    // No platform fetch service waits for an answer on this desktop.
 }
 
-void ForegroundTaskHandler::onEvent(Event event) {
-    if (event == Event::Repeat) detach(runBackgroundRefresh(QStringLiteral("foreground"), false));
-}
+void BackgroundEntry::onForegroundRepeat() { m_tasks.start(runBackgroundRefresh(QStringLiteral("foreground"), false)); }
 
-void foregroundTaskCallback() {
-    // The foreground-task service would deliver its events to this handler;
-    // no such service exists on this desktop, so nothing is registered.
-    static ForegroundTaskHandler handler;
-    (void)handler;
-}
-
-QCoro::Task<> recordScheduledRun(QString kind, QString state) {
-    auto &h = BackgroundHooks::instance();
-    const QDateTime now = h.now();
+QCoro::Task<> BackgroundEntry::recordScheduledRun(QString kind, QString state) {
+    const QDateTime now = m_now();
     const QString key = kind.toLower() + QStringLiteral("LastRun");
-    const QString previous = h.preference(key).value_or(QString());
-    h.setPreference(key, formatRunTime(now));
+    const QString previous = m_deps.prefs.contains(key) ? m_deps.prefs.value(key).toString() : QString();
+    m_deps.prefs.setValue(key, formatRunTime(now));
     qint64 minutes = 0;
     if (!previous.isEmpty()) minutes = parseRunTime(previous).value_or(now).secsTo(now) / 60;
     const QString stateText = state.isEmpty() ? state : QStringLiteral("- ") + state;
     QString lastRun = previous;
     if (const int dot = previous.indexOf(QLatin1Char('.')); dot >= 3) lastRun = previous.left(dot - 3);
-    h.logEvent(QStringLiteral("scheduled_process_run"), {{QStringLiteral("value"), previous.isEmpty()},
-                                                         {QStringLiteral("type"), kind + QLatin1Char(' ') + stateText},
-                                                         {QStringLiteral("duration"), minutes},
-                                                         {QStringLiteral("last_run"), lastRun}});
+    m_deps.analytics.logEvent(QStringLiteral("scheduled_process_run"), {{QStringLiteral("value"), previous.isEmpty()},
+                                                                       {QStringLiteral("type"), kind + QLatin1Char(' ') + stateText},
+                                                                       {QStringLiteral("duration"), minutes},
+                                                                       {QStringLiteral("last_run"), lastRun}});
     logMessage(QStringLiteral("Scheduled run: ") + kind + QLatin1Char(' ') + stateText);
     co_return;
 }
 
-QCoro::Task<> runBackgroundRefresh(QString kind, bool setDefaultInterval) {
-    auto &h = BackgroundHooks::instance();
-    g_backgroundMode = true;
-    if (setDefaultInterval && g_configInterval < 1) g_configInterval = 30;
-    co_await h.registerServices();
-    co_await h.initAppContext();
-    auto prepared = h.prepare();
+QCoro::Task<> BackgroundEntry::runBackgroundRefresh(QString kind, bool setDefaultInterval) {
+    m_backgroundMode = true;
+    if (setDefaultInterval && m_configInterval < 1) m_configInterval = 30;
+    VESK_AWAIT(m_deps.setUpServices());
 
-    QString state = QStringLiteral("headless");
-    bool handled = false;
-    if (const auto reply = co_await h.askUserInterface()) {
-        state = reply->contains(QStringLiteral("state")) ? lifecycleStateName(reply->value(QStringLiteral("state")))
-                                                         : QStringLiteral("N/A");
-        const QVariant freq = reply->value(QStringLiteral("scheduleFrequency"));
-        if (freq.typeId() == QMetaType::Int || freq.typeId() == QMetaType::LongLong) g_configInterval = freq.toInt();
-        handled = state == QLatin1String("resumed") || state == QLatin1String("inactive");
-    }
-    co_await std::move(prepared);
-    co_await recordScheduledRun(kind, state);
-    if (handled) co_return;
+    // The user interface would answer with its state through a port; this
+    // build registers none, so every run is a headless one.
+    const QString state = QStringLiteral("headless");
+    VESK_AWAIT(recordScheduledRun(kind, state));
 
-    if (const auto next = h.preference(QStringLiteral("nextConfig"))) {
-        const auto due = parseRunTime(*next);
-        if (due && *due > h.now()) co_return;
+    if (m_deps.prefs.contains(QStringLiteral("nextConfig"))) {
+        const auto due = parseRunTime(m_deps.prefs.value(QStringLiteral("nextConfig")).toString());
+        if (due && *due > m_now()) co_return;
     }
 
     QString stateCode;
@@ -164,19 +94,24 @@ QCoro::Task<> runBackgroundRefresh(QString kind, bool setDefaultInterval) {
     if (!state.isEmpty()) stateCode += state.at(0).toLower();
     bool refreshed = false;
     QStringList seen;
-    for (const QString &host : h.candidateHosts()) {
+    for (const QString &host : m_deps.hosts.candidateHosts()) {
         if (host.isEmpty() || seen.contains(host)) continue;
         seen << host;
-        if (!(co_await h.refreshRemoteConfig(host, stateCode))) {
+        RefreshConfigOptions options;
+        options.base = host;
+        options.state = stateCode;
+        options.useCachedOnError = false;
+        VESK_AWAIT_AS(const std::optional<QString> error, m_deps.config.refresh(options));
+        if (!error) {
             refreshed = true;
             break;
         }
     }
     if (!refreshed) {
-        co_await h.recheckHostsSilently();
-        co_return;
+        RecheckOptions silent;
+        silent.silent = true;
+        VESK_AWAIT(m_deps.recheck.recheckHosts(silent));
     }
-    h.sendReloadNotice();
 }
 
 } // namespace vesk

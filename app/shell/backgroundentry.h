@@ -5,60 +5,66 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "app/foundation/taskscope.h"
+
 #include <functional>
 #include <optional>
 
 namespace vesk {
 
-// Entry points for running without the window. Nothing in this build
-// registers them with a platform service; they can be called by name.
+class AnalyticsService;
+class HostRecheck;
+class HostState;
+class Preferences;
+class RemoteConfig;
 
-// Process-wide: true once a background run has started in this process.
-bool backgroundMode();
-int configInterval();
-void setConfigInterval(int minutes);
+// Entry points for running without the window. Nothing in this build
+// registers them with a platform service; they can be called by name (the
+// test automation does).
 
 struct BackgroundTask {
     QString taskId;
     bool timeout = false;
 };
 
-// What a background run needs of the services around it; each defaults to
-// the application's own and is replaced in tests.
-struct BackgroundHooks {
-    std::function<QCoro::Task<>()> registerServices;
-    std::function<QCoro::Task<>()> initAppContext;
-    std::function<QCoro::Task<>()> prepare; // account holder, saved hosts, notifications, localisation
-    // The user interface's port, when one is registered: sends the refresh
-    // request and yields the reply map, or none within 3 seconds.
-    std::function<QCoro::Task<std::optional<QVariantMap>>()> askUserInterface;
-    std::function<void()> sendReloadNotice;
-    std::function<QStringList()> candidateHosts;
-    // None on success (refreshed, or not due); an error text otherwise.
-    std::function<QCoro::Task<std::optional<QString>>(const QString &host, const QString &stateCode)> refreshRemoteConfig;
-    std::function<QCoro::Task<>()> recheckHostsSilently;
-    std::function<std::optional<QString>(const QString &key)> preference;
-    std::function<void(const QString &key, const QString &value)> setPreference;
-    std::function<void(const QString &event, const QVariantMap &params)> logEvent;
-    std::function<void()> finishBackgroundFetch;
-    std::function<QDateTime()> now;
-
-    static BackgroundHooks &instance();
-    static void reset();
+struct BackgroundDeps {
+    // The services and identity a run needs, set up when they are not yet.
+    std::function<QCoro::Task<>()> setUpServices;
+    Preferences &prefs;
+    AnalyticsService &analytics;
+    HostState &hosts;
+    RemoteConfig &config;
+    HostRecheck &recheck;
+    const ErrorReporter &errors;
 };
 
-QCoro::Task<> backgroundFetchHeadlessTask(BackgroundTask task);
-void foregroundTaskCallback();
-
-// The foreground-task service's events; only the repeat event has an effect.
-class ForegroundTaskHandler {
+// A background refresh of the configuration: it records the run and, when
+// the configuration is due, refreshes it from the candidate hosts in turn or
+// re-checks the hosts when none answers.
+class BackgroundEntry {
 public:
-    enum class Event { Start, Repeat, Destroy, NotificationButton, NotificationPressed };
-    void onEvent(Event event);
-};
+    explicit BackgroundEntry(BackgroundDeps deps) : m_deps(std::move(deps)), m_tasks(m_deps.errors) {}
 
-QCoro::Task<> runBackgroundRefresh(QString kind, bool setDefaultInterval = true);
-QCoro::Task<> recordScheduledRun(QString kind, QString state);
+    // True once a background run has started.
+    bool backgroundMode() const { return m_backgroundMode; }
+    int configInterval() const { return m_configInterval; }
+    void setConfigInterval(int minutes) { m_configInterval = minutes; }
+    // The clock the run times are taken from (tests move it).
+    void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+
+    QCoro::Task<> backgroundFetchHeadlessTask(BackgroundTask task);
+    // The foreground-task service's repeat event.
+    void onForegroundRepeat();
+    QCoro::Task<> runBackgroundRefresh(QString kind, bool setDefaultInterval = true);
+    QCoro::Task<> recordScheduledRun(QString kind, QString state);
+
+private:
+    BackgroundDeps m_deps;
+    TaskScope m_tasks;
+    std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTime(); };
+    bool m_backgroundMode = false;
+    int m_configInterval = 0;
+};
 
 // The reply's lifecycle state without the type prefix ("AppLifecycleState.resumed").
 QString lifecycleStateName(const QVariant &state);

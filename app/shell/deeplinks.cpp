@@ -1,16 +1,14 @@
 #include "app/shell/deeplinks.h"
 
-#include "app/ui/urlopener.h"
-#include "app/shell/approuter.h"
-#include "app/shell/approuter.h"
-#include "app/foundation/detach.h"
-#include "app/shell/initialisedsignal.h"
-#include "app/foundation/logsink.h"
 #include "app/content/menus.h"
-#include "app/shell/navdeps.h"
-#include "app/shell/openroute.h"
-#include "app/shell/routetable.h"
+#include "app/foundation/appcontext.h"
+#include "app/foundation/awaitnamed.h"
+#include "app/foundation/logsink.h"
 #include "app/foundation/versionrules.h"
+#include "app/shell/approuter.h"
+#include "app/shell/initialisedsignal.h"
+#include "app/shell/routetable.h"
+#include "app/ui/navigator.h"
 #include "platform/linksource.h"
 
 #include <QCoro/QCoroTimer>
@@ -28,26 +26,16 @@ const QStringList kContactPushes{QStringLiteral("liveChat"), QStringLiteral("tel
 QUrl parseLink(const QString &text) { return QUrl(text, QUrl::TolerantMode); }
 } // namespace
 
-DeepLinks &DeepLinks::instance() {
-    static DeepLinks *links = new DeepLinks();
-    return *links;
-}
+DeepLinks::DeepLinks(LinkSource &links, AppRouter &router, Navigator &navigator, InitialisedSignal &initialised,
+                     const Menus &menus, AppContext &context, const ErrorReporter &errors, QObject *parent)
+    : QObject(parent), m_links(links), m_router(router), m_navigator(navigator), m_initialised(initialised), m_menus(menus),
+      m_context(context), m_tasks(errors) {}
 
-void DeepLinks::resetForTest() {
-    m_router = nullptr;
-    m_defaultTarget = QStringLiteral("/");
-    m_queue.clear();
-    m_listening = false;
-    m_draining = false;
-    disconnect(&LinkSource::instance(), nullptr, this, nullptr);
-}
-
-void DeepLinks::startDeepLinkListener(AppRouter *router) {
-    m_router = router;
+void DeepLinks::startDeepLinkListener() {
     if (m_listening) return;
     m_listening = true;
-    connect(&LinkSource::instance(), &LinkSource::linkReceived, this, &DeepLinks::enqueue);
-    QStringList kept = LinkSource::instance().attach();
+    connect(&m_links, &LinkSource::linkReceived, this, &DeepLinks::enqueue);
+    QStringList kept = m_links.attach();
     // The first link kept before anyone listened is the one that launched us.
     if (!kept.isEmpty()) {
         const QString launching = kept.takeFirst();
@@ -63,19 +51,19 @@ void DeepLinks::enqueue(const QString &link) {
         return;
     }
     m_queue << link;
-    if (!m_draining) detach(drain());
+    if (!m_draining) m_tasks.start(drain());
 }
 
 QCoro::Task<> DeepLinks::drain() {
     m_draining = true;
     QPointer<DeepLinks> self = this;
     try {
-        co_await InitialisedSignal::instance().wait();
+        VESK_AWAIT(m_initialised.wait());
         while (self && !m_queue.isEmpty()) {
             const QString link = m_queue.takeFirst();
-            co_await routeDeepLink(link, false);
+            VESK_AWAIT(routeDeepLink(link, false));
         }
-    } catch (...) {
+    } catch (const std::exception &) {
         if (self) m_draining = false;
         throw;
     }
@@ -84,17 +72,18 @@ QCoro::Task<> DeepLinks::drain() {
 
 QCoro::Task<> DeepLinks::finishStartupNavigation() {
     try {
-        co_await routeDeepLink(m_defaultTarget, true);
-    } catch (...) {
+        VESK_AWAIT(routeDeepLink(m_defaultTarget, true));
+    } catch (const std::exception &e) {
         // Start-up ends in any case; the guard must never keep the user on the start screen.
+        logMessage(QStringLiteral("Launching link not followed: ") + QString::fromUtf8(e.what()));
     }
-    if (m_router && m_router->currentPath() == QLatin1String("/init")) m_router->go(QStringLiteral("/"), initialisedMark());
-    InitialisedSignal::instance().complete();
+    if (m_router.currentPath() == QLatin1String("/init")) m_router.go(QStringLiteral("/"), initialisedMark());
+    m_initialised.complete();
 }
 
 QCoro::Task<> DeepLinks::routeDeepLink(QString text, bool initialized) {
-    QPointer<AppRouter> router = m_router;
-    if (!router || !router->isMounted()) co_return;
+    QPointer<AppRouter> router = &m_router;
+    if (!router->isMounted()) co_return;
     if (text.size() > kMaxLinkLength) co_return;
 
     QUrl link = parseLink(text);
@@ -104,7 +93,7 @@ QCoro::Task<> DeepLinks::routeDeepLink(QString text, bool initialized) {
                                      : QStringLiteral("/");
     const QUrl fallback = parseLink(fallbackText);
     if (fallback.isValid()) {
-        const QString version = NavDeps::instance().appVersion();
+        const QString version = m_context.version().value_or(QString());
         const bool tooNew = query.hasQueryItem(QStringLiteral("min_version")) &&
                             isVersionGreater(query.queryItemValue(QStringLiteral("min_version"), QUrl::FullyDecoded), version);
         const bool tooOld = query.hasQueryItem(QStringLiteral("max_version")) &&
@@ -158,13 +147,13 @@ QCoro::Task<> DeepLinks::routeDeepLink(QString text, bool initialized) {
         options.origin = UrlOrigin::Outside;
         if (kContactPushes.contains(value)) {
             MenuItem item{{QStringLiteral("route"), value}};
-            const QString configured = normaliseMenuItem(item).value(QStringLiteral("route")).toString();
+            const QString configured = m_menus.normaliseMenuItem(item).value(QStringLiteral("route")).toString();
             if (!configured.isEmpty() && configured != value) {
                 route = configured;
                 options.origin = UrlOrigin::Config; // the configuration's own contact link
             }
         }
-        startOpenRoute(route, router, options);
+        m_navigator.startOpenRoute(route, options);
     }
 }
 

@@ -1,12 +1,18 @@
 #pragma once
+#include "app/foundation/taskscope.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
 
 namespace vesk {
 
+class AppContext;
 class AppRouter;
+class InitialisedSignal;
+class LinkSource;
+class Menus;
+class Navigator;
 
 // Turns links from outside into navigations. Nothing vouches for a link's
 // sender, so every link is untrusted: it may open a screen with its
@@ -17,12 +23,13 @@ class DeepLinks : public QObject {
 public:
     static constexpr int kMaxLinkLength = 8192;
 
-    static DeepLinks &instance();
+    DeepLinks(LinkSource &links, AppRouter &router, Navigator &navigator, InitialisedSignal &initialised, const Menus &menus,
+              AppContext &context, const ErrorReporter &errors, QObject *parent = nullptr);
 
     // Takes the link source once: the launching link becomes the default
     // target; every later link waits for the initialised signal and is
     // routed once, in arrival order.
-    void startDeepLinkListener(AppRouter *router);
+    void startDeepLinkListener();
     QString defaultTarget() const { return m_defaultTarget; }
 
     QCoro::Task<> routeDeepLink(QString link, bool initialized = false);
@@ -31,16 +38,17 @@ public:
     // initialised mark; then the initialised signal completes.
     QCoro::Task<> finishStartupNavigation();
 
-    // Tests only.
-    void resetForTest();
-    void setRouter(AppRouter *router) { m_router = router; }
-
 private:
-    using QObject::QObject;
     void enqueue(const QString &link);
     QCoro::Task<> drain();
 
-    QPointer<AppRouter> m_router;
+    LinkSource &m_links;
+    AppRouter &m_router;
+    Navigator &m_navigator;
+    InitialisedSignal &m_initialised;
+    const Menus &m_menus;
+    AppContext &m_context;
+    TaskScope m_tasks;
     QString m_defaultTarget = QStringLiteral("/");
     QStringList m_queue;
     bool m_listening = false;

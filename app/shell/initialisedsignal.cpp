@@ -4,11 +4,6 @@
 
 namespace vesk {
 
-InitialisedSignal &InitialisedSignal::instance() {
-    static InitialisedSignal *signal = new InitialisedSignal();
-    return *signal;
-}
-
 void InitialisedSignal::complete() {
     if (m_completed) return;
     m_completed = true;

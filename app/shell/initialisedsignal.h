@@ -4,12 +4,12 @@
 
 namespace vesk {
 
-// Process-wide one-shot signal that start-up has finished. The route guard
-// and incoming links wait for it.
+// One-shot signal that start-up has finished. The route guard and incoming
+// links wait for it.
 class InitialisedSignal : public QObject {
     Q_OBJECT
 public:
-    static InitialisedSignal &instance();
+    using QObject::QObject;
 
     bool isCompleted() const { return m_completed; }
     void complete();
@@ -21,7 +21,6 @@ Q_SIGNALS:
     void completed();
 
 private:
-    using QObject::QObject;
     bool m_completed = false;
 };
 

@@ -1,12 +1,15 @@
 #include "app/shell/openroute.h"
 
+#include "app/account/accountcontroller.h"
+#include "app/backend/remoteconfig.h"
+#include "app/connection/networkrepair.h"
+#include "app/foundation/analyticsservice.h"
+#include "app/foundation/awaitnamed.h"
+#include "app/shell/approuter.h"
+#include "app/shell/routetable.h"
 #include "app/ui/dialogbuilders.h"
 #include "app/ui/dialogservice.h"
 #include "app/ui/urlopener.h"
-#include "app/shell/approuter.h"
-#include "app/foundation/detach.h"
-#include "app/shell/navdeps.h"
-#include "app/shell/routetable.h"
 
 #include <QPointer>
 
@@ -33,14 +36,22 @@ const std::vector<Alias> &aliases() {
     return table;
 }
 
-bool alive(const QPointer<AppRouter> &r) { return r && r->isMounted(); }
 } // namespace
 
-const QStringList &pageRouteNames() { return RouteTable::instance().childNames(); }
+bool RouteOpener::mounted() const { return m_deps.router.isMounted(); }
 
-QCoro::Task<> openRoute(const QString &routeIn, AppRouter *contextIn, OpenRouteOptions options) {
-    QPointer<AppRouter> context = contextIn;
-    if (!alive(context)) co_return;
+bool RouteOpener::pop() { return m_deps.router.pop(); }
+
+QString RouteOpener::currentName() const { return m_deps.router.currentName(); }
+
+const QStringList &RouteOpener::pageRouteNames() const { return m_deps.router.table().childNames(); }
+
+void RouteOpener::startOpenRoute(QString route, OpenRouteOptions options) { m_tasks.start(openRoute(route, std::move(options))); }
+
+QCoro::Task<> RouteOpener::openRoute(QString routeIn, OpenRouteOptions options) {
+    RouteOpenerDeps deps = m_deps;
+    AppRouter *context = &deps.router;
+    if (!context->isMounted()) co_return;
     QString route = routeIn;
     for (const Alias &a : aliases()) {
         if (a.spellings.contains(route)) {
@@ -62,40 +73,28 @@ QCoro::Task<> openRoute(const QString &routeIn, AppRouter *contextIn, OpenRouteO
         co_return;
     }
     if (route == QLatin1String("logout")) {
-        NavDeps::instance().signOut();
-        if (options.replace && alive(context) && context->canPop()) context->pop();
+        m_tasks.start(deps.account.signOut());
+        if (options.replace && context->isMounted() && context->canPop()) context->pop();
         co_return;
     }
     if (route == QLatin1String("repairNetwork")) {
-        const QVariant result = co_await DialogService::instance().show(buildRepairNetworkDialog());
-        if (result.typeId() == QMetaType::Bool && result.toBool()) NavDeps::instance().confirmRepairNetwork();
+        VESK_AWAIT_AS(const QVariant result, deps.dialogs.show(buildRepairNetworkDialog(deps.l10n)));
+        deps.repair.confirmRepairNetwork(result.typeId() == QMetaType::Bool && result.toBool());
         co_return;
     }
     if (route == QLatin1String("notice")) {
-        const QString home = navConfigValue(QStringLiteral("home_popup")).value_or(QString());
-        const QString shop = navConfigValue(QStringLiteral("shop_popup")).value_or(QString());
-        NavDeps::instance().logEvent(QStringLiteral("show_all_notices"), {});
-        co_await DialogService::instance().show(buildNoticeListDialog(home, shop));
-        co_return;
-    }
-    if (route == QLatin1String("backupDomain") || route == QLatin1String("backupdomain") ||
-        route == QLatin1String("backup-domain")) {
-        AppDialog d;
-        d.contentSource = QStringLiteral("qrc:/qml/BackupDomainPage.qml");
-        co_await DialogService::instance().show(d);
+        const QString home = deps.config.value(QStringLiteral("home_popup")).value_or(QString());
+        const QString shop = deps.config.value(QStringLiteral("shop_popup")).value_or(QString());
+        deps.analytics.logEvent(QStringLiteral("show_all_notices"), {});
+        VESK_AWAIT(deps.dialogs.show(buildNoticeListDialog(deps.l10n, home, shop)));
         co_return;
     }
     if (!options.fallbackToLink) co_return;
     OpenUrlOptions uo;
-    uo.context = context;
     uo.type = QStringLiteral("launch_url_route");
     uo.origin = options.origin;
-    co_await openUrl(route, uo);
-    if (options.replace && alive(context) && context->canPop()) context->pop();
-}
-
-void startOpenRoute(const QString &route, AppRouter *context, OpenRouteOptions options) {
-    detach(openRoute(route, context, std::move(options)));
+    VESK_AWAIT(deps.urls.openUrl(route, uo));
+    if (options.replace && context->isMounted() && context->canPop()) context->pop();
 }
 
 } // namespace vesk

@@ -1,30 +1,52 @@
 #pragma once
+#include "app/foundation/taskscope.h"
+#include "app/ui/navigator.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
-#include <QVariantMap>
-
-#include <optional>
+#include <QStringList>
 
 namespace vesk {
 
+class AccountController;
+class AnalyticsService;
 class AppRouter;
-enum class UrlOrigin;
+class DialogService;
+class LocalisationController;
+class NetworkRepair;
+class RemoteConfig;
+class UrlOpener;
 
-struct OpenRouteOptions {
-    std::optional<QVariantMap> query; // none: not given
-    bool go = false;      // replace the whole navigation stack
-    bool replace = false; // replace the current page
-    bool fallbackToLink = true;
-    // Where the route text came from; decides what a link fall-back may do.
-    UrlOrigin origin{};
+struct RouteOpenerDeps {
+    AppRouter &router;
+    UrlOpener &urls;
+    DialogService &dialogs;
+    const LocalisationController &l10n;
+    const RemoteConfig &config;
+    AnalyticsService &analytics;
+    AccountController &account;
+    NetworkRepair &repair;
+    const ErrorReporter &errors;
 };
 
-// Opens a page, dialog or link by a route name in any of its spellings.
-QCoro::Task<> openRoute(const QString &route, AppRouter *context, OpenRouteOptions options = {});
-// Starts openRoute without waiting (taps, deep-link pushes).
-void startOpenRoute(const QString &route, AppRouter *context, OpenRouteOptions options = {});
+// The window's navigator: opens a page, dialog or link by a route name in any
+// of its spellings.
+class RouteOpener : public Navigator {
+public:
+    explicit RouteOpener(RouteOpenerDeps deps) : m_deps(deps), m_tasks(deps.errors) {}
 
-// The page routes openRoute navigates to by name.
-const QStringList &pageRouteNames();
+    bool mounted() const override;
+    QCoro::Task<> openRoute(QString route, OpenRouteOptions options = {}) override;
+    void startOpenRoute(QString route, OpenRouteOptions options = {}) override;
+    bool pop() override;
+    QString currentName() const override;
+
+    // The page routes openRoute navigates to by name.
+    const QStringList &pageRouteNames() const;
+
+private:
+    RouteOpenerDeps m_deps;
+    TaskScope m_tasks;
+};
 
 } // namespace vesk

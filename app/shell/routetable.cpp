@@ -19,11 +19,6 @@ RouteTable::RouteTable() {
         m_entries.push_back({QLatin1Char('/') + child, child, QStringLiteral("home")});
 }
 
-const RouteTable &RouteTable::instance() {
-    static const RouteTable table;
-    return table;
-}
-
 const RouteEntry *RouteTable::byName(const QString &name) const {
     if (name.isEmpty()) return nullptr;
     for (const auto &e : m_entries)

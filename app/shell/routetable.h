@@ -15,10 +15,10 @@ struct RouteEntry {
     QString parent; // name of the route this one is a child of
 };
 
-// The fixed table of named routes, built once per process.
+// The fixed table of named routes.
 class RouteTable {
 public:
-    static const RouteTable &instance();
+    RouteTable();
 
     const std::vector<RouteEntry> &entries() const { return m_entries; }
     // Names of the pages under "home", in table order.
@@ -28,7 +28,6 @@ public:
     std::vector<const RouteEntry *> match(const QString &path) const;
 
 private:
-    RouteTable();
     std::vector<RouteEntry> m_entries;
     QStringList m_children;
 };

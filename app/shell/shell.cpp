@@ -1,17 +1,11 @@
 #include "app/shell/shell.h"
 
-#include "app/foundation/detach.h"
 #include "app/shell/traymenu.h"
 
 namespace vesk {
 
-Shell *Shell::instance() {
-    static Shell *shell = new Shell();
-    return shell;
-}
-
-void Shell::quit() { detach(quitApplication()); }
-void Shell::hideWindow() { vesk::hideWindow(); }
-void Shell::showWindow() { vesk::showWindow(); }
+void Shell::quit() { m_tray.quit(); }
+void Shell::hideWindow() { m_tray.hideWindow(); }
+void Shell::showWindow() { m_tray.showWindow(); }
 
 } // namespace vesk

@@ -1,23 +1,10 @@
 #include "app/shell/startup.h"
 
-#include "app/backend/apiclient.h"
-#include "app/tunnel/tunnelservice.h"
-#include "app/foundation/analyticsservice.h"
-#include "app/foundation/appcontext.h"
-#include "app/shell/approot.h"
-#include "app/foundation/detach.h"
-#include "app/content/localnotifications.h"
+#include "app/foundation/awaitnamed.h"
 #include "app/foundation/logsink.h"
-#include "app/foundation/packageinfo.h"
-#include "app/foundation/preferences.h"
-#include "app/foundation/securestoragefactory.h"
-#include "app/foundation/serviceregistry.h"
-#include "app/shell/shell.h"
-#include "app/shell/traymenu.h"
-#include "app/shell/windowmanager.h"
-#ifdef VESK_AUTOMATION
-#include "app/shell/automation.h"
-#endif
+#include "app/shell/compositionroot.h"
+#include "app/shell/devhooks.h"
+#include "app/tunnel/tunnelcore.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,131 +18,116 @@
 namespace vesk {
 
 namespace {
-QString g_appSupportPath;
 
-template <class... Tasks> QCoro::Task<> awaitAll(Tasks &&...tasks) {
-    // Each task was started eagerly by the caller; awaiting them in turn
-    // waits for all, whatever order they finish in.
-    (co_await std::forward<Tasks>(tasks), ...);
-}
-} // namespace
-
-QString appSupportPath() { return g_appSupportPath; }
-
-QCoro::Task<> registerPreferences() {
-    auto &registry = ServiceRegistry::instance();
-    if (registry.has<Preferences>()) {
-        auto prefs = co_await registry.getAsync<Preferences>();
-        co_await prefs->reload();
-        co_return;
-    }
-    registry.registerAsync<Preferences>(QStringLiteral("Preferences"), &Preferences::create);
-}
-
-QCoro::Task<> registerServices() {
-    auto &registry = ServiceRegistry::instance();
-    registry.setAllowReassignment(true);
-    co_await registerPreferences();
-    registry.registerAsync<AnalyticsService>(QStringLiteral("AnalyticsService"), &AnalyticsService::create);
-    registry.registerAsync<PackageInfo>(QStringLiteral("PackageInfo"), &PackageInfo::query);
-    registry.registerInstance<ApiClient>(QStringLiteral("ApiClient"), std::make_shared<ApiClient>());
-    registry.registerInstance<TunnelService>(QStringLiteral("TunnelService"), std::make_shared<TunnelService>());
-    if (g_appSupportPath.isEmpty()) {
-        const QString path = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        if (!path.isEmpty() && QDir().mkpath(path)) g_appSupportPath = path;
-    }
-    createLogger();
-    registry.registerDependent<SecureStorage, Preferences>(QStringLiteral("SecureStorage"), &createSecureStorage);
-    co_await registry.allReady();
-}
-
-namespace {
 // A start-up that cannot go on: logged, reported as "error_app_init" and
 // shown in the window with a way out.
-void reportStartupFailure(const QString &reason) {
+void reportStartupFailure(CompositionRoot &root, const QString &reason) {
     logMessage(QStringLiteral("Start-up failed: ") + reason);
-    if (auto analytics = ServiceRegistry::instance().get<AnalyticsService>())
-        analytics->logEvent(QStringLiteral("error_app_init"), {{QStringLiteral("reason"), reason}});
-    showStartupFailure(reason);
+    root.analytics.logEvent(QStringLiteral("error_app_init"), {{QStringLiteral("reason"), reason}});
+    QQuickView *view = root.window.view();
+    if (!view) return;
+    // The tray is not set up after a failed start-up, so the window's own
+    // close button and the Quit button end the process.
+    qApp->setQuitOnLastWindowClosed(true);
+    view->engine()->rootContext()->setContextProperty(QStringLiteral("startupFailureReason"), reason);
+    view->engine()->rootContext()->setContextProperty(QStringLiteral("shell"), &root.shell);
+    view->setSource(QUrl(QStringLiteral("qrc:/qml/StartupFailure.qml")));
+    root.window.setSizeLimits();
+    root.window.show();
+#ifdef VESK_AUTOMATION
+    root.automation.startFromEnvironment();
+#endif
 }
+
 } // namespace
 
-QCoro::Task<> runStartup() {
-    auto &registry = ServiceRegistry::instance();
+QCoro::Task<> setUpServices(CompositionRoot &root) {
+    if (!root.setUpOrder().isEmpty()) co_return; // once per process
+    // The services exist since the root was built; these are the steps that
+    // make them ready, in the order the start-up specifies.
+    VESK_AWAIT(root.prefs.reload());
+    root.recordSetUp(QStringLiteral("Preferences"));
+    root.recordSetUp(QStringLiteral("AnalyticsService"));
+    root.recordSetUp(QStringLiteral("PackageInfo"));
+    root.recordSetUp(QStringLiteral("ApiClient"));
+    root.recordSetUp(QStringLiteral("TunnelService"));
+    const QString support = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (!support.isEmpty() && QDir().mkpath(support)) root.setSupportFolder(support);
+    createLogger();
+    root.secure.openFor(root.context.app());
+    root.recordSetUp(QStringLiteral("SecureStorage"));
+    root.servicesSetUp.complete();
+}
+
+QCoro::Task<> runStartup(CompositionRoot &root) {
     try {
         // Steps 1 and 2 (binding, orientation, overlay style) have no desktop counterpart.
         {
-            auto services = registerServices();
-            auto clipboard = readClipboardLaunchParameters();
-            auto window = WindowManager::instance().ensureInitialized();
-            co_await awaitAll(std::move(services), std::move(clipboard), std::move(window));
+            auto services = setUpServices(root);
+            auto clipboard = readClipboardLaunchParameters(root.context);
+            auto window = root.window.ensureInitialized();
+            co_await std::move(services);
+            co_await std::move(clipboard);
+            co_await std::move(window);
         }
         logMessage(QStringLiteral("Service set up"));
 
-        applyClipboardSource();
+        applyClipboardSource(root.context);
 #ifdef VESK_AUTOMATION
         // Lets whole-process tests see how a failed start-up ends.
         if (qEnvironmentVariable("VESK_TEST_FAIL_STARTUP") == QLatin1String("app_context"))
             throw std::runtime_error("simulated identity failure");
 #endif
-        co_await initAppContext();
+        IdentityDefaults known;
+        known.globalMode = root.tunnel.currentGlobalMode();
+        known.apiHostInList = root.hosts.apiHostInList();
+        known.savedHost = root.prefs.stringValue(QStringLiteral("host"));
+        VESK_AWAIT(initAppContext(root.context, root.secure, root.analytics, known));
         logMessage(QStringLiteral("App context init"));
 
-        auto tunnel = registry.get<TunnelService>();
-        co_await loadTunnelCore(*tunnel);
-        co_await refreshTunnelState(*tunnel, tunnel->tunneled(), true);
+        VESK_AWAIT(loadTunnelCore(root.tunnel, root.prefs, root.tasks()));
+        VESK_AWAIT(root.tunnel.refreshTunnelState(false, root.tunnel.tunneled(), true));
         logMessage(QStringLiteral("Tunnel Init"));
 
-        detach([]() -> QCoro::Task<> {
-            co_await initLocalNotifications();
-            co_await handleNotificationLaunch();
-        }());
+        root.tasks().start([](LocalNotifications *notifications) -> QCoro::Task<> {
+            VESK_AWAIT(notifications->initialise());
+            VESK_AWAIT(notifications->handleNotificationLaunch());
+        }(&root.notifications));
     } catch (const std::exception &e) {
-        reportStartupFailure(QString::fromUtf8(e.what()));
+        reportStartupFailure(root, QString::fromUtf8(e.what()));
         co_return;
     }
 
     try {
-        TrayMenu::instance().setUp();
-        co_await WindowManager::instance().setFixedBounds();
-        WindowManager::instance().setSizeLimits();
-        WindowManager::instance().show();
+        root.tray.setUp();
+        VESK_AWAIT(root.window.setFixedBounds());
+        root.window.setSizeLimits();
+        root.window.show();
     } catch (const std::exception &e) {
         logMessage(QStringLiteral("Window set-up failed: ") + QString::fromUtf8(e.what()));
     }
     logMessage(QStringLiteral("Window set up"));
 
     try {
-        AppRoot::instance()->run(WindowManager::instance().view());
+        root.runRootView(*root.window.view());
 #ifdef VESK_AUTOMATION
-        Automation::startFromEnvironment();
+        root.automation.startFromEnvironment();
 #endif
     } catch (const std::exception &e) {
-        reportStartupFailure(QString::fromUtf8(e.what()));
+        reportStartupFailure(root, QString::fromUtf8(e.what()));
     }
 }
 
-void showStartupFailure(const QString &reason) {
-    // The root view does not run after a failed start-up; the window still
-    // says what happened and offers a way out, since the tray may not exist yet.
-    auto &wm = WindowManager::instance();
-    QQuickView *view = wm.view();
-    if (!view) return;
-    // The tray is not set up after a failed start-up, so the window's own
-    // close button and the Quit button end the process.
-    qApp->setQuitOnLastWindowClosed(true);
-    view->engine()->rootContext()->setContextProperty(QStringLiteral("startupFailureReason"), reason);
-    view->engine()->rootContext()->setContextProperty(QStringLiteral("shell"), Shell::instance());
-    view->setSource(QUrl(QStringLiteral("qrc:/qml/StartupFailure.qml")));
-    wm.setSizeLimits();
-    wm.show();
-#ifdef VESK_AUTOMATION
-    Automation::startFromEnvironment();
-#endif
-}
+Application::Application(std::unique_ptr<CompositionRoot> root) : m_root(std::move(root)) {}
 
-void appMain() {
-    detach(runStartup());
+Application::~Application() = default;
+
+std::unique_ptr<Application> appMain(LinkSource &links, MethodChannel &vpnChannel) {
+    const DeploymentSettings settings = DeploymentSettings::load(DeploymentSettings::defaultPath());
+    auto app = std::make_unique<Application>(
+        std::make_unique<CompositionRoot>(settings, PlatformLayers::desktop(links, vpnChannel, settings)));
+    app->root().tasks().start(runStartup(app->root()));
+    return app;
 }
 
 } // namespace vesk

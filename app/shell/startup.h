@@ -2,19 +2,39 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <memory>
+
 namespace vesk {
 
-// The library's entry point: starts the start-up sequence and returns at once.
-void appMain();
+class CompositionRoot;
+class LinkSource;
+class MethodChannel;
 
-QCoro::Task<> runStartup();
-QCoro::Task<> registerServices();
-QCoro::Task<> registerPreferences();
+// The running application: its composition root. It must go before the
+// QApplication does, as the window and the tray need one to be destroyed.
+class Application {
+public:
+    explicit Application(std::unique_ptr<CompositionRoot> root);
+    ~Application();
+    Application(const Application &) = delete;
+    Application &operator=(const Application &) = delete;
+    CompositionRoot &root() const { return *m_root; }
 
-// The application-support folder; empty when the platform gave none.
-QString appSupportPath();
+private:
+    std::unique_ptr<CompositionRoot> m_root;
+};
 
-// Called when start-up failed before the root view could run.
-void showStartupFailure(const QString &reason);
+// The library's entry point: builds the composition root over the desktop's
+// platform layers and the runner's link source and VPN channel, starts the
+// start-up sequence and returns at once.
+std::unique_ptr<Application> appMain(LinkSource &links, MethodChannel &vpnChannel);
+
+// The start-up sequence over a root: service set-up, identity, the tunnel,
+// the window and tray, then the root view. Any failure before the window
+// is shown is reported as "error_app_init" and shown with a way out.
+QCoro::Task<> runStartup(CompositionRoot &root);
+
+// The set-up steps alone (a background run needs them too).
+QCoro::Task<> setUpServices(CompositionRoot &root);
 
 } // namespace vesk

@@ -4,112 +4,49 @@
 #include "app/account/accounterrors.h"
 #include "app/backend/apiclient.h"
 #include "app/backend/hostdiscovery.h"
+#include "app/backend/hostrecheck.h"
 #include "app/backend/hoststate.h"
 #include "app/backend/remoteconfig.h"
-#include "app/tunnel/tunnelservice.h"
-#include "app/ui/dialogservice.h"
-#include "app/ui/noticehtml.h"
-#include "app/ui/privacypolicydialog.h"
-#include "app/foundation/analyticsservice.h"
-#include "app/foundation/appcontext.h"
-#include "app/shell/approot.h"
-#include "app/foundation/detach.h"
+#include "app/backend/translationsfetch.h"
+#include "app/connection/nodecontroller.h"
+#include "app/content/adoverlay.h"
 #include "app/content/localnotifications.h"
+#include "app/foundation/apitext.h"
+#include "app/foundation/appcontext.h"
+#include "app/foundation/awaitnamed.h"
+#include "app/foundation/brandassets.h"
+#include "app/foundation/localisationcontroller.h"
 #include "app/foundation/logsink.h"
-#include "app/shell/minimalstart.h"
-#include "app/shell/navdeps.h"
+#include "app/foundation/preferencemigration.h"
 #include "app/foundation/preferences.h"
 #include "app/foundation/securevaluestore.h"
-#include "app/foundation/serviceregistry.h"
-#include "app/shell/shell.h"
-#include "app/shell/startup.h"
-#include "app/shell/startupdeps.h"
+#include "app/shell/minimalstart.h"
 #include "app/shell/traymenu.h"
-#include "app/ui/urlopener.h"
 #include "app/store/accesslistcontroller.h"
-#ifdef VESK_AUTOMATION
-#include "app/shell/automation.h"
-#include <QJsonObject>
-#endif
+#include "app/tunnel/tunnelservice.h"
+#include "app/ui/dialogservice.h"
+#include "app/ui/privacypolicydialog.h"
+#include "app/ui/urlopener.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
-#include <QCoreApplication>
 #include <QFile>
-#include <QJsonDocument>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QSettings>
-#include <QtQml>
-
-#include <cmath>
+#include <QStandardPaths>
+#include <QTimer>
 
 namespace vesk {
 
 namespace {
 
-QPointer<StartupPageState> &currentState() {
-    static QPointer<StartupPageState> state;
-    return state;
-}
-
-std::shared_ptr<Preferences> prefs() { return ServiceRegistry::instance().get<Preferences>(); }
-
-AccountController *accountHolder() { return AppRoot::instance()->account(); }
-
 Instant nowInstant() { return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()); }
 
-// The account holder answers the questions navigation asks about the user.
-void connectAccountToNavigation() {
-    auto &deps = NavDeps::instance();
-    deps.isSignedIn = [] {
-        auto *a = accountHolder();
-        return a && a->isSignedIn();
-    };
-    deps.userType = []() -> std::optional<QString> {
-        auto *a = accountHolder();
-        if (!a) return std::nullopt;
-        return a->userType();
-    };
-    deps.signOut = [] {
-        if (auto *a = accountHolder()) detach(a->signOut());
-    };
-    deps.isHtml = [](const QString &text) { return isHtml(text); };
-    discoveryEnvironment().userToken = [] {
-        auto *a = accountHolder();
-        return a && a->isSignedIn() && AppRouter::root() ? a->current()->token : QString();
-    };
+// The brand asset as a view address.
+QString brandSource(const QString &found) {
+    if (found.isEmpty() || found.contains(QLatin1Char(':'))) return found;
+    return QStringLiteral("qrc:/") + found;
 }
-
-#ifdef VESK_AUTOMATION
-void registerStartupAutomation() {
-    auto &a = Automation::instance();
-    a.registerCommand("startup", [](const QJsonObject &) -> QCoro::Task<QJsonValue> {
-        StartupPageState *s = StartupPageState::current();
-        if (!s) co_return QJsonObject{{"present", false}};
-        co_return QJsonObject{{"present", true},
-                              {"progressStep", s->progressStep()},
-                              {"percent", s->percent()},
-                              {"errorText", s->errorText()},
-                              {"failed", s->failed()}};
-    });
-    // A tap outside (or escape) on the topmost dialog, as the user would try it.
-    a.registerCommand("dismissDialog", [](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
-        const QList<int> ids = DialogService::instance().openIds();
-        if (ids.isEmpty()) throw std::runtime_error("no dialog is open");
-        DialogService::instance().dismissRequested(ids.last(), req.value("escape").toBool());
-        co_return DialogService::instance().isOpen(ids.last());
-    });
-    a.registerCommand("account", [](const QJsonObject &) -> QCoro::Task<QJsonValue> {
-        auto *acc = accountHolder();
-        if (!acc) co_return QJsonObject{{"present", false}};
-        co_return QJsonObject{{"present", true}, {"signedIn", acc->isSignedIn()}, {"userType", acc->userType()},
-                              {"hasUser", acc->current().has_value()}, {"dataLeft", acc->formatDataLeft()}};
-    });
-}
-#endif
-
-void registerStartupTypes() { qmlRegisterType<StartupPageState>("Vesk.Startup", 1, 0, "StartupPageState"); }
 
 } // namespace
 
@@ -119,32 +56,19 @@ std::optional<QString> legacyFileName(const QString &app) {
     return app + QStringLiteral(".json");
 }
 
-StartupPageState *StartupPageState::current() { return currentState(); }
-
-StartupPageState::StartupPageState(QObject *parent) : QObject(parent) {
-    currentState() = this;
+StartupPageState::StartupPageState(StartupPageDeps deps, QObject *parent)
+    : QObject(parent), m_deps(std::move(deps)), m_tasks(m_deps.errors) {
     logMessage(QStringLiteral("App Init"));
-    static bool wired = false;
-    if (!wired) {
-        wired = true;
-        connectAccountToNavigation();
-#ifdef VESK_AUTOMATION
-        registerStartupAutomation();
-#endif
-    }
-    auto &deps = StartupDeps::instance();
-    detach([](QPointer<StartupPageState> self) -> QCoro::Task<> {
-        const QString logo = co_await StartupDeps::instance().loadBrandAsset(
-            QStringLiteral("assets/images/alias/{{source}}/logo{{lang}}.png"));
+    m_tasks.start([](QPointer<StartupPageState> self, BrandAssets *brand) -> QCoro::Task<> {
+        VESK_AWAIT_AS(const QString logo, brand->load(QStringLiteral("assets/images/alias/{{source}}/logo{{lang}}.png")));
         if (!self) co_return;
-        self->m_logo = logo;
+        self->m_logo = brandSource(logo);
         emit self->changed();
-    }(this));
+    }(this, &m_deps.brand));
     // Warms the asset cache for the screens that show the brand icon.
-    detach([]() -> QCoro::Task<> {
-        co_await StartupDeps::instance().loadBrandAsset(QStringLiteral("assets/images/alias/{{source}}/icon.png"));
-    }());
-    Q_UNUSED(deps);
+    m_tasks.start([](BrandAssets *brand) -> QCoro::Task<> {
+        VESK_AWAIT(brand->load(QStringLiteral("assets/images/alias/{{source}}/icon.png")));
+    }(&m_deps.brand));
 }
 
 StartupPageState::~StartupPageState() = default;
@@ -154,7 +78,7 @@ QString StartupPageState::percent() const { return QString::number(qRound(fracti
 void StartupPageState::firstFrame() {
     if (m_started) return;
     m_started = true;
-    detach(beginStartupFlow());
+    m_tasks.start(beginStartupFlow());
 }
 
 void StartupPageState::retry() {
@@ -163,10 +87,10 @@ void StartupPageState::retry() {
     m_progressStep = 0;
     m_dataLoadStarted = false;
     emit changed();
-    detach(beginStartupFlow());
+    m_tasks.start(beginStartupFlow());
 }
 
-void StartupPageState::quit() { detach(quitApplication()); }
+void StartupPageState::quit() { m_deps.tray.quit(); }
 
 void StartupPageState::unmount() { m_mounted = false; }
 
@@ -189,89 +113,92 @@ QCoro::Task<> StartupPageState::waitHostLists() {
 
 QCoro::Task<> StartupPageState::beginStartupFlow() {
     QPointer<StartupPageState> self(this);
+    StartupPageDeps &deps = m_deps;
     try {
-        auto p = prefs();
-        if (p) p->setValue(QStringLiteral("appLaunchTime"), formatUtcDateTime(nowInstant()));
-        AccountController *account = accountHolder();
-        if (!account) throw std::runtime_error("no account holder");
+        deps.prefs.setValue(QStringLiteral("appLaunchTime"), formatUtcDateTime(nowInstant()));
+        AccountController *account = &deps.account;
 
         m_hostListsLoaded = false;
-        detach([](QPointer<StartupPageState> self) -> QCoro::Task<> {
+        m_tasks.start([](QPointer<StartupPageState> self, HostState *hosts) -> QCoro::Task<> {
             try {
-                co_await HostState::instance().loadSavedHostLists();
-            } catch (...) {
-                logMessage(QStringLiteral("Saved host lists could not be read"));
+                VESK_AWAIT(hosts->loadSavedHostLists());
+            } catch (const std::exception &e) {
+                logMessage(QStringLiteral("Saved host lists could not be read: ") + QString::fromUtf8(e.what()));
             }
             if (self) {
                 self->m_hostListsLoaded = true;
                 emit self->hostListsLoaded();
             }
-        }(self));
-        detach([](QPointer<StartupPageState> self) -> QCoro::Task<> {
-            const auto stored = co_await readSecureJson(QStringLiteral("serverConfig"));
+        }(self, &deps.hosts));
+        m_tasks.start([](QPointer<StartupPageState> self, SecureValueStore *secure, RemoteConfig *config) -> QCoro::Task<> {
+            VESK_AWAIT_AS(const auto stored, secure->readJson(QStringLiteral("serverConfig")));
             if (!self) co_return;
-            co_await self->waitHostLists();
-            if (stored && stored->isObject()) co_await applyRemoteConfig(stored->toObject().toVariantMap());
-        }(self));
+            VESK_AWAIT(self->waitHostLists());
+            if (stored && stored->isObject()) config->apply(stored->toObject().toVariantMap());
+        }(self, &deps.secure, &deps.config));
 
-        co_await account->ready();
+        VESK_AWAIT(account->ready());
         if (!self) co_return;
         if (account->planTimeLeft() < std::chrono::seconds(1) || account->formatDataLeft() == QLatin1String("0 B"))
-            detach(AccountHooks::instance().stopTunnel());
+            m_tasks.start(deps.tunnel.stopTunnel());
         logMessage(QStringLiteral("Check user status"));
         advanceStartupProgress();
 
-        installExtraRootCertificate();
+        installExtraRootCertificate(deps.settings);
         logMessage(QStringLiteral("Legacy device ssl support"));
         advanceStartupProgress();
 
-        const QString saved = p ? p->value(QStringLiteral("host")).toString() : QString();
-        co_await waitHostLists();
+        const QString saved = deps.prefs.value(QStringLiteral("host")).toString();
+        VESK_AWAIT(waitHostLists());
         if (!self) co_return;
-        auto &hosts = HostState::instance();
+        HostState &hosts = deps.hosts;
         if (!saved.isEmpty()) {
             if (account->isAdmin() || account->retainedRoles().contains(QStringLiteral("admin"))) {
                 hosts.updateTestHubProperty(saved);
                 emit changed();
-                const QVariantMap answer = co_await StartupDeps::instance().probeHost(saved);
+                QVariantMap answer;
+                std::function<void(const QVariantMap &)> onAnswer = [&answer](const QVariantMap &a) { answer = a; };
+                VESK_AWAIT(deps.discovery.probeHost(saved, onAnswer));
                 if (!self) co_return;
                 if (answer.contains(QStringLiteral("mark"))) {
                     hosts.setApiHost(saved);
                     hosts.setHostChosen(true);
                     hosts.updateTestHubProperty();
-                    detach(loadInitialData());
-                    DiscoverHostsOptions keep;
+                    m_tasks.start(loadInitialData());
+                    DiscoverOptions keep;
                     keep.keepSavedList = true;
-                    keep.onChosen = [saved] {
-                        HostState::instance().setApiHost(saved);
-                        HostState::instance().updateTestHubProperty();
+                    HostState *state = &hosts;
+                    keep.onChosen = [saved, state] {
+                        state->setApiHost(saved);
+                        state->updateTestHubProperty();
                     };
-                    detach(StartupDeps::instance().discoverHosts(keep));
+                    m_tasks.start(deps.discovery.discoverHosts(keep));
                 }
             } else {
-                if (p) {
-                    p->remove(QStringLiteral("host"));
-                    p->remove(QStringLiteral("app"));
-                }
-                if (AppContext::instance().app() != QLatin1String("vesk")) AppContext::instance().setApp(QStringLiteral("vesk"));
+                deps.prefs.remove(QStringLiteral("host"));
+                deps.prefs.remove(QStringLiteral("app"));
+                if (deps.context.app() != QLatin1String("vesk")) deps.context.setApp(QStringLiteral("vesk"));
             }
         }
         logMessage(QStringLiteral("Saved host checked"));
 
         if (!hosts.hostChosen()) {
-            DiscoverHostsOptions options;
+            DiscoverOptions options;
             options.onChosen = [self] {
-                if (self && self->m_mounted) detach(self->loadInitialData());
+                if (self && self->m_mounted) self->m_tasks.start(self->loadInitialData());
             };
-            options.onFailure = [self](const QVariantList &failures) {
-                if (self && self->m_mounted) detach(self->loadInitialData(failures));
+            options.onFailure = [self](const QList<QVariantMap> &failures) {
+                if (!self || !self->m_mounted) return;
+                QVariantList list;
+                for (const QVariantMap &f : failures) list << f;
+                self->m_tasks.start(self->loadInitialData(list));
             };
-            detach(StartupDeps::instance().discoverHosts(options));
+            m_tasks.start(deps.discovery.discoverHosts(options));
         }
     } catch (const std::exception &e) {
         // Start-up must not stall silently on its first screen.
         const QString reason = QString::fromUtf8(e.what());
-        reportAsyncError(reason);
+        m_deps.errors.report(reason);
         if (self) setErrorText(reason);
     }
 }
@@ -282,40 +209,37 @@ QCoro::Task<> StartupPageState::loadInitialData(std::optional<QVariantList> fail
     if (m_dataLoadStarted) co_return;
     m_dataLoadStarted = true;
     QPointer<StartupPageState> self(this);
-    logMessage(QStringLiteral("Load init data from ") + HostState::instance().apiHost());
+    StartupPageDeps &deps = m_deps;
+    logMessage(QStringLiteral("Load init data from ") + deps.hosts.apiHost());
     advanceStartupProgress();
     try {
-        AccountController *account = accountHolder();
-        AccessListController *orders = AppRoot::instance()->accesses();
-        auto tunnel = ServiceRegistry::instance().get<TunnelService>();
-        if (!account || !orders || !tunnel) throw std::runtime_error("shared holders missing");
-        auto &deps = StartupDeps::instance();
+        AccountController *account = &deps.account;
+        TunnelService *tunnel = &deps.tunnel;
 
-        QCoro::Task<> config = [](QPointer<StartupPageState>) -> QCoro::Task<> {
-            co_await refreshRemoteConfig();
-            detach(showLaunchAd());
-        }(self);
-        QCoro::Task<> translations = deps.refreshTranslations();
+        QCoro::Task<> config = [](QPointer<StartupPageState> self, RemoteConfig *config) -> QCoro::Task<> {
+            VESK_AWAIT(config->refresh());
+            if (self) self->m_tasks.start(self->showLaunchAd());
+        }(self, &deps.config);
+        QCoro::Task<> translations = deps.translations.refresh();
 
         std::optional<User> kept = account->current();
         logMessage(QStringLiteral("Check if user really login"));
         if (account->isSignedIn()) {
             StatusPollOptions poll;
             poll.useMessage = false;
-            poll.onError = [&kept, account](std::exception_ptr error) {
-                try {
-                    if (!HostState::instance().hostChosen()) return;
-                    // Only the server's own word ends the session; a request
-                    // that failed on its way says nothing about the account.
-                    const QString message = errorMessageOf(error).value_or(QString());
-                    if (!endsSession(message)) return;
-                    kept.reset();
-                    detach(account->signOut({}, true));
-                    logMessage(QStringLiteral("User failed to get user status, user is not logged in"));
-                } catch (...) {
-                }
+            HostState *hosts = &deps.hosts;
+            TaskScope *tasks = &m_tasks;
+            poll.onError = [&kept, account, hosts, tasks](std::exception_ptr error) {
+                if (!hosts->hostChosen()) return;
+                // Only the server's own word ends the session; a request
+                // that failed on its way says nothing about the account.
+                const QString message = errorMessageOf(error).value_or(QString());
+                if (!endsSession(message)) return;
+                kept.reset();
+                tasks->start(account->signOut({}, true));
+                logMessage(QStringLiteral("User failed to get user status, user is not logged in"));
             };
-            co_await account->refreshUserStatus(poll);
+            VESK_AWAIT(account->refreshUserStatus(poll));
             if (!self) co_return;
             logMessage(QStringLiteral("Get user status completed"));
         }
@@ -323,11 +247,11 @@ QCoro::Task<> StartupPageState::loadInitialData(std::optional<QVariantList> fail
 
         account->registerDeviceQuietly();
         if (account->planTimeLeft() < std::chrono::seconds(1)) account->setNodeAutoSelectDone(false);
-        deps.fetchNodeList(account->planTimeLeft() >= std::chrono::seconds(1));
+        m_tasks.start(deps.nodes.fetchNodeList(account->planTimeLeft() >= std::chrono::seconds(1)));
 
         std::optional<QCoro::Task<>> accesses;
-        if (account->isSignedIn() && kept) accesses.emplace(orders->loadAccesses(kept->token));
-        else detach(AccountHooks::instance().stopTunnel());
+        if (account->isSignedIn() && kept) accesses.emplace(deps.orders.loadAccesses(kept->token));
+        else m_tasks.start(tunnel->stopTunnel());
 
         logMessage(QStringLiteral("Waiting all requests to host to be completed"));
         co_await std::move(config);
@@ -337,19 +261,18 @@ QCoro::Task<> StartupPageState::loadInitialData(std::optional<QVariantList> fail
         logMessage(QStringLiteral("All requests to host is completed"));
         advanceStartupProgress();
 
-        auto p = prefs();
-        const std::optional<QString> routing = RemoteConfig::instance().value(QStringLiteral("default_routing_mode"));
-        if (p && !p->contains(QStringLiteral("globalMode")) && routing) {
+        const std::optional<QString> routing = deps.config.value(QStringLiteral("default_routing_mode"));
+        if (!deps.prefs.contains(QStringLiteral("globalMode")) && routing) {
             tunnel->setGlobalMode(routing->toLower() != QLatin1String("split"));
-            co_await tunnel->sendForceRouting();
+            VESK_AWAIT(tunnel->sendForceRouting());
         } else if (tunnel->coreLibraryPresent() && !tunnel->currentGlobalMode()) {
             tunnel->setGlobalMode(true);
-            co_await tunnel->sendForceRouting();
+            VESK_AWAIT(tunnel->sendForceRouting());
         }
         if (!self) co_return;
         logMessage(QStringLiteral("Set tunnel global mode state"));
         advanceStartupProgress();
-        detach(finishStartupFlow(failures.value_or(QVariantList())));
+        m_tasks.start(finishStartupFlow(failures.value_or(QVariantList())));
     } catch (const std::exception &e) {
         const QString text = QString::fromUtf8(e.what());
         logMessage(QStringLiteral("Initial load failed: ") + text);
@@ -360,108 +283,104 @@ QCoro::Task<> StartupPageState::loadInitialData(std::optional<QVariantList> fail
 QCoro::Task<> StartupPageState::finishStartupFlow(QVariantList failures) {
     if (m_finished) co_return;
     QPointer<StartupPageState> self(this);
+    StartupPageDeps &deps = m_deps;
     logMessage(QStringLiteral("Check if agreed privacy policy"));
-    if (!loadPrivacyPolicyAgreed()) {
-        detach(privacyConsent(failures));
+    if (!loadPrivacyPolicyAgreed(deps.prefs)) {
+        m_tasks.start(privacyConsent(failures));
         co_return;
     }
     m_finished = true;
     logMessage(QStringLiteral("Go to next screen"));
-    co_await checkNotificationPermission(this);
+    VESK_AWAIT(checkNotificationPermission());
     if (self && self->m_mounted) {
-        try {
-            co_await StartupDeps::instance().showHostFailureDialog(failures);
-        } catch (...) {
-        }
+        QList<QVariantMap> records;
+        for (const QVariant &f : failures) records << f.toMap();
+        VESK_AWAIT(deps.recheck.showHostFailureDialog(records));
     }
     logMessage(QStringLiteral("Go to home screen"));
     // The pending link (or home) with the initialised mark; the initialised
     // signal completes after it. The page goes away here.
-    MinimalStart &start = MinimalStart::instance();
-    start.start();
-    if (!start.finished()) co_await qCoro(&start, &MinimalStart::finishedChanged);
+    MinimalStart *start = &deps.start;
+    start->start();
+    if (!start->finished()) co_await qCoro(start, &MinimalStart::finishedChanged);
+    // The clean-up runs in the scope of the services it uses: the page may
+    // be gone by now.
+    deps.start.tasks().start(cleanUpAfterStart());
+}
 
-    // Clean-up; nothing below touches the page.
-    detach([]() -> QCoro::Task<> {
-        try {
-            const std::optional<QString> name = legacyFileName(AppContext::instance().app());
-            if (!name) co_return;
-            QString folder = appSupportPath();
-            if (folder.isEmpty()) folder = StartupDeps::instance().documentsFolder();
-            if (!folder.isEmpty()) co_await deleteFileWithRetries(folder + QLatin1Char('/') + *name);
-        } catch (...) {
-        }
-    }());
-    detach([]() -> QCoro::Task<> {
-        try {
-            const auto pending = co_await readSecureJson(QStringLiteral("pendingTransactions"));
-            co_await StartupDeps::instance().prunePendingTransactions(pending.value_or(QJsonValue()));
-        } catch (...) {
-        }
-    }());
-    try {
-        for (const QString &key : QSettings().allKeys()) co_await StartupDeps::instance().migratePreference(key);
-    } catch (...) {
+QCoro::Task<> StartupPageState::cleanUpAfterStart() {
+    // Copies: the page that started this may be gone before it ends.
+    Preferences *prefs = &m_deps.prefs;
+    SecureValueStore *secure = &m_deps.secure;
+    QString folder = m_deps.supportFolder;
+    if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (const std::optional<QString> name = legacyFileName(m_deps.context.app()); name && !folder.isEmpty()) {
+        VESK_AWAIT(deleteFileWithRetries(folder + QLatin1Char('/') + *name));
     }
+    // Every old preference moves first, so a "pendingTransactions" preference
+    // is in the secure store before the prune reads it.
+    VESK_AWAIT(migratePreferencesAndPrune(*prefs, *secure));
 }
 
 QCoro::Task<> StartupPageState::privacyConsent(QVariantList failures) {
     if (m_consentOpen) co_return;
     m_consentOpen = true;
     QPointer<StartupPageState> self(this);
-    QVariant result;
-    try {
-        logMessage(QStringLiteral("Display privacy policy"));
-        result = co_await DialogService::instance().show(buildPrivacyPolicyDialog(false));
-        if (result.typeId() == QMetaType::Bool && result.toBool()) {
-            StartupDeps::instance().showAdOverlay(QStringLiteral("launch"));
-            if (auto p = prefs()) p->setValue(QStringLiteral("privacyPolicyAgreed"), true);
-            auto tunnel = ServiceRegistry::instance().get<TunnelService>();
-            auto access = [](std::shared_ptr<TunnelService> tunnel) -> QCoro::Task<> {
-                if (tunnel && !tunnel->coreLibraryPresent()) co_await tunnel->requestHelperAccess();
-            }(tunnel);
-            auto notifications = initLocalNotifications(true);
-            co_await std::move(access);
-            co_await std::move(notifications);
-        }
-    } catch (...) {
+    StartupPageDeps &deps = m_deps;
+    logMessage(QStringLiteral("Display privacy policy"));
+    VESK_AWAIT_AS(const QVariant result, deps.dialogs.show(buildPrivacyPolicyDialog(deps.l10n, deps.config, false)));
+    if (result.typeId() == QMetaType::Bool && result.toBool()) {
+        deps.ads.showAdOverlay(QStringLiteral("launch"));
+        deps.prefs.setValue(QStringLiteral("privacyPolicyAgreed"), true);
+        auto access = [](TunnelService *tunnel) -> QCoro::Task<> {
+            if (!tunnel->coreLibraryPresent()) {
+                VESK_AWAIT(tunnel->requestHelperAccess());
+            }
+        }(&deps.tunnel);
+        auto notifications = deps.notifications.initialise(true);
+        co_await std::move(access);
+        co_await std::move(notifications);
     }
     if (!self) co_return;
     m_consentOpen = false;
-    detach(finishStartupFlow(failures));
+    m_tasks.start(finishStartupFlow(failures));
 }
 
-QCoro::Task<> checkNotificationPermission(StartupPageState *rawState) {
-    QPointer<StartupPageState> state(rawState);
-    try {
-        const std::optional<bool> enabled = co_await StartupDeps::instance().notificationsEnabled();
-        if (!enabled || *enabled || !state || !state->mounted()) co_return;
-        AppDialog d;
-        d.title = navTranslate(QStringLiteral("notification_permission_dialog_title"));
-        d.message = navTranslate(QStringLiteral("notification_permission_dialog_text"));
-        d.dismissText = navTranslate(QStringLiteral("cancel"));
-        d.extraButton = DialogButton{navTranslate(QStringLiteral("ios_settings")), QStringLiteral("settings")};
-        const QVariant result = co_await DialogService::instance().show(d);
-        if (result.toString() == QLatin1String("settings")) {
-            OpenUrlOptions options;
-            options.raw = true;
-            co_await openUrl(QStringLiteral("x-apple.systempreferences:com.apple.preference.notifications"), options);
-        }
-    } catch (...) {
+QCoro::Task<> StartupPageState::checkNotificationPermission() {
+    QPointer<StartupPageState> self(this);
+    StartupPageDeps &deps = m_deps;
+    VESK_AWAIT_AS(const std::optional<bool> enabled, deps.notifications.notificationsAllowed());
+    if (!enabled || *enabled || !self || !self->mounted()) co_return;
+    AppDialog d;
+    d.title = deps.l10n.translate(QStringLiteral("notification_permission_dialog_title"));
+    d.message = deps.l10n.translate(QStringLiteral("notification_permission_dialog_text"));
+    d.dismissText = deps.l10n.translate(QStringLiteral("cancel"));
+    d.extraButton = DialogButton{deps.l10n.translate(QStringLiteral("ios_settings")), QStringLiteral("settings")};
+    VESK_AWAIT_AS(const QVariant result, deps.dialogs.show(d));
+    if (result.toString() == QLatin1String("settings")) {
+        OpenUrlOptions options;
+        options.raw = true;
+        VESK_AWAIT(deps.urls.openUrl(QStringLiteral("x-apple.systempreferences:com.apple.preference.notifications"), options));
     }
 }
 
-QCoro::Task<> showLaunchAd() {
-    try {
-        if (!loadPrivacyPolicyAgreed()) co_return;
-        for (int i = 0; i < 120; ++i) {
-            const std::optional<bool> reported = StartupDeps::instance().adsFetchReported();
-            if (reported && *reported) break;
-            co_await QCoro::sleepFor(std::chrono::milliseconds(500));
-        }
-        StartupDeps::instance().showAdOverlay(QStringLiteral("launch"));
-    } catch (...) {
+QCoro::Task<> StartupPageState::showLaunchAd() {
+    StartupPageDeps &deps = m_deps;
+    if (!loadPrivacyPolicyAgreed(deps.prefs)) co_return;
+    // Waits for the advertisement feed to report, a minute at the most;
+    // the wait is one timer and a signal, not a poll.
+    if (!deps.ads.fetchReported().value_or(false)) {
+        QPointer<StartupPageState> self(this);
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&deps.ads, &AdOverlay::fetchEnded, &limit, [&limit](bool ok) {
+            if (ok) limit.start(0); // ends the wait at once
+        });
+        limit.start(std::chrono::seconds(60));
+        co_await limit;
+        if (!self) co_return;
     }
+    deps.ads.showAdOverlay(QStringLiteral("launch"));
 }
 
 QCoro::Task<> deleteFileWithRetries(QString file, int retries) {
@@ -474,6 +393,3 @@ QCoro::Task<> deleteFileWithRetries(QString file, int retries) {
 }
 
 } // namespace vesk
-
-static void vesk_registerStartupTypes() { vesk::registerStartupTypes(); }
-Q_COREAPP_STARTUP_FUNCTION(vesk_registerStartupTypes)

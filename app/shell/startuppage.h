@@ -1,4 +1,6 @@
 #pragma once
+#include "app/foundation/taskscope.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
@@ -7,6 +9,54 @@
 #include <optional>
 
 namespace vesk {
+
+class AccessListController;
+class AccountController;
+class AdOverlay;
+class AppContext;
+class BrandAssets;
+class DeploymentSettings;
+class DialogService;
+class HostDiscovery;
+class HostRecheck;
+class HostState;
+class LocalNotifications;
+class LocalisationController;
+class MinimalStart;
+class NodeController;
+class Preferences;
+class RemoteConfig;
+class SecureValueStore;
+class TrayMenu;
+class Translations;
+class TunnelService;
+class UrlOpener;
+
+struct StartupPageDeps {
+    const DeploymentSettings &settings;
+    Preferences &prefs;
+    SecureValueStore &secure;
+    AppContext &context;
+    AccountController &account;
+    AccessListController &orders;
+    NodeController &nodes;
+    TunnelService &tunnel;
+    HostState &hosts;
+    HostDiscovery &discovery;
+    HostRecheck &recheck;
+    RemoteConfig &config;
+    Translations &translations;
+    DialogService &dialogs;
+    UrlOpener &urls;
+    const LocalisationController &l10n;
+    LocalNotifications &notifications;
+    BrandAssets &brand;
+    AdOverlay &ads;
+    MinimalStart &start;
+    TrayMenu &tray;
+    const ErrorReporter &errors;
+    QString supportFolder; // the application-support folder; empty when the platform gave none
+};
 
 // The state of the start screen: the brand logo, six steps of progress and
 // the error that stopped start-up. It runs the initial load in three phases.
@@ -21,7 +71,7 @@ class StartupPageState : public QObject {
 public:
     static constexpr int kSteps = 6;
 
-    explicit StartupPageState(QObject *parent = nullptr);
+    explicit StartupPageState(StartupPageDeps deps, QObject *parent = nullptr);
     ~StartupPageState() override;
 
     QString logo() const { return m_logo; }
@@ -48,8 +98,8 @@ public:
     QCoro::Task<> loadInitialData(std::optional<QVariantList> failures = std::nullopt);
     QCoro::Task<> finishStartupFlow(QVariantList failures);
 
-    // The process-wide state of the current start screen (tests, automation).
-    static StartupPageState *current();
+    QCoro::Task<> checkNotificationPermission();
+    QCoro::Task<> showLaunchAd();
 
 Q_SIGNALS:
     void changed();
@@ -58,7 +108,10 @@ Q_SIGNALS:
 private:
     QCoro::Task<> waitHostLists();
     QCoro::Task<> privacyConsent(QVariantList failures);
+    QCoro::Task<> cleanUpAfterStart();
 
+    StartupPageDeps m_deps;
+    TaskScope m_tasks;
     QString m_logo;
     int m_progressStep = 0;
     std::optional<QString> m_errorText;
@@ -70,8 +123,6 @@ private:
     bool m_consentOpen = false;
 };
 
-QCoro::Task<> checkNotificationPermission(StartupPageState *state);
-QCoro::Task<> showLaunchAd();
 // Deletes a file, trying again a second later up to `retries` more times.
 QCoro::Task<> deleteFileWithRetries(QString file, int retries = 5);
 // The legacy file of an app word, or none when the word could name a path

@@ -1,11 +1,13 @@
 #include "app/shell/traymenu.h"
 
-#include "app/tunnel/tunnelservice.h"
+#include "app/connection/nodecontroller.h"
+#include "app/connection/regionname.h"
 #include "app/foundation/appcontext.h"
-#include "app/foundation/detach.h"
+#include "app/foundation/awaitnamed.h"
+#include "app/foundation/localisationcontroller.h"
 #include "app/foundation/logsink.h"
-#include "app/foundation/serviceregistry.h"
 #include "app/shell/windowmanager.h"
+#include "app/tunnel/tunnelservice.h"
 
 #include <QApplication>
 #include <QFile>
@@ -16,14 +18,23 @@
 
 namespace vesk {
 
-TrayMenu &TrayMenu::instance() {
-    static TrayMenu tray;
-    return tray;
+TrayMenu::TrayMenu(WindowManager &window, const AppContext &context, const LocalisationController &l10n, TunnelService &tunnel,
+                   const NodeController &nodes, const ErrorReporter &errors, QObject *parent)
+    : QObject(parent), m_window(window), m_context(context), m_l10n(l10n), m_tunnel(tunnel), m_nodes(nodes), m_tasks(errors) {}
+
+TrayMenu::~TrayMenu() { delete m_menu; }
+
+bool TrayMenu::tunnelUp() const { return m_tunnel.isTunnelConnected(); }
+
+QString TrayMenu::statusRegion() const {
+    const auto &selection = m_nodes.selection();
+    if (!selection || selection->region.isEmpty()) return {};
+    return regionDisplayName(m_nodes, m_l10n, selection->region);
 }
 
-int TrayMenu::nextId() {
-    static int counter = 0;
-    return ++counter;
+void TrayMenu::refresh() {
+    m_tasks.start(updateTrayIcon());
+    m_tasks.start(refreshTrayMenu());
 }
 
 bool TrayMenu::trayAvailable() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
@@ -34,11 +45,11 @@ void TrayMenu::setUp() {
         m_icon = new QSystemTrayIcon(this);
         m_icon->setContextMenu(m_menu);
     }
-    detach(updateTrayIcon());
+    m_tasks.start(updateTrayIcon());
     setMenu({
-        {nextId(), Item::Kind::Normal, QStringLiteral("Hide"), false, [] { hideWindow(); }},
-        {nextId(), Item::Kind::Separator, QString(), true, nullptr},
-        {nextId(), Item::Kind::Normal, QStringLiteral("Quit"), false, [] { detach(quitApplication()); }},
+        {++m_nextId, Item::Kind::Normal, QStringLiteral("Hide"), false, [this] { hideWindow(); }},
+        {++m_nextId, Item::Kind::Separator, QString(), true, nullptr},
+        {++m_nextId, Item::Kind::Normal, QStringLiteral("Quit"), false, [this] { m_tasks.start(quitApplication()); }},
     });
     if (!m_listenerRegistered) {
         m_listenerRegistered = true;
@@ -90,30 +101,31 @@ bool TrayMenu::activate(const QString &label) {
 }
 
 QCoro::Task<> TrayMenu::refreshTrayMenu() {
-    if (!m_translate) co_return; // no user interface yet
-    const bool visible = WindowManager::instance().isVisible();
-    const bool up = m_tunnelUp && m_tunnelUp();
+    if (!m_translated) co_return; // no user interface yet
+    const bool visible = m_window.isVisible();
+    const bool up = tunnelUp();
     QString status;
     if (up) {
-        status = m_translate(QStringLiteral("tray_status_connected"), {{QStringLiteral("region"), m_region ? m_region() : QString()}});
+        status = m_l10n.translate(QStringLiteral("tray_status_connected"), {{QStringLiteral("region"), statusRegion()}});
     } else {
-        status = m_translate(QStringLiteral("tray_status_disconnected"), {});
+        status = m_l10n.translate(QStringLiteral("tray_status_disconnected"));
     }
     QVector<Item> items;
-    items.append({nextId(), Item::Kind::Normal, status, true, nullptr});
-    items.append({nextId(), Item::Kind::Separator, QString(), true, nullptr});
-    items.append({nextId(), Item::Kind::Normal, m_translate(QStringLiteral("tray_show"), {}), false, [] { showWindow(); }});
-    if (visible) items.append({nextId(), Item::Kind::Normal, m_translate(QStringLiteral("tray_hide"), {}), false, [] { hideWindow(); }});
-    items.append({nextId(), Item::Kind::Separator, QString(), true, nullptr});
-    items.append({nextId(), Item::Kind::Normal, m_translate(QStringLiteral("tray_quit"), {}), false, [] { detach(quitApplication()); }});
+    items.append({++m_nextId, Item::Kind::Normal, status, true, nullptr});
+    items.append({++m_nextId, Item::Kind::Separator, QString(), true, nullptr});
+    items.append({++m_nextId, Item::Kind::Normal, m_l10n.translate(QStringLiteral("tray_show")), false, [this] { showWindow(); }});
+    if (visible)
+        items.append({++m_nextId, Item::Kind::Normal, m_l10n.translate(QStringLiteral("tray_hide")), false, [this] { hideWindow(); }});
+    items.append({++m_nextId, Item::Kind::Separator, QString(), true, nullptr});
+    items.append({++m_nextId, Item::Kind::Normal, m_l10n.translate(QStringLiteral("tray_quit")), false,
+                  [this] { m_tasks.start(quitApplication()); }});
     setMenu(items);
     co_return;
 }
 
 QString TrayMenu::iconPath() const {
-    const bool up = m_tunnelUp && m_tunnelUp();
     return QStringLiteral(":/assets/images/alias/%1/app_icon%2.png")
-        .arg(AppContext::instance().clipboardSource(), up ? QStringLiteral("_check") : QString());
+        .arg(m_context.clipboardSource(), tunnelUp() ? QStringLiteral("_check") : QString());
 }
 
 QCoro::Task<> TrayMenu::updateTrayIcon() {
@@ -134,21 +146,21 @@ QCoro::Task<> TrayMenu::updateTrayIcon() {
     co_return;
 }
 
-void showWindow() {
-    WindowManager::instance().show();
-    detach(TrayMenu::instance().refreshTrayMenu());
+void TrayMenu::showWindow() {
+    m_window.show();
+    m_tasks.start(refreshTrayMenu());
 }
 
-void hideWindow() {
-    WindowManager::instance().hide();
-    detach(TrayMenu::instance().refreshTrayMenu());
+void TrayMenu::hideWindow() {
+    m_window.hide();
+    m_tasks.start(refreshTrayMenu());
 }
 
-QCoro::Task<> quitApplication() {
+QCoro::Task<> TrayMenu::quitApplication() {
     try {
-        if (auto tunnel = ServiceRegistry::instance().get<TunnelService>()) co_await stopTunnel(*tunnel);
-    } catch (...) {
-        logMessage(QStringLiteral("Tunnel stop failed while quitting"));
+        VESK_AWAIT(m_tunnel.stopTunnel());
+    } catch (const std::exception &e) {
+        logMessage(QStringLiteral("Tunnel stop failed while quitting: ") + QString::fromUtf8(e.what()));
     }
     QCoreApplication::exit(0);
 }

@@ -1,9 +1,12 @@
 #pragma once
+#include "app/foundation/taskscope.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QVector>
+
 #include <functional>
 
 class QMenu;
@@ -11,7 +14,14 @@ class QSystemTrayIcon;
 
 namespace vesk {
 
-// The status-bar icon and its menu.
+class AppContext;
+class LocalisationController;
+class NodeController;
+class TunnelService;
+class WindowManager;
+
+// The status-bar icon and its menu. It follows the tunnel: the status line
+// names the connected region and the icon takes its "_check" variant.
 class TrayMenu : public QObject {
     Q_OBJECT
 public:
@@ -23,40 +33,51 @@ public:
         std::function<void()> onClick;
     };
 
-    static TrayMenu &instance();
+    TrayMenu(WindowManager &window, const AppContext &context, const LocalisationController &l10n, TunnelService &tunnel,
+             const NodeController &nodes, const ErrorReporter &errors, QObject *parent = nullptr);
+    ~TrayMenu() override;
 
     // Sets the start-up menu and the icon; registers the listener once.
     void setUp();
+    // Once the user interface runs, the menu is built from its texts.
+    void setTranslated(bool translated) { m_translated = translated; }
     QCoro::Task<> refreshTrayMenu();
     QCoro::Task<> updateTrayIcon();
+    // Both, without waiting (the tunnel, the language or the selection changed).
+    void refresh();
 
     void setMenu(QVector<Item> items);
     const QVector<Item> &items() const { return m_items; }
     // Runs the click action of the item with this label; false when there is none.
     bool activate(const QString &label);
     bool trayAvailable() const;
-
-    // Translation of the tray texts; the localisation controller installs it.
-    void setTranslator(std::function<QString(const QString &, const QVariantMap &)> t) { m_translate = std::move(t); }
-    void setStatusRegion(std::function<QString()> region) { m_region = std::move(region); }
-    void setTunnelUp(std::function<bool()> up) { m_tunnelUp = std::move(up); }
-
-private:
-    static int nextId();
-    void onActivated(int reason);
+    // The icon file the tray shows now.
     QString iconPath() const;
 
+    void showWindow();
+    void hideWindow();
+    // Stops the tunnel, then ends the process.
+    QCoro::Task<> quitApplication();
+    // quitApplication without waiting.
+    void quit() { m_tasks.start(quitApplication()); }
+
+private:
+    void onActivated(int reason);
+    bool tunnelUp() const;
+    QString statusRegion() const;
+
+    WindowManager &m_window;
+    const AppContext &m_context;
+    const LocalisationController &m_l10n;
+    TunnelService &m_tunnel;
+    const NodeController &m_nodes;
+    TaskScope m_tasks;
     QPointer<QSystemTrayIcon> m_icon;
-    QPointer<QMenu> m_menu;
+    QMenu *m_menu = nullptr;
     QVector<Item> m_items;
     bool m_listenerRegistered = false;
-    std::function<QString(const QString &, const QVariantMap &)> m_translate;
-    std::function<QString()> m_region;
-    std::function<bool()> m_tunnelUp;
+    bool m_translated = false;
+    int m_nextId = 0;
 };
-
-void showWindow();
-void hideWindow();
-QCoro::Task<> quitApplication();
 
 } // namespace vesk

@@ -9,10 +9,7 @@
 
 namespace vesk {
 
-WindowManager &WindowManager::instance() {
-    static WindowManager manager;
-    return manager;
-}
+WindowManager::~WindowManager() { delete m_view; }
 
 QCoro::Task<> WindowManager::ensureInitialized() {
     if (m_view) co_return;

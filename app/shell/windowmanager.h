@@ -12,7 +12,8 @@ namespace vesk {
 class WindowManager : public QObject {
     Q_OBJECT
 public:
-    static WindowManager &instance();
+    using QObject::QObject;
+    ~WindowManager() override;
 
     static constexpr QSize kWindowSize{420, 720};
 

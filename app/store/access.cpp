@@ -1,8 +1,6 @@
 #include "app/store/access.h"
 
 #include "app/foundation/user.h"
-#include "app/backend/backendenvironment.h"
-#include "app/backend/fetchfreshness.h"
 #include "app/store/recordreading.h"
 
 namespace vesk {
@@ -11,11 +9,6 @@ namespace {
 QVariant optText(const std::optional<QString> &v) { return v ? QVariant(*v) : QVariant::fromValue(nullptr); }
 QVariant optDate(const std::optional<Instant> &v) { return v ? QVariant(formatUtcDateTime(*v)) : QVariant::fromValue(nullptr); }
 } // namespace
-
-Access parseAccess(const QVariantMap &entry) {
-    return parseAccess(entry, backendEnvironment().language(),
-                       std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()));
-}
 
 Access parseAccess(const QVariantMap &entry, const QString &lang, Instant now) {
     Access a;

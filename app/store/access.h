@@ -29,7 +29,6 @@ struct Access {
 
 // Reads one entry of "accesses" at the moment now; never fails.
 Access parseAccess(const QVariantMap &entry, const QString &lang, Instant now);
-Access parseAccess(const QVariantMap &entry);
 OrderedMap accessToMap(const Access &access);
 // Negative when a goes first: newest payment first, orders without a payment
 // time last; two orders without one are equal.

@@ -4,8 +4,9 @@
 #include "app/account/accounterrors.h"
 #include "app/backend/apiclient.h"
 #include "app/backend/apierror.h"
-#include "app/shell/navdeps.h"
-#include "app/foundation/serviceregistry.h"
+#include "app/foundation/appcontext.h"
+#include "app/foundation/awaitnamed.h"
+#include "app/foundation/localisationcontroller.h"
 
 #include <QPointer>
 
@@ -13,36 +14,15 @@
 
 namespace vesk {
 
-QCoro::Task<QVariantMap> fetchAccesses(QString token) {
-    auto api = ServiceRegistry::instance().get<ApiClient>();
-    if (!api) throw MessageError();
+QCoro::Task<QVariantMap> fetchAccesses(ApiClient &api, QString token) {
     GetOptions get;
     get.rawBody = true;
-    const QVariantMap reply =
-        co_await api->sendGetRequest(QStringLiteral("/light/dispatch/v2?cmd=accesses&token=") + queryValue(token), get);
+    const QString path = QStringLiteral("/light/dispatch/v2?cmd=accesses&token=") + queryValue(token);
+    VESK_AWAIT_AS(const QVariantMap reply, api.sendGetRequest(path, get));
     if (reply.contains(QStringLiteral("error"))) throw ApiError(reply.value(QStringLiteral("error")));
     if (reply.value(QStringLiteral("status")).toString() != QLatin1String("ok"))
         throw MessageError(jsonTextForm(reply.value(QStringLiteral("reason"))));
     co_return reply;
-}
-
-QCoro::Task<bool> endSessionOnError(AccountController *account, const QString &message) {
-    if (!endsSession(message)) co_return false;
-    auto &hooks = AccountHooks::instance();
-    if (!hooks.viewContext()) co_return true;
-    if (!account || !account->isSignedIn()) co_return false;
-    QPointer<AccountController> guard(account);
-    try {
-        co_await hooks.showDeviceLoggedOut();
-    } catch (...) {
-    }
-    if (guard) co_await guard->signOut({}, true);
-    co_return true;
-}
-
-AccountController *AccessListController::account() const {
-    if (m_account) return m_account;
-    return parent() ? parent()->findChild<AccountController *>() : nullptr;
 }
 
 static QVariantList toMaps(const QList<Access> &list) {
@@ -69,10 +49,10 @@ QCoro::Task<> AccessListController::loadAccesses(std::optional<QString> token) {
     const QString asked = token.value_or(QString());
     std::exception_ptr failure;
     try {
-        const QVariantMap reply = co_await fetchAccesses(asked);
+        VESK_AWAIT_AS(const QVariantMap reply, fetchAccesses(m_api, asked));
         if (!self) co_return;
-        AccountController *acc = account();
-        const std::optional<User> user = acc ? acc->current() : std::nullopt;
+        AccountController *acc = &m_account;
+        const std::optional<User> user = acc->current();
         // The account may have signed out or changed while the answer was on
         // its way; orders of another session must not show.
         const QString currentToken = user ? user->token : QString();
@@ -86,8 +66,9 @@ QCoro::Task<> AccessListController::loadAccesses(std::optional<QString> token) {
         std::optional<bool> newUser;
         if (!(user && user->init)) newUser = false;
         bool neverPurchased = true;
+        const Instant now = acc->now();
         for (const QVariant &v : reply.value(QStringLiteral("accesses")).toList()) {
-            const Access a = parseAccess(v.toMap());
+            const Access a = parseAccess(v.toMap(), m_context.lang(), now);
             const QString state = a.state.value_or(QString()).toLower();
             if (state != QLatin1String("enable") && state != QLatin1String("disable")) continue;
             if (neverPurchased && a.rmb > 0) neverPurchased = false;
@@ -104,7 +85,7 @@ QCoro::Task<> AccessListController::loadAccesses(std::optional<QString> token) {
             }
             (state == QLatin1String("enable") ? m_enabled : m_disabled).append(a);
         }
-        if (acc && (!m_enabled.isEmpty() || !m_disabled.isEmpty())) {
+        if (!m_enabled.isEmpty() || !m_disabled.isEmpty()) {
             acc->setNeverPurchasedFlag(neverPurchased);
             if (newUser) acc->setNewUserFlag(*newUser);
         }
@@ -113,19 +94,20 @@ QCoro::Task<> AccessListController::loadAccesses(std::optional<QString> token) {
         std::stable_sort(m_disabled.begin(), m_disabled.end(), less);
         m_loading = false;
         emit changed();
-    } catch (...) {
+    } catch (const std::exception &) {
         failure = std::current_exception();
     }
     if (failure && self) {
         m_loading = false;
-        co_await handleAccessListError(failure);
+        VESK_AWAIT(handleAccessListError(failure));
     }
 }
 
 QCoro::Task<> AccessListController::handleAccessListError(std::exception_ptr error) {
     QPointer<AccessListController> self(this);
-    const QString message = errorMessageOf(error).value_or(navTranslate(QStringLiteral("unexpected_error")));
-    if (co_await endSessionOnError(account(), message)) co_return;
+    const QString message = errorMessageOf(error).value_or(m_l10n.translate(QStringLiteral("unexpected_error")));
+    VESK_AWAIT_AS(const bool ended, m_account.endSessionOnError(message));
+    if (ended) co_return;
     if (self) emit changed();
 }
 

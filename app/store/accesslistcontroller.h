@@ -13,6 +13,9 @@
 namespace vesk {
 
 class AccountController;
+class ApiClient;
+class AppContext;
+class LocalisationController;
 
 // The shared state holder of the signed-in user's orders, enabled and
 // disabled, newest payment first.
@@ -22,7 +25,9 @@ class AccessListController : public QObject {
     Q_PROPERTY(QVariantList enabled READ enabledMaps NOTIFY changed)
     Q_PROPERTY(QVariantList disabled READ disabledMaps NOTIFY changed)
 public:
-    explicit AccessListController(QObject *parent = nullptr) : QObject(parent) {}
+    AccessListController(ApiClient &api, AccountController &account, const AppContext &context,
+                         const LocalisationController &l10n, QObject *parent = nullptr)
+        : QObject(parent), m_api(api), m_account(account), m_context(context), m_l10n(l10n) {}
 
     bool loading() const { return m_loading; }
     QVariantMap response() const { return m_response; }
@@ -38,28 +43,22 @@ public:
     void resetAccesses();
     QCoro::Task<> handleAccessListError(std::exception_ptr error);
 
-    // The account holder the flags go to; by default the sibling holder.
-    void setAccount(AccountController *account) { m_account = account; }
-
 Q_SIGNALS:
     void changed();
 
 private:
-    AccountController *account() const;
-
+    ApiClient &m_api;
+    AccountController &m_account;
+    const AppContext &m_context;
+    const LocalisationController &m_l10n;
     QVariantMap m_response;
     QList<Access> m_enabled;
     QList<Access> m_disabled;
     bool m_loading = false;
     quint64 m_generation = 0;
-    AccountController *m_account = nullptr;
 };
 
 // GET of the user's orders; throws ApiError or MessageError.
-QCoro::Task<QVariantMap> fetchAccesses(QString token);
-
-// Shared by the plan and order holders: the session-end path of their errors.
-// Returns true when the error was taken as the end of the session (handled).
-QCoro::Task<bool> endSessionOnError(AccountController *account, const QString &message);
+QCoro::Task<QVariantMap> fetchAccesses(ApiClient &api, QString token);
 
 } // namespace vesk

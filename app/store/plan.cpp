@@ -1,7 +1,6 @@
 #include "app/store/plan.h"
 
 #include "app/foundation/user.h"
-#include "app/backend/backendenvironment.h"
 #include "app/store/recordreading.h"
 
 #include <QJsonDocument>
@@ -25,7 +24,7 @@ QString planName(const QString &rawName, const QString &lang) {
     }
 }
 
-QString Plan::name() const { return planName(rawName, backendEnvironment().language()); }
+QString Plan::name(const QString &lang) const { return planName(rawName, lang); }
 
 Plan parsePlan(const QVariantMap &entry, bool storeProducts, const QString &channel) {
     Plan p;

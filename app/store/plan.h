@@ -43,8 +43,8 @@ struct Plan {
     QStringList storeProductIds; // in the order of the desc list, no repeats
     std::optional<StoreProductInfo> storeProduct;
 
-    // The name in the current language.
-    QString name() const;
+    // The name in a language.
+    QString name(const QString &lang) const;
     QString toString() const;
 };
 

@@ -4,10 +4,9 @@
 #include "app/account/accounterrors.h"
 #include "app/backend/apiclient.h"
 #include "app/backend/apierror.h"
-#include "app/backend/backendenvironment.h"
-#include "app/shell/navdeps.h"
-#include "app/foundation/serviceregistry.h"
-#include "app/store/accesslistcontroller.h"
+#include "app/foundation/appcontext.h"
+#include "app/foundation/awaitnamed.h"
+#include "app/foundation/localisationcontroller.h"
 
 #include <QPointer>
 
@@ -15,23 +14,16 @@
 
 namespace vesk {
 
-QCoro::Task<QVariantMap> fetchPrices(QString method, QString token) {
-    auto api = ServiceRegistry::instance().get<ApiClient>();
-    if (!api) throw MessageError();
+QCoro::Task<QVariantMap> fetchPrices(ApiClient &api, QString method, QString token) {
     GetOptions get;
     get.rawBody = true;
-    const QVariantMap reply = co_await api->sendGetRequest(QStringLiteral("/light/dispatch/v2?cmd=price&method=") + method +
-                                                               QStringLiteral("&token=") + queryValue(token),
-                                                           get);
+    const QString path =
+        QStringLiteral("/light/dispatch/v2?cmd=price&method=") + method + QStringLiteral("&token=") + queryValue(token);
+    VESK_AWAIT_AS(const QVariantMap reply, api.sendGetRequest(path, get));
     if (reply.contains(QStringLiteral("error"))) throw ApiError(reply.value(QStringLiteral("error")));
     if (reply.value(QStringLiteral("status")).toString() != QLatin1String("ok"))
         throw MessageError(jsonTextForm(reply.value(QStringLiteral("reason"))));
     co_return reply;
-}
-
-AccountController *PlansController::account() const {
-    if (m_account) return m_account;
-    return parent() ? parent()->findChild<AccountController *>() : nullptr;
 }
 
 void PlansController::resetPlans() {
@@ -40,17 +32,14 @@ void PlansController::resetPlans() {
     m_regular.clear();
     m_vip.clear();
     m_point.clear();
-    if (auto api = ServiceRegistry::instance().get<ApiClient>()) {
-        for (const char *suffix : {"", "buy", "point"})
-            api->markFetched(QStringLiteral("plans"), FetchMarkOptions{true, std::nullopt, QLatin1String(suffix)});
-    }
+    for (const char *suffix : {"", "buy", "point"})
+        m_api.markFetched(QStringLiteral("plans"), FetchMarkOptions{true, std::nullopt, QLatin1String(suffix)});
 }
 
 QCoro::Task<> PlansController::loadPlans(QString method, QString token, LoadPlansOptions options) {
     QPointer<PlansController> self(this);
-    auto api = ServiceRegistry::instance().get<ApiClient>();
-    if (!api) co_return;
-    const QString lang = backendEnvironment().language();
+    ApiClient *api = &m_api;
+    const QString lang = m_context.lang();
     if (!method.isEmpty() && method != QLatin1String("buy") && method != QLatin1String("point")) method = QStringLiteral("buy");
     const QString key = QStringLiteral("plans") + method;
     FetchRefreshOptions fresh;
@@ -64,10 +53,9 @@ QCoro::Task<> PlansController::loadPlans(QString method, QString token, LoadPlan
     const quint64 generation = m_generation;
     std::exception_ptr failure;
     try {
-        const QVariantMap reply = co_await fetchPrices(method, token);
+        VESK_AWAIT_AS(const QVariantMap reply, fetchPrices(*api, method, token));
         if (!self) co_return;
-        AccountController *acc = account();
-        const QString currentToken = acc && acc->current() ? acc->current()->token : QString();
+        const QString currentToken = m_account.current() ? m_account.current()->token : QString();
         // An answer for a session that is gone, or for lists reset since,
         // must not fill them.
         if (generation != m_generation || (!token.isEmpty() && token != currentToken)) {
@@ -85,8 +73,8 @@ QCoro::Task<> PlansController::loadPlans(QString method, QString token, LoadPlan
             m_regular.clear();
         }
         if (method.isEmpty() || method == QLatin1String("point")) m_point.clear();
-        const bool storeProducts = NavDeps::instance().appStoreMode();
-        const QString channel = NavDeps::instance().channel();
+        const bool storeProducts = m_context.appStoreMode();
+        const QString channel = AppContext::channel();
         for (const QVariant &v : reply.value(QStringLiteral("prices")).toList()) {
             auto plan = std::make_shared<Plan>(parsePlan(v.toMap(), storeProducts, channel));
             if (plan->method == QLatin1String("point")) m_point << plan;
@@ -102,20 +90,20 @@ QCoro::Task<> PlansController::loadPlans(QString method, QString token, LoadPlan
         if (options.onLoaded) options.onLoaded(m_point + m_regular + m_vip);
         m_loading = false;
         api->freshness().setInFlight(key, false);
-        if (backendEnvironment().language() == lang) {
+        if (m_context.lang() == lang) {
             emit changed();
         } else {
             LoadPlansOptions again = options;
             again.maxAge.reset();
-            co_await loadPlans(method, token, again);
+            VESK_AWAIT(loadPlans(method, token, again));
         }
-    } catch (...) {
+    } catch (const std::exception &) {
         failure = std::current_exception();
     }
     if (failure && self) {
         m_loading = false;
         api->freshness().setInFlight(key, false);
-        co_await handlePlansError(failure, options.onError, false);
+        VESK_AWAIT(handlePlansError(failure, options.onError, false));
     }
 }
 
@@ -124,10 +112,11 @@ QCoro::Task<> PlansController::handlePlansError(std::exception_ptr error, std::f
     QPointer<PlansController> self(this);
     std::optional<QString> message = errorMessageOf(error);
     if (!message) {
-        message = navTranslate(QStringLiteral("unexpected_error"));
+        message = m_l10n.translate(QStringLiteral("unexpected_error"));
         error = std::make_exception_ptr(MessageError(message));
     }
-    if (co_await endSessionOnError(account(), *message)) co_return;
+    VESK_AWAIT_AS(const bool ended, m_account.endSessionOnError(*message));
+    if (ended) co_return;
     if (onError) onError(error);
     if (self && notify) emit changed();
 }

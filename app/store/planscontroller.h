@@ -16,6 +16,9 @@
 namespace vesk {
 
 class AccountController;
+class ApiClient;
+class AppContext;
+class LocalisationController;
 
 struct LoadPlansOptions {
     bool showIAP = false;
@@ -33,7 +36,9 @@ class PlansController : public QObject {
 public:
     using PlanList = QList<std::shared_ptr<Plan>>;
 
-    explicit PlansController(QObject *parent = nullptr) : QObject(parent) {}
+    PlansController(ApiClient &api, AccountController &account, AppContext &context, const LocalisationController &l10n,
+                    QObject *parent = nullptr)
+        : QObject(parent), m_api(api), m_account(account), m_context(context), m_l10n(l10n) {}
 
     bool loading() const { return m_loading; }
     bool checkoutBusy() const { return m_checkoutBusy; }
@@ -49,14 +54,14 @@ public:
     void resetPlans();
     QCoro::Task<> handlePlansError(std::exception_ptr error, std::function<void(std::exception_ptr)> onError, bool notify = true);
 
-    void setAccount(AccountController *account) { m_account = account; }
-
 Q_SIGNALS:
     void changed();
 
 private:
-    AccountController *account() const;
-
+    ApiClient &m_api;
+    AccountController &m_account;
+    AppContext &m_context;
+    const LocalisationController &m_l10n;
     QVariantMap m_response;
     PlanList m_regular;
     PlanList m_vip;
@@ -65,10 +70,9 @@ private:
     bool m_loading = false;
     bool m_checkoutBusy = false;
     quint64 m_generation = 0;
-    AccountController *m_account = nullptr;
 };
 
 // GET of the price list; throws ApiError or MessageError.
-QCoro::Task<QVariantMap> fetchPrices(QString method, QString token);
+QCoro::Task<QVariantMap> fetchPrices(ApiClient &api, QString method, QString token);
 
 } // namespace vesk

@@ -2,11 +2,11 @@
 
 #include "platform/corelibrarypath.h"
 
-#include "app/tunnel/tunnelservice.h"
-#include "app/foundation/detach.h"
+#include "app/foundation/appcontext.h"
+#include "app/foundation/awaitnamed.h"
 #include "app/foundation/logsink.h"
 #include "app/foundation/preferences.h"
-#include "app/foundation/serviceregistry.h"
+#include "app/tunnel/tunnelservice.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -50,21 +50,19 @@ std::optional<QString> bindTunnelCore(TunnelService &service, const QString &pat
     return std::nullopt;
 }
 
-QCoro::Task<> loadTunnelCore(TunnelService &service) {
+QCoro::Task<> loadTunnelCore(TunnelService &service, const Preferences &prefs, TaskScope &tasks) {
     if (service.coreLibraryPresent()) {
         const QString path = service.coreLibraryFilePath();
         if (const std::optional<QString> error = bindTunnelCore(service, path))
             logMessage(QStringLiteral("[native] init error ") + path + QStringLiteral(" -> ") + *error);
     }
 
-    bool agreed = false;
-    if (auto prefs = ServiceRegistry::instance().get<Preferences>())
-        agreed = prefs->boolValue(QStringLiteral("privacyPolicyAgreed")).value_or(false);
+    const bool agreed = prefs.boolValue(QStringLiteral("privacyPolicyAgreed")).value_or(false);
     if (agreed || service.coreLibraryPresent()) co_await service.requestHelperAccess();
 
     co_await initTunnel(service);
 
-    detach([](QPointer<TunnelService> guard) -> QCoro::Task<> {
+    tasks.start([](QPointer<TunnelService> guard) -> QCoro::Task<> {
         if (guard) co_await loadSecurityProperties(*guard);
     }(QPointer<TunnelService>(&service)));
 
@@ -80,12 +78,12 @@ void callTunnelInit(TunnelService::TunnelInitFn init, const StringArgs &args) {
 } // namespace
 
 QCoro::Task<> initTunnel(TunnelService &service) {
-    const TunnelIdentity id = service.environment().identity ? service.environment().identity() : TunnelIdentity{};
-    const StringArgs args{{QStringLiteral("app"), id.app.toLower()},
-                          {QStringLiteral("device_name"), id.deviceName.toLower()},
-                          {QStringLiteral("device_brand"), id.deviceBrand.toLower()},
-                          {QStringLiteral("device_model"), id.deviceModel.toLower()},
-                          {QStringLiteral("device_os_version"), id.osVersion.toLower()}};
+    AppContext &id = service.context();
+    const StringArgs args{{QStringLiteral("app"), id.app().toLower()},
+                          {QStringLiteral("device_name"), id.deviceName().toLower()},
+                          {QStringLiteral("device_brand"), id.deviceBrand().toLower()},
+                          {QStringLiteral("device_model"), id.deviceModel().toLower()},
+                          {QStringLiteral("device_os_version"), id.osVersion().toLower()}};
     co_await service.invokeTunnelChannel(QStringLiteral("init"), args);
 
     if (!service.coreLibraryPresent()) co_return;

@@ -6,6 +6,8 @@
 
 namespace vesk {
 
+class Preferences;
+class TaskScope;
 class TunnelService;
 
 // coreLibraryPath() (platform/corelibrarypath.h): every question "is the core
@@ -24,7 +26,7 @@ std::optional<QString> bindTunnelCore(TunnelService &service, const QString &pat
 
 // Start-up: bind, "access", "init" (and TunnelInit), then the two properties
 // in the background, then the service's ready signal.
-QCoro::Task<> loadTunnelCore(TunnelService &service);
+QCoro::Task<> loadTunnelCore(TunnelService &service, const Preferences &prefs, TaskScope &tasks);
 QCoro::Task<> initTunnel(TunnelService &service);
 QCoro::Task<std::optional<QString>> getTunnelProperty(TunnelService &service, QString identifier);
 // Fills securityVersion and sign where they are still empty.

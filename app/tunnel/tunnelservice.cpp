@@ -1,10 +1,13 @@
 #include "app/tunnel/tunnelservice.h"
 
-#include "app/tunnel/hostresolve.h"
 #include "app/foundation/analyticsservice.h"
-#include "app/foundation/detach.h"
+#include "app/foundation/appcontext.h"
+#include "app/foundation/awaitnamed.h"
+#include "app/foundation/configvalues.h"
+#include "app/foundation/currentuser.h"
+#include "app/foundation/logsink.h"
 #include "app/foundation/preferences.h"
-#include "app/foundation/serviceregistry.h"
+#include "app/tunnel/hostresolve.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
@@ -20,8 +23,6 @@ const QString kGlobalModePref = QStringLiteral("globalMode");
 const QString kDnsModePref = QStringLiteral("dnsMode");
 constexpr int kStatusPollRounds = 30;
 
-MethodChannel *tunnelChannel() { return MethodChannel::named(QString::fromLatin1(kTunnelChannelName)); }
-
 // The failure of a "get_status" call, which its caller handles itself.
 class TunnelStatusError : public std::runtime_error {
 public:
@@ -35,34 +36,27 @@ std::optional<QVariant> answerValue(const MethodResult &result) {
 }
 } // namespace
 
-TunnelService::TunnelService(TunnelEnvironment environment, QObject *parent)
-    : QObject(parent), m_env(std::move(environment)) {}
+TunnelService::TunnelService(Preferences &prefs, AnalyticsService &analytics, AppContext &context, const CurrentUser &user,
+                             const ConfigValues &config, MethodChannel &channel, const ErrorReporter &errors,
+                             TunnelOptions options, QObject *parent)
+    : QObject(parent), m_prefs(prefs), m_analytics(analytics), m_context(context), m_user(user), m_config(config),
+      m_channel(channel), m_options(std::move(options)), m_tasks(errors) {}
+
+void TunnelService::setSelectedNode(std::optional<ServerNode> node) {
+    m_selectionKnown = true;
+    m_selection = std::move(node);
+}
 
 // --- dependencies -------------------------------------------------------
 
-std::shared_ptr<Preferences> TunnelService::prefs() {
-    if (!m_prefs) m_prefs = ServiceRegistry::instance().get<Preferences>();
-    return m_prefs;
-}
-
-std::shared_ptr<AnalyticsService> TunnelService::analytics() {
-    if (!m_analytics) m_analytics = ServiceRegistry::instance().get<AnalyticsService>();
-    return m_analytics;
-}
-
-bool TunnelService::analyticsHolds(const QString &key) {
-    auto a = analytics();
-    return a && a->hasDefaultParameter(key);
-}
+bool TunnelService::analyticsHolds(const QString &key) { return m_analytics.hasDefaultParameter(key); }
 
 void TunnelService::setAnalyticsDefault(const QString &key, const QVariant &value) {
-    if (auto a = analytics()) a->setDefaultEventParameters({{key, value}});
+    m_analytics.setDefaultEventParameters({{key, value}});
 }
 
 QString TunnelService::remoteConfig(const QString &key, const QString &fallback) const {
-    if (!m_env.remoteConfigValue) return fallback;
-    const std::optional<QString> v = m_env.remoteConfigValue(key);
-    return v ? *v : fallback;
+    return m_config.value(key).value_or(fallback);
 }
 
 // --- state --------------------------------------------------------------
@@ -70,10 +64,8 @@ QString TunnelService::remoteConfig(const QString &key, const QString &fallback)
 void TunnelService::loadModes() {
     if (m_modesLoaded) return;
     m_modesLoaded = true;
-    if (auto p = prefs()) {
-        m_globalModePref = p->boolValue(kGlobalModePref);
-        m_dnsModePref = p->stringValue(kDnsModePref);
-    }
+    m_globalModePref = m_prefs.boolValue(kGlobalModePref);
+    m_dnsModePref = m_prefs.stringValue(kDnsModePref);
     m_globalMode = m_globalModePref.value_or(true);
     m_dnsMode = m_dnsModePref.value_or(QStringLiteral("hide"));
 }
@@ -106,7 +98,7 @@ void TunnelService::setGlobalMode(bool value) {
     if (coreLibraryPresent() && !value) value = true;
     if (value == currentGlobalMode() && analyticsHolds(QStringLiteral("global_mode"))) return;
     m_globalMode = value;
-    if (auto p = prefs()) p->setValue(kGlobalModePref, value);
+    m_prefs.setValue(kGlobalModePref, value);
     setAnalyticsDefault(QStringLiteral("global_mode"), value);
     emit stateChanged();
 }
@@ -121,14 +113,14 @@ void TunnelService::markConnected() {
 
 bool TunnelService::coreLibraryPresent() {
     if (!m_corePresent) {
-        m_corePresent = m_env.coreLibraryPath.isEmpty() ? !coreLibraryMissing()
-                                                        : QFileInfo::exists(m_env.coreLibraryPath);
+        m_corePresent = m_options.coreLibraryPath.isEmpty() ? !coreLibraryMissing()
+                                                            : QFileInfo::exists(m_options.coreLibraryPath);
     }
     return *m_corePresent;
 }
 
 QString TunnelService::coreLibraryFilePath() const {
-    return m_env.coreLibraryPath.isEmpty() ? tunnelCoreLibraryPath() : m_env.coreLibraryPath;
+    return m_options.coreLibraryPath.isEmpty() ? tunnelCoreLibraryPath() : m_options.coreLibraryPath;
 }
 
 bool TunnelService::bindTunnelInit(TunnelInitFn fn) {
@@ -156,12 +148,12 @@ QCoro::Task<> TunnelService::waitReady() {
 // --- channel ------------------------------------------------------------
 
 QCoro::Task<MethodResult> TunnelService::callChannel(QString method, StringArgs args) {
-    MethodResult result = co_await tunnelChannel()->invoke(method, args);
+    VESK_AWAIT_AS(MethodResult result, m_channel.invoke(method, args));
     if (result.isError() && method != QLatin1String("get_status")) {
         // The echo names the method and the runner's error, never the arguments.
         QString text = result.code;
         if (!result.message.isEmpty()) text += QStringLiteral(": ") + result.message;
-        detach(printToRunner(method + QStringLiteral(": ") + text));
+        m_tasks.start(printToRunner(method + QStringLiteral(": ") + text));
     }
     co_return result;
 }
@@ -178,8 +170,9 @@ QCoro::Task<> TunnelService::printToRunner(QString message) {
     StringArgs args;
     args.insert(QStringLiteral("message"), message);
     try {
-        co_await tunnelChannel()->invoke(QStringLiteral("print"), args);
-    } catch (...) {
+        VESK_AWAIT(m_channel.invoke(QStringLiteral("print"), args));
+    } catch (const std::exception &e) {
+        logMessage(QStringLiteral("Echo to the runner failed: ") + QString::fromUtf8(e.what()));
     }
 }
 
@@ -192,8 +185,8 @@ QCoro::Task<> TunnelService::refreshTunnelState(bool notify, std::optional<bool>
             const std::optional<QVariant> answer = co_await invokeTunnelChannel(QStringLiteral("get_status"));
             if (answer && answer->typeId() != QMetaType::Bool) failed = true;
             else setTunneled(answer ? answer->toBool() : false);
-        } catch (...) {
-            failed = true;
+        } catch (const std::exception &) {
+            failed = true; // no status from the runner: the expected state stands
         }
         if (failed && expected) setTunneled(*expected);
     } else if (expected) {
@@ -227,7 +220,7 @@ QCoro::Task<bool> TunnelService::startTunnel(bool restart) {
 
     co_await refreshTunnelState(false, true);
     for (int round = 0; !m_tunneled && round < kStatusPollRounds; ++round) {
-        co_await QCoro::sleepFor(m_env.pollInterval);
+        co_await QCoro::sleepFor(m_options.pollInterval);
         co_await refreshTunnelState(false, true);
     }
     if (m_tunneled) {
@@ -245,7 +238,7 @@ QCoro::Task<> TunnelService::stopTunnel() {
     co_await invokeTunnelChannel(QStringLiteral("off"));
     co_await refreshTunnelState(false, false);
     for (int round = 0; m_tunneled && round < kStatusPollRounds; ++round) {
-        co_await QCoro::sleepFor(m_env.pollInterval);
+        co_await QCoro::sleepFor(m_options.pollInterval);
         co_await refreshTunnelState(false, false);
     }
     emit stateChanged();
@@ -264,16 +257,13 @@ QCoro::Task<> TunnelService::sendSplitRules() {
 }
 
 QCoro::Task<> TunnelService::sendCredentials() {
-    if (m_env.currentUser) {
-        const std::optional<TunnelUser> user = m_env.currentUser();
-        const TunnelIdentity id = m_env.identity ? m_env.identity() : TunnelIdentity{};
-        QString uid;
-        if (user) uid = !user->name.isEmpty() ? user->name : user->uid;
-        m_lastTokenArgs = StringArgs{{QStringLiteral("app"), id.app},
-                                     {QStringLiteral("token"), user ? user->token : QString()},
+    {
+        const QString uid = !m_user.name().isEmpty() ? m_user.name() : m_user.uid();
+        m_lastTokenArgs = StringArgs{{QStringLiteral("app"), m_context.app()},
+                                     {QStringLiteral("token"), m_user.token()},
                                      {QStringLiteral("uid"), uid},
-                                     {QStringLiteral("device"), id.device},
-                                     {QStringLiteral("version"), id.version}};
+                                     {QStringLiteral("device"), m_context.device()},
+                                     {QStringLiteral("version"), m_context.version().value_or(QString())}};
     }
     co_await invokeTunnelChannel(QStringLiteral("set_token"), m_lastTokenArgs);
 }
@@ -294,7 +284,7 @@ QCoro::Task<> TunnelService::sendServerEndpoint(std::optional<ServerNode> node) 
     // restarted before it has stopped.
     if (wasTunneled) co_await stopTunnel();
 
-    if (m_env.selectedNode) m_lastHiveArgs = hiveArgs(m_env.selectedNode());
+    if (m_selectionKnown) m_lastHiveArgs = hiveArgs(m_selection);
 
     if (node) {
         StringArgs given = hiveArgs(node);
@@ -319,15 +309,7 @@ QCoro::Task<std::optional<QString>> TunnelService::getTunnelVersion() {
 QCoro::Task<> TunnelService::changeRoutingMode(bool value) {
     setGlobalMode(value);
     co_await sendForceRouting();
-    if (auto a = analytics()) a->logEvent(QStringLiteral("global_mode_change"), {{QStringLiteral("value"), value}});
+    m_analytics.logEvent(QStringLiteral("global_mode_change"), {{QStringLiteral("value"), value}});
 }
-
-// --- entry points -------------------------------------------------------
-
-QCoro::Task<> refreshTunnelState(TunnelService &service, bool expected, bool confirm) {
-    co_await service.refreshTunnelState(false, expected, confirm);
-}
-
-QCoro::Task<> stopTunnel(TunnelService &service) { co_await service.stopTunnel(); }
 
 } // namespace vesk

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/foundation/taskscope.h"
 #include "app/tunnel/servernode.h"
 #include "app/tunnel/tunnelcore.h"
 #include "app/tunnel/tunnelenvironment.h"
@@ -16,6 +17,9 @@
 namespace vesk {
 
 class AnalyticsService;
+class AppContext;
+class ConfigValues;
+class CurrentUser;
 class Preferences;
 
 inline constexpr const char *kTunnelChannelName = "com.trevanta.app/vpn";
@@ -33,9 +37,14 @@ public:
     using TunnelInitFn = void (*)(const char *, const char *, const char *, const char *, const char *);
     using TunnelPropertyFn = const char *(*)(const char *);
 
-    explicit TunnelService(TunnelEnvironment environment = defaultTunnelEnvironment(), QObject *parent = nullptr);
+    TunnelService(Preferences &prefs, AnalyticsService &analytics, AppContext &context, const CurrentUser &user,
+                  const ConfigValues &config, MethodChannel &channel, const ErrorReporter &errors,
+                  TunnelOptions options = {}, QObject *parent = nullptr);
 
-    TunnelEnvironment &environment() { return m_env; }
+    AppContext &context() const { return m_context; }
+    const TunnelOptions &options() const { return m_options; }
+    // The node the selection holds now; "set_hive" sends it (none: no selection).
+    void setSelectedNode(std::optional<ServerNode> node);
 
     // --- state
     bool tunneled() const { return m_tunneled; }
@@ -79,7 +88,7 @@ public:
     // platform error is echoed to the runner; only "get_status" throws its
     // failure on.
     QCoro::Task<std::optional<QVariant>> invokeTunnelChannel(QString method, StringArgs args = {});
-    static QCoro::Task<> printToRunner(QString message);
+    QCoro::Task<> printToRunner(QString message);
     QCoro::Task<> requestHelperAccess();
     QCoro::Task<> refreshTunnelState(bool notify = false, std::optional<bool> expected = std::nullopt, bool confirm = false);
     // True when the tunnel ended up connected. A start the runner refused
@@ -98,17 +107,22 @@ Q_SIGNALS:
     void readyCompleted();
 
 private:
-    std::shared_ptr<Preferences> prefs();
-    std::shared_ptr<AnalyticsService> analytics();
     bool analyticsHolds(const QString &key);
     void setAnalyticsDefault(const QString &key, const QVariant &value);
     void loadModes();
     QString remoteConfig(const QString &key, const QString &fallback) const;
     QCoro::Task<MethodResult> callChannel(QString method, StringArgs args);
 
-    TunnelEnvironment m_env;
-    std::shared_ptr<Preferences> m_prefs;
-    std::shared_ptr<AnalyticsService> m_analytics;
+    Preferences &m_prefs;
+    AnalyticsService &m_analytics;
+    AppContext &m_context;
+    const CurrentUser &m_user;
+    const ConfigValues &m_config;
+    MethodChannel &m_channel;
+    TunnelOptions m_options;
+    TaskScope m_tasks;
+    bool m_selectionKnown = false;
+    std::optional<ServerNode> m_selection;
     QString m_securityVersion;
     QString m_sign;
     bool m_ready = false;
@@ -128,9 +142,5 @@ private:
     TunnelInitFn m_tunnelInitFn = nullptr;
     TunnelPropertyFn m_tunnelPropertyFn = nullptr;
 };
-
-// Entry points of the start-up sequence and the tray menu.
-QCoro::Task<> refreshTunnelState(TunnelService &service, bool expected, bool confirm);
-QCoro::Task<> stopTunnel(TunnelService &service);
 
 } // namespace vesk

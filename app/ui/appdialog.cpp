@@ -1,6 +1,5 @@
 #include "app/ui/appdialog.h"
 
-#include "app/shell/navdeps.h"
 
 namespace vesk {
 
@@ -15,11 +14,5 @@ QStringList AppDialog::messageList() const {
 bool AppDialog::hasDoNotShowAgainRow() const {
     return doNotShowAgainValue.has_value() && doNotShowAgainLabel.has_value() && bool(onDoNotShowAgainChanged);
 }
-
-QString AppDialog::dismissLabel() const { return dismissText ? *dismissText : navTranslate(QStringLiteral("popup_dismiss")); }
-
-QString ConfirmDialog::confirmText() const { return confirmLabel ? *confirmLabel : navTranslate(QStringLiteral("confirm")); }
-
-QString ConfirmDialog::cancelText() const { return cancelLabel ? *cancelLabel : navTranslate(QStringLiteral("cancel")); }
 
 } // namespace vesk

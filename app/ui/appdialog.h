@@ -62,7 +62,6 @@ struct AppDialog {
     bool hasDoNotShowAgainRow() const;
     // A progress indicator as icon turns the background transparent.
     bool transparentBackground() const { return icon.kind == DialogIcon::Kind::Progress; }
-    QString dismissLabel() const;
 };
 
 // The two-button dialog of the shared views.
@@ -77,9 +76,6 @@ struct ConfirmDialog {
     bool showCancel = true;
     bool barrierDismissible = true;
     bool escapeCloses = true;
-
-    QString confirmText() const;
-    QString cancelText() const;
 };
 
 } // namespace vesk

@@ -4,19 +4,21 @@
 
 namespace vesk {
 
+class LocalisationController;
+
 inline constexpr QRgb kErrorRed = 0xFFF44336;
 inline constexpr int kGlyphCheck = 0xE159;
 inline const QString kErrorPicture = QStringLiteral("assets/images/icons/error.png");
 
 // Shows the spinner dialog nothing inside can close; close it through the
 // returned handle when the work is done.
-DialogHandle showLoadingDialog();
+DialogHandle showLoadingDialog(DialogService &dialogs);
 
-AppDialog buildOperationSucceededDialog(const QString &operation);
-AppDialog buildOperationFailedDialog(const QString &operation);
-AppDialog buildRepairSuccessDialog();
-AppDialog buildRepairNetworkDialog();
-AppDialog buildNoticeListDialog(const QString &homeNotice, const QString &shopNotice);
-AppDialog DeviceLoggedOutDialog();
+AppDialog buildOperationSucceededDialog(const LocalisationController &l10n, const QString &operation);
+AppDialog buildOperationFailedDialog(const LocalisationController &l10n, const QString &operation);
+AppDialog buildRepairSuccessDialog(const LocalisationController &l10n);
+AppDialog buildRepairNetworkDialog(const LocalisationController &l10n);
+AppDialog buildNoticeListDialog(const LocalisationController &l10n, const QString &homeNotice, const QString &shopNotice);
+AppDialog DeviceLoggedOutDialog(const LocalisationController &l10n);
 
 } // namespace vesk

@@ -1,6 +1,7 @@
 #include "app/ui/dialogservice.h"
 
-#include "app/shell/navdeps.h"
+#include "app/foundation/localisationcontroller.h"
+#include "app/ui/noticehtml.h"
 #include "app/ui/theme.h"
 
 #include <QMetaObject>
@@ -50,10 +51,8 @@ QCoro::Task<QVariant> DialogHandle::result() const {
     co_return co_await service->waitFor(m_id);
 }
 
-DialogService &DialogService::instance() {
-    static DialogService *service = new DialogService();
-    return *service;
-}
+DialogService::DialogService(const LocalisationController &l10n, const ConfigValues &config, QObject *parent)
+    : QObject(parent), m_l10n(l10n), m_config(config) {}
 
 int DialogService::add(Entry entry) {
     const int id = ++m_next;
@@ -74,7 +73,7 @@ DialogHandle DialogService::open(const AppDialog &d) {
     const bool transparent = d.transparentBackground();
     QVariantList messages;
     for (const QString &m : d.messageList())
-        messages << QVariantMap{{QStringLiteral("text"), m}, {QStringLiteral("html"), NavDeps::instance().isHtml(m)}};
+        messages << QVariantMap{{QStringLiteral("text"), m}, {QStringLiteral("html"), isHtml(m_config, m)}};
     e.view = {{QStringLiteral("title"), d.title.value_or(QString())},
               {QStringLiteral("titleColor"), d.titleColor.value_or(QColor::fromRgba(Theme::kBrand))},
               {QStringLiteral("icon"), iconMap(d.icon)},
@@ -90,7 +89,7 @@ DialogHandle DialogService::open(const AppDialog &d) {
               {QStringLiteral("hasDoNotShowAgain"), d.hasDoNotShowAgainRow() && !d.contentSource},
               {QStringLiteral("doNotShowAgainLabel"), d.doNotShowAgainLabel.value_or(QString())},
               {QStringLiteral("doNotShowAgain"), d.doNotShowAgainValue.value_or(false)}};
-    if (!d.hideDismissButton && !d.contentSource) e.buttons << DialogButton{d.dismissLabel(), true};
+    if (!d.hideDismissButton && !d.contentSource) e.buttons << DialogButton{d.dismissText.value_or(m_l10n.translate(QStringLiteral("popup_dismiss"))), true};
     if (d.extraButton && !d.contentSource) e.buttons << *d.extraButton;
     e.closeIcon = d.showCloseIcon;
     e.barrierDismissible = d.barrierDismissible;
@@ -110,8 +109,8 @@ DialogHandle DialogService::open(const ConfirmDialog &d) {
               {QStringLiteral("contentSource"), d.contentSource.value_or(QString())},
               {QStringLiteral("contentProperties"), d.contentProperties},
               {QStringLiteral("confirmColor"), d.confirmColor.value_or(QColor(Qt::black))}};
-    e.buttons << DialogButton{d.confirmText(), true};
-    if (d.showCancel) e.buttons << DialogButton{d.cancelText(), QVariant()};
+    e.buttons << DialogButton{d.confirmLabel.value_or(m_l10n.translate(QStringLiteral("confirm"))), true};
+    if (d.showCancel) e.buttons << DialogButton{d.cancelLabel.value_or(m_l10n.translate(QStringLiteral("cancel"))), QVariant()};
     e.barrierDismissible = d.barrierDismissible;
     e.escapeCloses = d.escapeCloses;
     return DialogHandle(this, add(std::move(e)));

@@ -12,7 +12,9 @@
 
 namespace vesk {
 
+class ConfigValues;
 class DialogService;
+class LocalisationController;
 
 // One open dialog. Closing through the handle closes exactly that dialog,
 // whatever else is open on top of it.
@@ -37,7 +39,9 @@ class DialogService : public QObject {
     Q_OBJECT
     Q_PROPERTY(QVariantList dialogs READ dialogs NOTIFY dialogsChanged)
 public:
-    static DialogService &instance();
+    // Buttons without a text of their own get the translated defaults; a
+    // message is HTML when the configured pattern says so.
+    DialogService(const LocalisationController &l10n, const ConfigValues &config, QObject *parent = nullptr);
 
     DialogHandle open(const AppDialog &dialog);
     DialogHandle open(const ConfirmDialog &dialog);
@@ -68,7 +72,6 @@ Q_SIGNALS:
     void closed(int id, const QVariant &result);
 
 private:
-    using QObject::QObject;
     struct Entry {
         QString kind;
         QVariantMap view;
@@ -81,6 +84,8 @@ private:
     };
     int add(Entry entry);
 
+    const LocalisationController &m_l10n;
+    const ConfigValues &m_config;
     QHash<int, Entry> m_open;
     QList<int> m_order;
     QHash<int, QVariant> m_results; // results of closed dialogs

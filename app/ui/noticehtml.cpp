@@ -1,10 +1,8 @@
 #include "app/ui/noticehtml.h"
 
-#include "app/account/validators.h"
-#include "app/backend/remoteconfig.h"
+#include "app/foundation/configvalues.h"
+#include "app/foundation/ecmapattern.h"
 #include "app/ui/urlopener.h"
-#include "app/foundation/detach.h"
-#include "app/shell/navdeps.h"
 #include "app/ui/theme.h"
 
 #include <QColor>
@@ -93,15 +91,11 @@ QString sanitise(QString html) {
     return out;
 }
 
-void registerNoticeType() {
-    qmlRegisterSingletonInstance<NoticeHtml>("Vesk.Content", 1, 0, "Notices", new NoticeHtml(qApp));
-}
-
 } // namespace
 
-bool isHtml(const QString &text) {
+bool isHtml(const ConfigValues &config, const QString &text) {
     if (text.isEmpty()) return false;
-    const QString pattern = RemoteConfig::instance().value(QStringLiteral("html_check_regex")).value_or(kHtmlCheck);
+    const QString pattern = config.value(QStringLiteral("html_check_regex")).value_or(kHtmlCheck);
     if (pattern.isEmpty()) return false;
     return ecmaSearch(pattern, text).value_or(false);
 }
@@ -127,10 +121,7 @@ void NoticeHtml::openLink(const QString &url) const {
     // addresses of the configuration, and only http(s) leaves the application.
     OpenUrlOptions options;
     options.origin = UrlOrigin::Config;
-    detach([](QString url, OpenUrlOptions options) -> QCoro::Task<> { co_await launchAndLog(url, options); }(url, options));
+    m_urls.startLaunchAndLog(url, options);
 }
 
 } // namespace vesk
-
-static void vesk_registerNoticeType() { vesk::registerNoticeType(); }
-Q_COREAPP_STARTUP_FUNCTION(vesk_registerNoticeType)

@@ -5,9 +5,12 @@
 
 namespace vesk {
 
+class ConfigValues;
+class UrlOpener;
+
 // Whether a text is HTML: the configured "html_check_regex" (a closing tag
 // by default) finds a match. An empty text or pattern means plain text.
-bool isHtml(const QString &text);
+bool isHtml(const ConfigValues &config, const QString &text);
 
 // The notice style sheet, each selector's entry replaced whole by an override.
 QString noticeStyleSheet(const QVariantMap &overrides = {});
@@ -21,13 +24,18 @@ QString renderNoticeHtml(const QString &html, const QVariantMap &overrides = {})
 class NoticeHtml : public QObject {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    NoticeHtml(const ConfigValues &config, UrlOpener &urls, QObject *parent = nullptr)
+        : QObject(parent), m_config(config), m_urls(urls) {}
     Q_INVOKABLE QString render(const QString &html, const QVariantMap &overrides = {}) const {
         return renderNoticeHtml(html, overrides);
     }
-    Q_INVOKABLE bool isHtml(const QString &text) const { return vesk::isHtml(text); }
+    Q_INVOKABLE bool isHtml(const QString &text) const { return vesk::isHtml(m_config, text); }
     // A tapped link: opened with the default analytics event.
     Q_INVOKABLE void openLink(const QString &url) const;
+
+private:
+    const ConfigValues &m_config;
+    UrlOpener &m_urls;
 };
 
 } // namespace vesk

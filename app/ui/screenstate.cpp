@@ -1,6 +1,6 @@
 #include "app/ui/screenstate.h"
 
-#include "app/shell/navdeps.h"
+#include "app/foundation/configvalues.h"
 #include "app/foundation/versionrules.h"
 
 #include <QQmlEngine>
@@ -9,26 +9,26 @@
 
 namespace vesk {
 
-double readConfigNumber(const QString &key, const QString &fallbackText) {
+double readConfigNumber(const ConfigValues &config, const QString &key, const QString &fallbackText) {
     bool ok = false;
     const double fallback = fallbackText.toDouble();
-    double value = navConfigValue(key).value_or(fallbackText).toDouble(&ok);
+    double value = config.value(key).value_or(fallbackText).toDouble(&ok);
     if (!ok) value = fallback;
     return value < 0 ? 0 : value;
 }
 
-qint64 readConfigWholeNumber(const QString &key, const QString &fallbackText) {
+qint64 readConfigWholeNumber(const ConfigValues &config, const QString &key, const QString &fallbackText) {
     bool ok = false;
-    const qint64 value = navConfigValue(key).value_or(fallbackText).toLongLong(&ok, 10);
+    const qint64 value = config.value(key).value_or(fallbackText).toLongLong(&ok, 10);
     return ok ? value : fallbackText.toLongLong(nullptr, 10);
 }
 
-bool readConfigSwitch(const QString &key, const QString &fallbackText) {
-    return isTruthy(navConfigValue(key).value_or(fallbackText));
+bool readConfigSwitch(const ConfigValues &config, const QString &key, const QString &fallbackText) {
+    return isTruthy(config.value(key).value_or(fallbackText));
 }
 
-QStringList readConfigCountryList(const QString &key, const QStringList &fallback) {
-    const auto value = navConfigValue(key);
+QStringList readConfigCountryList(const ConfigValues &config, const QString &key, const QStringList &fallback) {
+    const auto value = config.value(key);
     if (!value) return fallback;
     return value->toUpper().split(QLatin1Char('|'));
 }

@@ -5,16 +5,18 @@
 
 namespace vesk {
 
+class ConfigValues;
+
 // Values screens read from the remote configuration when their state is
 // created; a refresh while the screen is open does not change them.
 // A floating-point value; the default when absent or unreadable; never negative.
-double readConfigNumber(const QString &key, const QString &fallbackText);
+double readConfigNumber(const ConfigValues &config, const QString &key, const QString &fallbackText);
 // A whole number; the default when absent or unreadable.
-qint64 readConfigWholeNumber(const QString &key, const QString &fallbackText);
+qint64 readConfigWholeNumber(const ConfigValues &config, const QString &key, const QString &fallbackText);
 // isTruthy of the value, or of the default when absent.
-bool readConfigSwitch(const QString &key, const QString &fallbackText);
+bool readConfigSwitch(const ConfigValues &config, const QString &key, const QString &fallbackText);
 // Upper-cased and split at "|", parts not trimmed.
-QStringList readConfigCountryList(const QString &key, const QStringList &fallback);
+QStringList readConfigCountryList(const ConfigValues &config, const QString &key, const QStringList &fallback);
 
 // The scroll state behind HintScrollView: both flags start true, so no hint
 // shows before the first scroll or size notification.

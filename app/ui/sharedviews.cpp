@@ -1,6 +1,8 @@
 #include "app/ui/sharedviews.h"
 
-#include "app/shell/navdeps.h"
+#include "app/foundation/appcontext.h"
+#include "app/foundation/localisationcontroller.h"
+#include "app/ui/frameactions.h"
 #include "app/ui/screenstate.h"
 
 #include <QFile>
@@ -8,29 +10,12 @@
 
 namespace vesk {
 
-SharedViews *SharedViews::instance() {
-    static SharedViews *views = new SharedViews();
-    return views;
-}
+QVariantList SharedViews::pageFrameActions() const { return m_frame.pageFrameActions(); }
 
-QVariantList SharedViews::pageFrameActions() const {
-    auto &deps = NavDeps::instance();
-    QVariantList out;
-    if (!deps.hostChosen() && !deps.apiHost().isEmpty())
-        out << QVariantMap{{QStringLiteral("kind"), QStringLiteral("recheck")}, {QStringLiteral("codePoint"), kGlyphRecheck}};
-    if (!deps.apiHostInList())
-        out << QVariantMap{{QStringLiteral("kind"), QStringLiteral("serviceReset")},
-                           {QStringLiteral("codePoint"), kGlyphServiceReset}};
-    return out;
-}
-
-void SharedViews::runFrameAction(const QString &kind) {
-    if (kind == QLatin1String("recheck")) NavDeps::instance().recheckHosts(false);
-    else if (kind == QLatin1String("serviceReset")) NavDeps::instance().recheckHosts(true);
-}
+void SharedViews::runFrameAction(const QString &kind) { m_frame.runFrameAction(kind); }
 
 QString SharedViews::brandIconSource() const {
-    const QString path = navFillTemplate(QStringLiteral("assets/images/alias/{{source}}/icon.png"));
+    const QString path = m_context.fillTemplate(QStringLiteral("assets/images/alias/{{source}}/icon.png"));
     // Identity values are ours, but a path still must not leave the bundle.
     if (path.contains(QLatin1String("..")) || path.contains(QLatin1String("{{"))) return {};
     if (!QFile::exists(QStringLiteral(":/") + path)) return {};
@@ -68,7 +53,7 @@ QString SharedViews::glyph(int codePoint) const {
     return QString::fromUcs4(&cp, 1);
 }
 
-QString SharedViews::translate(const QString &key) const { return navTranslate(key); }
+QString SharedViews::translate(const QString &key) const { return m_l10n.translate(key); }
 
 double SharedViews::loadingButtonWidth(double t) const { return vesk::loadingButtonWidth(t); }
 bool SharedViews::loadingButtonShowsLabel(double t) const { return vesk::loadingButtonShowsLabel(t); }

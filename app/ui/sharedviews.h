@@ -5,12 +5,17 @@
 
 namespace vesk {
 
+class AppContext;
+class FrameActions;
+class LocalisationController;
+
 // What the shared QML views ask of C++: the page frame's repair buttons,
 // the brand icon path and the loading button's geometry.
 class SharedViews : public QObject {
     Q_OBJECT
 public:
-    static SharedViews *instance();
+    SharedViews(const LocalisationController &l10n, AppContext &context, FrameActions &frame, QObject *parent = nullptr)
+        : QObject(parent), m_l10n(l10n), m_context(context), m_frame(frame) {}
     static constexpr int kGlyphRecheck = 0xE5B5;
     static constexpr int kGlyphServiceReset = 0xE51B;
 
@@ -27,7 +32,9 @@ public:
     Q_INVOKABLE QString translate(const QString &key) const;
 
 private:
-    using QObject::QObject;
+    const LocalisationController &m_l10n;
+    AppContext &m_context;
+    FrameActions &m_frame;
 };
 
 } // namespace vesk

@@ -1,8 +1,8 @@
 #include "app/ui/urlopener.h"
 
-#include "app/shell/approuter.h"
-#include "app/shell/navdeps.h"
-#include "app/shell/openroute.h"
+#include "app/foundation/analyticsservice.h"
+#include "app/foundation/appcontext.h"
+#include "app/foundation/awaitnamed.h"
 #include "platform/urllauncher.h"
 
 #include <QUrl>
@@ -10,11 +10,6 @@
 namespace vesk {
 
 namespace {
-QString prepared(const QString &url, bool raw, UrlOrigin origin) {
-    if (raw || origin == UrlOrigin::Outside) return url;
-    return navFillTemplate(url);
-}
-
 // The address as a URI the desktop may be asked about, or an invalid URL.
 QUrl permittedUri(const QString &text, UrlOrigin origin) {
     if (text.isEmpty()) return {};
@@ -37,52 +32,56 @@ QString urlForAnalytics(const QString &text) {
     return out;
 }
 
-QCoro::Task<bool> canOpenUrl(const QString &urlIn, bool raw, UrlOrigin origin) {
-    try {
-        const QUrl url = permittedUri(prepared(urlIn, raw, origin), origin);
-        if (!url.isValid() || url.isEmpty()) co_return false;
-        co_return co_await UrlLauncher::instance().canLaunch(url);
-    } catch (...) {
-        co_return false;
-    }
+UrlOpener::UrlOpener(UrlLauncher &launcher, AnalyticsService &analytics, AppContext &context, Navigator &navigator,
+                     const ErrorReporter &errors)
+    : m_launcher(launcher), m_analytics(analytics), m_context(context), m_navigator(navigator), m_tasks(errors) {}
+
+QString UrlOpener::prepared(const QString &url, bool raw, UrlOrigin origin) {
+    if (raw || origin == UrlOrigin::Outside) return url;
+    return m_context.fillTemplate(url);
 }
 
-QCoro::Task<bool> launchAndLog(const QString &urlIn, const OpenUrlOptions &options) {
-    try {
-        const QString text = prepared(urlIn, options.raw, options.origin);
-        const QUrl url = permittedUri(text, options.origin);
-        if (!url.isValid() || url.isEmpty()) co_return false;
-        const QString event = options.type.value_or(QStringLiteral("launch_url"));
-        if (!event.isEmpty()) {
-            QVariantMap params{{QStringLiteral("url"), urlForAnalytics(text)}};
-            for (auto it = options.params.cbegin(); it != options.params.cend(); ++it) params.insert(it.key(), it.value());
-            NavDeps::instance().logEvent(event, params);
-        }
-        co_return co_await UrlLauncher::instance().launch(url);
-    } catch (...) {
-        co_return false;
-    }
+QCoro::Task<bool> UrlOpener::canOpenUrl(QString urlIn, bool raw, UrlOrigin origin) {
+    const QUrl url = permittedUri(prepared(urlIn, raw, origin), origin);
+    if (!url.isValid() || url.isEmpty()) co_return false;
+    VESK_AWAIT_AS(const bool can, m_launcher.canLaunch(url));
+    co_return can;
 }
 
-QCoro::Task<> openUrl(const QString &urlIn, OpenUrlOptions options) {
-    try {
-        const QString text = prepared(urlIn, options.raw, options.origin);
-        if (co_await canOpenUrl(text, true, options.origin)) {
-            OpenUrlOptions launch = options;
-            launch.raw = true;
-            co_await launchAndLog(text, launch);
-            co_return;
-        }
-        if (text.isEmpty()) co_return;
-        QString route = text;
-        if (route.startsWith(QLatin1Char('#'))) route.remove(0, 1);
-        AppRouter *router = options.context ? options.context : AppRouter::root();
-        OpenRouteOptions ro;
-        ro.fallbackToLink = false;
-        ro.origin = options.origin;
-        co_await openRoute(route, router, ro);
-    } catch (...) {
+QCoro::Task<bool> UrlOpener::launchAndLog(QString urlIn, OpenUrlOptions options) {
+    const QString text = prepared(urlIn, options.raw, options.origin);
+    const QUrl url = permittedUri(text, options.origin);
+    if (!url.isValid() || url.isEmpty()) co_return false;
+    const QString event = options.type.value_or(QStringLiteral("launch_url"));
+    if (!event.isEmpty()) {
+        QVariantMap params{{QStringLiteral("url"), urlForAnalytics(text)}};
+        for (auto it = options.params.cbegin(); it != options.params.cend(); ++it) params.insert(it.key(), it.value());
+        m_analytics.logEvent(event, params);
     }
+    VESK_AWAIT_AS(const bool launched, m_launcher.launch(url));
+    co_return launched;
 }
+
+QCoro::Task<> UrlOpener::openUrl(QString urlIn, OpenUrlOptions options) {
+    const QString text = prepared(urlIn, options.raw, options.origin);
+    VESK_AWAIT_AS(const bool external, canOpenUrl(text, true, options.origin));
+    if (external) {
+        OpenUrlOptions launch = options;
+        launch.raw = true;
+        VESK_AWAIT(launchAndLog(text, launch));
+        co_return;
+    }
+    if (text.isEmpty()) co_return;
+    QString route = text;
+    if (route.startsWith(QLatin1Char('#'))) route.remove(0, 1);
+    OpenRouteOptions ro;
+    ro.fallbackToLink = false;
+    ro.origin = options.origin;
+    VESK_AWAIT(m_navigator.openRoute(route, ro));
+}
+
+void UrlOpener::startLaunchAndLog(QString url, OpenUrlOptions options) { m_tasks.start(launchAndLog(url, options)); }
+
+void UrlOpener::startOpenUrl(QString url, OpenUrlOptions options) { m_tasks.start(openUrl(url, options)); }
 
 } // namespace vesk

@@ -1,4 +1,7 @@
 #pragma once
+#include "app/foundation/taskscope.h"
+#include "app/ui/navigator.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QVariantMap>
@@ -7,28 +10,43 @@
 
 namespace vesk {
 
-class AppRouter;
-
-// Where an address came from. Only addresses of the application and of the
-// backend's configuration get identity values filled in; addresses from
-// outside (links, notification payloads, clipboard) are opened externally
-// only when they are http(s).
-enum class UrlOrigin { App, Config, Outside };
+class AnalyticsService;
+class AppContext;
+class UrlLauncher;
 
 struct OpenUrlOptions {
     bool raw = false;
-    AppRouter *context = nullptr; // else the root router
     QVariantMap params;
     std::optional<QString> type; // analytics event, "launch_url" when absent
     UrlOrigin origin = UrlOrigin::App;
 };
 
-QCoro::Task<bool> canOpenUrl(const QString &url, bool raw = false, UrlOrigin origin = UrlOrigin::App);
-QCoro::Task<bool> launchAndLog(const QString &url, const OpenUrlOptions &options = {});
-QCoro::Task<> openUrl(const QString &url, OpenUrlOptions options = {});
-
 // The "url" analytics value: scheme, "://", host, a port other than 443,
 // 80 or 0, and the path; never the query or fragment.
 QString urlForAnalytics(const QString &url);
+
+// Opens addresses: externally through the desktop when it can, else as a
+// route of the application.
+class UrlOpener {
+public:
+    UrlOpener(UrlLauncher &launcher, AnalyticsService &analytics, AppContext &context, Navigator &navigator,
+              const ErrorReporter &errors);
+
+    QCoro::Task<bool> canOpenUrl(QString url, bool raw = false, UrlOrigin origin = UrlOrigin::App);
+    QCoro::Task<bool> launchAndLog(QString url, OpenUrlOptions options = {});
+    QCoro::Task<> openUrl(QString url, OpenUrlOptions options = {});
+    // launchAndLog without waiting (taps on links).
+    void startLaunchAndLog(QString url, OpenUrlOptions options = {});
+    void startOpenUrl(QString url, OpenUrlOptions options = {});
+
+private:
+    QString prepared(const QString &url, bool raw, UrlOrigin origin);
+
+    UrlLauncher &m_launcher;
+    AnalyticsService &m_analytics;
+    AppContext &m_context;
+    Navigator &m_navigator;
+    TaskScope m_tasks;
+};
 
 } // namespace vesk

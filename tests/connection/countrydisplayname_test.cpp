@@ -4,7 +4,7 @@
 #include "app/foundation/localisationcontroller.h"
 #include "app/foundation/preferences.h"
 #include "app/foundation/serviceregistry.h"
-#include "platform/fakecountrylist.h"
+#include "fakes/fakecountrylist.h"
 #include "support/asynctest.h"
 #include "support/sharedpreferences.h"
 

@@ -3,7 +3,7 @@
 #include "app/foundation/analyticsservice.h"
 #include "app/foundation/preferences.h"
 #include "app/foundation/serviceregistry.h"
-#include "platform/memoryanalyticssink.h"
+#include "fakes/memoryanalyticssink.h"
 #include "support/asynctest.h"
 #include "support/fakechannelhandler.h"
 

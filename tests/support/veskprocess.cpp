@@ -1,5 +1,6 @@
 #include "support/veskprocess.h"
 
+#include "app/foundation/deploymentsettings.h"
 #include "app/foundation/securevaluestore.h"
 #include "platform/filesecurestorage.h"
 #include "support/asynctest.h"
@@ -26,7 +27,7 @@ bool VeskProcess::writePreferences(const QHash<QString, QString> &preferences) c
 
 void VeskProcess::storeSecure(const QString &key, const QString &plain) const {
     FileSecureStorage storage(QStringLiteral("vesk_app_config_service"), path(QStringLiteral("data/vesk/vesk/secure")));
-    runTask(storage.write(key, encryptSecureText(plain)));
+    runTask(storage.write(key, encryptSecureTextWithKey(plain, DeploymentSettings::load(DeploymentSettings::defaultPath()).appKey())));
 }
 
 void VeskProcess::storeUser(const User &user) const { storeSecure(QStringLiteral("user"), userToJson(user)); }

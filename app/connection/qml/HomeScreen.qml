@@ -16,8 +16,9 @@ PageFrame {
     readonly property color ringColour: home.lastGlobalMode ? mainColour : ruleColour
     readonly property int rev: localisation.revision
 
-    HomeState { id: home }
-    Component.onDestruction: home.mounted = false
+    // The state the route built for this page.
+    readonly property var home: routePage ? routePage.state : null
+    Component.onDestruction: if (home) home.mounted = false
 
     Component {
         id: headerButtons
@@ -216,6 +217,7 @@ PageFrame {
             Item { width: 1; height: 30 }
 
             NodeSelectionPanel {
+                panelState: page.home ? page.home.selectionPanel : null
                 anchors.horizontalCenter: parent.horizontalCenter
             }
 

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Vesk.Home 1.0
 
 // The regions of the node list, one tab per service tier; a press on a
 // region starts its test, which selects a node.
@@ -12,10 +11,8 @@ PageFrame {
     actions: listState.countryButtonVisible ? [countryButton] : []
     readonly property int rev: localisation.revision
 
-    NodeListState {
-        id: listState
-        args: routePage ? routePage.args : ({})
-    }
+    // The state the route built for this page, with its arguments.
+    readonly property var listState: routePage ? routePage.state : null
 
     Component {
         id: countryButton

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Vesk.Home 1.0
 
 // Shows the selected region with its flag, name and tier, a spinner while
 // a region test or the first pick runs, and leads to the node list.
@@ -9,7 +8,8 @@ Column {
     spacing: 0
     readonly property int rev: localisation.revision
 
-    NodeSelectionPanelState { id: panelState }
+    // The panel state of the home screen that shows this panel.
+    property var panelState: null
 
     Row {
         objectName: "nodePanelAdmin"

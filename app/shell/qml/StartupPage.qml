@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Vesk.Startup 1.0
 
 // The first screen of every launch: the brand logo, six steps of progress
 // and, when start-up stops, what went wrong with a way to retry or quit.
@@ -9,7 +8,8 @@ PageFrame {
     objectName: "startupPage"
     titleView: Component { Item {} }
 
-    StartupPageState { id: startup }
+    // The state the route built for this page.
+    readonly property var startup: routePage ? routePage.state : null
 
     Column {
         id: column

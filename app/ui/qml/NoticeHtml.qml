@@ -1,5 +1,4 @@
 import QtQuick
-import Vesk.Content 1.0
 
 // A notice text rendered as HTML with the notice style sheet; links open
 // through the application's URL opener.
@@ -10,6 +9,6 @@ Text {
     objectName: "noticeHtml"
     textFormat: Text.RichText
     wrapMode: Text.Wrap
-    text: Notices.render(html, styleOverrides)
-    onLinkActivated: (link) => Notices.openLink(link)
+    text: notices.render(html, styleOverrides)
+    onLinkActivated: (link) => notices.openLink(link)
 }

@@ -1,0 +1,35 @@
+#pragma once
+#include "app/ui/routeparams.h"
+
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace vesk {
+
+class ScreenRoutes;
+
+struct PhoneRouteArgs {
+    std::optional<QString> phoneNumber;
+    std::optional<QString> dialCode;
+    std::optional<QString> countryCode;
+    QVariantMap toMap() const;
+    bool operator==(const PhoneRouteArgs &) const = default;
+};
+
+// Country of a dial code ("+" included) in the phone input's country list.
+std::optional<QString> lookupDialCode(const QString &dialCode);
+
+std::optional<PhoneRouteArgs> makePhoneRouteArgs(const std::optional<QString> &phone, const std::optional<QString> &isoCode,
+                                                 const std::optional<QString> &dialCode);
+
+// The arguments of the account pages ("login", "code", "register", "unbind").
+QVariantMap loginRouteArguments(const RouteParams &p);
+QVariantMap codeRouteArguments(const RouteParams &p, const QString &route);
+QVariantMap unbindRouteArguments(const RouteParams &p);
+
+// The account pages; their views come with the account screens.
+void registerAccountRoutes(ScreenRoutes &routes);
+
+} // namespace vesk

@@ -1,0 +1,148 @@
+#include "app/shell/automationcommands.h"
+
+#ifdef VESK_AUTOMATION
+#include "app/connection/homestate.h"
+#include "app/shell/automation.h"
+#include "app/shell/compositionroot.h"
+#include "app/foundation/awaitnamed.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <stdexcept>
+#endif
+
+namespace vesk {
+
+#ifdef VESK_AUTOMATION
+namespace {
+
+// The state of the topmost page of a route, if that page is on the stack.
+template <class State> State *pageState(const AppRouter &router, const QString &route) {
+    const QList<RoutePage *> pages = router.pages();
+    for (auto it = pages.crbegin(); it != pages.crend(); ++it) {
+        const QString name = (*it)->name().isEmpty() ? QStringLiteral("home") : (*it)->name();
+        if (name == route) return qobject_cast<State *>((*it)->state());
+    }
+    return nullptr;
+}
+
+void registerNavigation(Automation &a, CompositionRoot &root) {
+    a.registerCommand("route", [&root](const QJsonObject &) -> QCoro::Task<QJsonValue> {
+        AppRouter &router = root.router;
+        QJsonArray stack;
+        for (RoutePage *p : router.pages()) stack.append(p->notFound() ? QStringLiteral("notFound") : p->name());
+        const RoutePage *top = router.pages().isEmpty() ? nullptr : router.pages().last();
+        co_return QJsonObject{{"name", router.currentName()},
+                              {"location", router.currentLocation()},
+                              {"path", router.currentPath()},
+                              {"notFound", top && top->notFound()},
+                              {"args", top ? QJsonObject::fromVariantMap(top->args()) : QJsonObject()},
+                              {"stack", stack},
+                              {"initialised", root.initialised.isCompleted()}};
+    });
+    a.registerCommand("go", [&root](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
+        root.router.go(req.value("location").toString());
+        co_return QJsonObject{{"name", root.router.currentName()}, {"location", root.router.currentLocation()}};
+    });
+    a.registerCommand("finishStart", [&root](const QJsonObject &) -> QCoro::Task<QJsonValue> {
+        root.start.release();
+        co_return true;
+    });
+}
+
+void registerDialogs(Automation &a, CompositionRoot &root) {
+    a.registerCommand("dialogs", [&root](const QJsonObject &) -> QCoro::Task<QJsonValue> {
+        QJsonArray out;
+        for (const QVariant &v : root.dialogs.dialogs()) {
+            const QVariantMap d = v.toMap();
+            QJsonArray messages, buttons;
+            for (const QVariant &m : d.value("messages").toList()) messages.append(m.toMap().value("text").toString());
+            for (const QVariant &b : d.value("buttons").toList()) buttons.append(b.toMap().value("text").toString());
+            if (d.value("closeIcon").toBool()) buttons.append(QStringLiteral("close"));
+            out.append(QJsonObject{{"id", d.value("id").toInt()},
+                                   {"kind", d.value("kind").toString()},
+                                   {"title", d.value("title").toString()},
+                                   {"icon", d.value("icon").toMap().value("kind").toString()},
+                                   {"iconSource", d.value("icon").toMap().value("source").toString()},
+                                   {"messages", messages},
+                                   {"buttons", buttons}});
+        }
+        co_return out;
+    });
+    a.registerCommand("answer", [&root](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
+        if (root.dialogs.openIds().isEmpty()) throw std::runtime_error("no dialog is open");
+        if (!root.dialogs.answer(req.value("button").toString())) throw std::runtime_error("the topmost dialog has no such button");
+        co_return true;
+    });
+    // A tap outside (or escape) on the topmost dialog, as the user would try it.
+    a.registerCommand("dismissDialog", [&root](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
+        const QList<int> ids = root.dialogs.openIds();
+        if (ids.isEmpty()) throw std::runtime_error("no dialog is open");
+        root.dialogs.dismissRequested(ids.last(), req.value("escape").toBool());
+        co_return root.dialogs.isOpen(ids.last());
+    });
+}
+
+void registerScreens(Automation &a, CompositionRoot &root) {
+    a.registerCommand("startup", [&root](const QJsonObject &) -> QCoro::Task<QJsonValue> {
+        StartupPageState *s = pageState<StartupPageState>(root.router, QStringLiteral("init"));
+        if (!s) co_return QJsonObject{{"present", false}};
+        co_return QJsonObject{{"present", true},
+                              {"progressStep", s->progressStep()},
+                              {"percent", s->percent()},
+                              {"errorText", s->errorText()},
+                              {"failed", s->failed()}};
+    });
+    a.registerCommand("account", [&root](const QJsonObject &) -> QCoro::Task<QJsonValue> {
+        AccountController &acc = root.account;
+        co_return QJsonObject{{"present", true}, {"signedIn", acc.isSignedIn()}, {"userType", acc.userType()},
+                              {"hasUser", acc.current().has_value()}, {"dataLeft", acc.formatDataLeft()}};
+    });
+    a.registerCommand("home", [&root](const QJsonObject &) -> QCoro::Task<QJsonValue> {
+        HomeState *h = pageState<HomeState>(root.router, QStringLiteral("home"));
+        if (!h) co_return QJsonObject{{"present", false}};
+        co_return QJsonObject{{"present", true},
+                              {"statusKey", h->statusKey()},
+                              {"requestBusy", h->requestBusy()},
+                              {"cancelRequested", h->cancelRequested()},
+                              {"dashCount", h->dashCount()},
+                              {"spinning", h->spinning()},
+                              {"ringOpacity", h->ringOpacity()},
+                              {"appBarButtons", QJsonValue::fromVariant(h->appBarButtons())}};
+    });
+    a.registerCommand("tunnel", [&root](const QJsonObject &) -> QCoro::Task<QJsonValue> {
+        co_return QJsonObject{{"present", true},
+                              {"tunneled", root.tunnel.tunneled()},
+                              {"connectionState", double(root.tunnel.connectionState())}};
+    });
+    a.registerCommand("nodeSelection", [&root](const QJsonObject &) -> QCoro::Task<QJsonValue> {
+        NodeController &nodes = root.nodes;
+        if (!nodes.selection()) co_return QJsonObject{{"present", false}, {"regions", QJsonValue::fromVariant(nodes.regions())}};
+        const NodeChoice &c = *nodes.selection();
+        co_return QJsonObject{{"present", true},
+                              {"type", c.type},
+                              {"region", c.region},
+                              {"node", c.selected ? c.selected->id.value_or(QString()) : QString()},
+                              {"regions", QJsonValue::fromVariant(nodes.regions())}};
+    });
+    a.registerCommand("trayIcon", [&root](const QJsonObject &) -> QCoro::Task<QJsonValue> { co_return root.tray.iconPath(); });
+    // The headless background fetch, which no desktop service starts.
+    a.registerCommand("backgroundFetch", [&root](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
+        VESK_AWAIT(root.background.backgroundFetchHeadlessTask(BackgroundTask{req.value("taskId").toString(), false}));
+        co_return true;
+    });
+}
+
+} // namespace
+
+void registerAutomationCommands(CompositionRoot &root) {
+    registerNavigation(root.automation, root);
+    registerDialogs(root.automation, root);
+    registerScreens(root.automation, root);
+}
+#else
+void registerAutomationCommands(CompositionRoot &) {}
+#endif
+
+} // namespace vesk

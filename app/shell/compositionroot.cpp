@@ -1,0 +1,295 @@
+#include "app/shell/compositionroot.h"
+
+#include "app/account/accountroutes.h"
+#include "app/connection/connectionroutes.h"
+#include "app/connection/connectring.h"
+#include "app/connection/topsitesmenu.h"
+#include "app/content/contentroutes.h"
+#include "app/foundation/apitext.h"
+#include "app/foundation/appdisplayname.h"
+#include "app/foundation/awaitnamed.h"
+#include "app/foundation/logsink.h"
+#include "app/shell/automationcommands.h"
+#include "app/shell/devhooks.h"
+#include "app/store/storeroutes.h"
+#include "app/ui/screenstate.h"
+#include "platform/methodchannel.h"
+#include "platform/urllauncher.h"
+
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickView>
+#include <QtQml>
+
+namespace vesk {
+
+namespace {
+Instant nowInstant() { return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()); }
+
+PlatformLayers checked(PlatformLayers platform) {
+    platform.requireComplete();
+    return platform;
+}
+} // namespace
+
+// Members name later members only to keep a reference; none is used before
+// the constructor body runs.
+CompositionRoot::CompositionRoot(DeploymentSettings deployment, PlatformLayers platform, QObject *parent)
+    : QObject(parent), settings(std::move(deployment)), platformLayers(checked(std::move(platform))),
+      prefs(platformLayers.preferencesFile), analytics(platformLayers.analyticsSink, analyticsPlatformOptions(settings)),
+      errors(&analytics), secure(settings.appKey(), platformLayers.secureStorage),
+      context(prefs, PackageInfo::ofThisBuild(), platformLayers.deviceInfo, user), l10n(prefs, analytics, context, errors),
+      brand(context, errors), hosts(analytics, prefs, secure),
+      api(context, hosts, config, prefs, l10n, analytics, settings.signTable()),
+      config(api, hosts, context, secure, prefs, analytics, errors), dialogs(l10n, config),
+      tunnel(prefs, analytics, context, user, config, *platformLayers.vpnChannel, errors), country(prefs, api, l10n),
+      discovery(DiscoveryDeps{hosts, api, secure, prefs, config, country, tunnel, user, l10n, errors},
+                DiscoverySettings::fromDeployment(settings)),
+      translations(api, l10n, errors),
+      account(AccountDeps{api, hosts, config, prefs, secure, analytics, context, user, tunnel, dialogs, navigator, l10n, errors}),
+      router(screens, initialised, [this] { return account.isSignedIn(); }, analytics),
+      urls(*platformLayers.urlLauncher, analytics, context, navigator, errors), plans(api, account, context, l10n),
+      orders(api, account, context, l10n), menus(MenusDeps{config, context, account, urls, errors}), notifications(prefs),
+      countryDetection(api, tunnel, country, l10n, CountryServices::fromDeployment(settings)),
+      regionTestUi(dialogs, navigator, l10n, errors),
+      nodes(NodeControllerDeps{api, hosts, secure, analytics, brand, country, countryDetection, errors}, nodeEnvironment()),
+      repair(NetworkRepairDeps{tunnel, hosts, discovery, dialogs, navigator, analytics, l10n, errors}),
+      navigator(RouteOpenerDeps{router, urls, dialogs, l10n, config, analytics, account, repair, errors}),
+      reload(translations, account, nodes, orders, hosts, prefs, errors),
+      recheck(HostRecheckDeps{hosts, discovery, api, config, context, secure, prefs, tunnel, dialogs, navigator, l10n, reload,
+                              repair, errors}),
+      homeNotice(prefs), sharedViews(l10n, context, recheck), notices(config, urls),
+      tray(window, context, l10n, tunnel, nodes, errors), shell(tray),
+      links(*platformLayers.links, router, navigator, initialised, menus, context, errors), start(links, errors),
+      background(BackgroundDeps{[this]() -> QCoro::Task<> { VESK_AWAIT(servicesSetUp.wait()); }, prefs, analytics, hosts,
+                                config, recheck, errors}),
+#ifdef VESK_AUTOMATION
+      automation(window, tray, *platformLayers.links, errors),
+#endif
+      m_tasks(errors) {
+    connectFeatures();
+    registerRoutes();
+    registerAutomationCommands(*this);
+}
+
+CompositionRoot::~CompositionRoot() = default;
+
+NodeControllerEnvironment CompositionRoot::nodeEnvironment() {
+    NodeControllerEnvironment env;
+    env.account = [this]() -> std::optional<NodeAccount> {
+        NodeAccount a;
+        if (account.current()) {
+            a.token = account.current()->token;
+            a.userType = account.current()->type;
+        }
+        a.isAdmin = account.isAdmin();
+        a.audienceType = account.userType();
+        return a;
+    };
+    env.language = [this] { return l10n.language(); };
+    env.tunnelUp = [this] { return tunnel.tunneled(); };
+    env.stopTunnel = [this]() -> QCoro::Task<> { VESK_AWAIT(tunnel.stopTunnel()); };
+    env.startTunnel = [this](bool restart) -> QCoro::Task<bool> {
+        VESK_AWAIT_AS(const bool up, tunnel.startTunnel(restart));
+        co_return up;
+    };
+    env.sendServerEndpoint = [this](NodePtr node) -> QCoro::Task<> {
+        VESK_AWAIT(tunnel.sendServerEndpoint(node ? std::optional<ServerNode>(*node) : std::nullopt));
+    };
+    env.refreshUserStatus = [this](const QString &nodeText) {
+        StatusPollOptions options;
+        options.withUsage = true;
+        if (!nodeText.isEmpty()) options.node = nodeText;
+        m_tasks.start(account.refreshUserStatus(std::move(options)));
+    };
+    env.ui = std::shared_ptr<RegionTestUi>(&regionTestUi, [](RegionTestUi *) {});
+    env.probeSsl = nodeProbeSslConfiguration(settings);
+    return env;
+}
+
+HomeEnvironment CompositionRoot::homeEnvironment() {
+    HomeEnvironment env;
+    env.tunnel = &tunnel;
+    env.l10n = &l10n;
+    env.errors = &errors;
+    env.account = [this] {
+        HomeAccountView view;
+        view.signedIn = account.isSignedIn();
+        view.hasUser = account.current().has_value();
+        view.planSecondsLeft = std::chrono::duration_cast<std::chrono::seconds>(account.planTimeLeft()).count();
+        view.dataLeft = account.formatDataLeft();
+        if (account.current()) view.userType = account.current()->type;
+        return view;
+    };
+    env.refreshUserStatus = [this](std::optional<QString> node) -> QCoro::Task<> {
+        StatusPollOptions options;
+        options.withUsage = true;
+        options.node = std::move(node);
+        VESK_AWAIT(account.refreshUserStatus(options));
+    };
+    env.refreshUserStatusAtMost = [this](std::chrono::seconds minInterval) -> QCoro::Task<> {
+        StatusPollOptions options;
+        options.minInterval = minInterval;
+        VESK_AWAIT(account.refreshUserStatus(options));
+    };
+    env.selection = [this]() -> std::optional<HomeSelectionView> {
+        if (!nodes.selection()) return std::nullopt;
+        const NodeChoice &choice = *nodes.selection();
+        HomeSelectionView view{choice.type, choice.region, bool(choice.selected), {}, {}};
+        if (choice.selected) {
+            view.nodeName = choice.selected->name;
+            view.nodeType = choice.selected->type;
+        }
+        return view;
+    };
+    env.clearNodeSelection = [this] { m_tasks.start(nodes.clearNodeSelection()); };
+    env.hostChosen = [this] { return hosts.hostChosen(); };
+    env.recheckHostsSilently = [this]() -> QCoro::Task<> {
+        RecheckOptions options;
+        options.silent = true;
+        VESK_AWAIT(recheck.recheckHosts(options));
+    };
+    env.logEvent = [this](const QString &event, const QVariantMap &params) { analytics.logEvent(event, params); };
+    env.showDialog = [this](AppDialog dialog) -> QCoro::Task<QVariant> {
+        VESK_AWAIT_AS(const QVariant result, dialogs.show(dialog));
+        co_return result;
+    };
+    env.openRoute = [this](const QString &route, const QVariantMap &query) {
+        OpenRouteOptions options;
+        if (!query.isEmpty()) options.query = query;
+        navigator.startOpenRoute(route, options);
+    };
+    env.showAdOverlay = [this](const QString &region) { ads.showAdOverlay(region); };
+    // The guest offer and the account prompts come with the account screens.
+    env.offerGuestMode = [](bool) { logMessage(QStringLiteral("Guest offer is not available yet")); };
+    env.showAccountRequiredPrompt = [] { logMessage(QStringLiteral("Account prompt is not available yet")); };
+    env.showGuestStatusPrompt = [] { logMessage(QStringLiteral("Guest status prompt is not available yet")); };
+    env.menuOffersTopSites = [this] {
+        QVariantList menu;
+        for (const MenuGroup &group : menus.mainMenuGroups()) {
+            QVariantList items;
+            for (const MenuItem &item : group) items << item;
+            menu << QVariant(items);
+        }
+        return menuOffersTopSites(menu);
+    };
+    env.showSitesOnConnect = [this] { return prefs.boolValue(QStringLiteral("showSitesOnConnect")); };
+    // The recommended-sites sheet comes with the content screens.
+    env.openTopSitesOnConnect = [] { logMessage(QStringLiteral("Recommended sites are not available yet")); };
+    env.writeLaunchTime = [this] { prefs.setValue(QStringLiteral("appLaunchTime"), formatUtcDateTime(nowInstant())); };
+    env.refreshRemoteConfigAtMost60s = [this]() -> QCoro::Task<> {
+        RefreshConfigOptions options;
+        options.maxAge = std::chrono::seconds(60);
+        VESK_AWAIT(config.refresh(options));
+    };
+    env.startPeriodicHostCheck = [this] { discovery.startPeriodicHostCheck(); };
+    env.startHostRetryTimer = [this](QTimer &timer) { discovery.startHostRetryTimer(timer); };
+    env.watchHolders = [this](QObject *receiver, std::function<void()> onChange) {
+        QObject::connect(&account, &AccountController::changed, receiver, onChange);
+        QObject::connect(&l10n, &LocalisationController::changed, receiver, onChange);
+        QObject::connect(&menus, &Menus::changed, receiver, onChange);
+        QObject::connect(&config, &RemoteConfig::applied, receiver, onChange);
+    };
+    env.showHomePopups = [this] {
+        // The expiry notice and the update prompt come with the store and
+        // content screens; the home notice is here already.
+        m_tasks.start(showHomeNotice(HomeNoticeDeps{config, secure, dialogs, urls, l10n}, &homeNotice));
+    };
+    env.homeIsTopRoute = [this] { return router.currentName() == QLatin1String("home"); };
+    env.showHomeNotice = [this](std::optional<bool> suppress) {
+        m_tasks.start(showHomeNotice(HomeNoticeDeps{config, secure, dialogs, urls, l10n}, &homeNotice, suppress));
+    };
+    env.homeNoticeOpen = [this] { return homeNotice.showing(); };
+    env.configValue = [this](const QString &key) { return config.value(key); };
+    env.openUrl = [this](const QString &url, OpenUrlOptions options) { urls.startOpenUrl(url, options); };
+    env.appBarMenus = [this] { return menus.appBarMenus(); };
+    env.firstFrameDrawn = [this] { markHomeFrame(window.view()); };
+    return env;
+}
+
+StartupPageDeps CompositionRoot::startupPageDeps() {
+    return StartupPageDeps{settings, prefs,  secure,       context,       account, orders, nodes, tunnel, hosts,
+                           discovery, recheck, config, translations, dialogs, urls, l10n, notifications, brand,
+                           ads,       start,   tray,   errors,       m_supportFolder};
+}
+
+void CompositionRoot::connectFeatures() {
+    // The user type changed: the menus follow the audience rules.
+    connect(&account, &AccountController::audienceChanged, &menus, [this] { menus.buildMenus(); });
+    // Signed out: the orders and plans of that account are dropped.
+    connect(&account, &AccountController::signedOut, this, [this] {
+        orders.resetAccesses();
+        plans.resetPlans();
+    });
+    // Plan time is back while the automatic node pick waits for it.
+    connect(&account, &AccountController::nodeReselectionDue, this, [this] {
+        if (!nodes.hasNodes()) return;
+        account.setNodeAutoSelectDone(true);
+        m_tasks.start(nodes.revalidateNodeSelection(true));
+    });
+    // An applied configuration rebuilds the menus; with a settled host and a
+    // window, the texts, region names and listeners of its language follow.
+    connect(&config, &RemoteConfig::applied, &menus, [this] { menus.buildMenus(); });
+    connect(&config, &RemoteConfig::dependentsStale, this, [this](const QString &lang) {
+        if (!navigator.mounted()) return;
+        translations.startRefresh(lang);
+        m_tasks.start(nodes.fetchRegionNames(std::nullopt, lang));
+        l10n.notifyListeners();
+    });
+    connect(&api, &ApiClient::configStale, this, [this] {
+        RefreshConfigOptions options;
+        options.useServerTime = true;
+        config.startRefresh(options);
+    });
+    connect(&discovery, &HostDiscovery::silentRecheckRequested, this, [this] { recheck.startRecheck(RecheckOptions{.silent = true}); });
+    connect(&translations, &Translations::sessionEnded, this, [this] { m_tasks.start(account.endSessionByServer()); });
+    // The tunnel sends the selected node; the tray shows the connection.
+    connect(&nodes, &NodeController::selectionChanged, this, [this] {
+        tunnel.setSelectedNode(nodes.selectedNode());
+        tray.refresh();
+    });
+    connect(&tunnel, &TunnelService::stateChanged, &tray, [this] { tray.refresh(); });
+    connect(&l10n, &LocalisationController::viewsChanged, this, [this] {
+        window.setTitle(resolveAppDisplayName(l10n, context));
+        tray.refresh();
+    });
+}
+
+void CompositionRoot::registerRoutes() {
+    screens.add({QStringLiteral("init"), QStringLiteral("qrc:/qml/StartupPage.qml"), {},
+                 [this](const QVariantMap &, QObject *parent) -> QObject * { return new StartupPageState(startupPageDeps(), parent); }});
+    registerAccountRoutes(screens);
+    registerStoreRoutes(screens, context.appStoreMode());
+    registerContentRoutes(screens, context);
+    registerConnectionRoutes(screens,
+                             ConnectionScreenDeps{nodes, account, orders, l10n, config, api, analytics, dialogs, navigator, urls,
+                                                  country, *platformLayers.countryList, errors},
+                             [this] { return homeEnvironment(); });
+}
+
+void CompositionRoot::runRootView(QQuickView &view) {
+    qmlRegisterType<HintScrollState>("Vesk", 1, 0, "HintScrollState");
+    qmlRegisterType<ConnectRing>("Vesk.Home", 1, 0, "ConnectRingPainter");
+    QQmlContext *ctx = view.engine()->rootContext();
+    ctx->setContextProperty(QStringLiteral("localisation"), &l10n);
+    ctx->setContextProperty(QStringLiteral("account"), &account);
+    ctx->setContextProperty(QStringLiteral("nodes"), &nodes);
+    ctx->setContextProperty(QStringLiteral("plans"), &plans);
+    ctx->setContextProperty(QStringLiteral("accesses"), &orders);
+    ctx->setContextProperty(QStringLiteral("theme"), &theme);
+    ctx->setContextProperty(QStringLiteral("shell"), &shell);
+    ctx->setContextProperty(QStringLiteral("router"), &router);
+    ctx->setContextProperty(QStringLiteral("dialogService"), &dialogs);
+    ctx->setContextProperty(QStringLiteral("sharedViews"), &sharedViews);
+    ctx->setContextProperty(QStringLiteral("minimalStart"), &start);
+    ctx->setContextProperty(QStringLiteral("notices"), &notices);
+    tray.setTranslated(true);
+    links.startDeepLinkListener();
+    router.go(QStringLiteral("/init"));
+    view.setSource(QUrl(QStringLiteral("qrc:/qml/AppRoot.qml")));
+    if (view.status() == QQuickView::Error) {
+        for (const auto &e : view.errors()) logMessage(QStringLiteral("QML error: ") + e.toString());
+    }
+}
+
+} // namespace vesk

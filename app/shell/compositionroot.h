@@ -1,0 +1,154 @@
+#pragma once
+#include "app/account/accountcontroller.h"
+#include "app/backend/apiclient.h"
+#include "app/backend/countrystate.h"
+#include "app/backend/hostdiscovery.h"
+#include "app/backend/hostrecheck.h"
+#include "app/backend/hoststate.h"
+#include "app/backend/remoteconfig.h"
+#include "app/backend/translationsfetch.h"
+#include "app/connection/countrydetection.h"
+#include "app/connection/dialogregiontestui.h"
+#include "app/connection/homeenvironment.h"
+#include "app/connection/networkrepair.h"
+#include "app/connection/nodecontroller.h"
+#include "app/content/adoverlay.h"
+#include "app/content/homenotice.h"
+#include "app/content/localnotifications.h"
+#include "app/content/menus.h"
+#include "app/foundation/analyticsservice.h"
+#include "app/foundation/appcontext.h"
+#include "app/foundation/brandassets.h"
+#include "app/foundation/currentuser.h"
+#include "app/foundation/deploymentsettings.h"
+#include "app/foundation/errorreporter.h"
+#include "app/foundation/localisationcontroller.h"
+#include "app/foundation/preferences.h"
+#include "app/foundation/securevaluestore.h"
+#include "app/foundation/taskscope.h"
+#include "app/shell/approuter.h"
+#include "app/shell/backgroundentry.h"
+#include "app/shell/deeplinks.h"
+#include "app/shell/hostreload.h"
+#include "app/shell/initialisedsignal.h"
+#include "app/shell/minimalstart.h"
+#include "app/shell/openroute.h"
+#include "app/shell/platformlayers.h"
+#include "app/shell/shell.h"
+#include "app/shell/startuppage.h"
+#include "app/shell/traymenu.h"
+#include "app/shell/windowmanager.h"
+#include "app/store/accesslistcontroller.h"
+#include "app/store/planscontroller.h"
+#include "app/tunnel/tunnelservice.h"
+#include "app/ui/dialogservice.h"
+#include "app/ui/noticehtml.h"
+#include "app/ui/screenroutes.h"
+#include "app/ui/sharedviews.h"
+#include "app/ui/theme.h"
+#include "app/ui/urlopener.h"
+#ifdef VESK_AUTOMATION
+#include "app/shell/automation.h"
+#endif
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+class QQuickView;
+
+namespace vesk {
+
+// The one place that builds the application: every service and holder, each
+// handed what it needs through its constructor, in the order they depend on
+// each other, and the signals that carry effects from one feature to
+// another, connected once. A missing platform layer fails here, at start-up.
+class CompositionRoot : public QObject {
+    Q_OBJECT
+public:
+    CompositionRoot(DeploymentSettings settings, PlatformLayers platform, QObject *parent = nullptr);
+    ~CompositionRoot() override;
+
+    // The start screen's state and the home screen's environment, as the
+    // route factories build them.
+    StartupPageDeps startupPageDeps();
+    HomeEnvironment homeEnvironment();
+    NodeControllerEnvironment nodeEnvironment();
+
+    // Hands the holders and services to a view and loads the root page.
+    void runRootView(QQuickView &view);
+
+    // Services set up by the start-up sequence, in the order it set them up.
+    QStringList setUpOrder() const { return m_setUpOrder; }
+    void recordSetUp(const QString &name) { m_setUpOrder << name; }
+    QString supportFolder() const { return m_supportFolder; }
+    // Work of the start-up sequence that outlives its steps.
+    TaskScope &tasks() { return m_tasks; }
+    void setSupportFolder(const QString &folder) { m_supportFolder = folder; }
+
+    // Foundation.
+    DeploymentSettings settings;
+    PlatformLayers platformLayers;
+    Preferences prefs;
+    AnalyticsService analytics;
+    ErrorReporter errors;
+    SecureValueStore secure;
+    CurrentUser user;
+    AppContext context;
+    LocalisationController l10n;
+    BrandAssets brand;
+    // Backend and tunnel.
+    HostState hosts;
+    ApiClient api;
+    RemoteConfig config;
+    Theme theme;
+    DialogService dialogs;
+    TunnelService tunnel;
+    CountryState country;
+    HostDiscovery discovery;
+    Translations translations;
+    // Navigation the features use.
+    ScreenRoutes screens;
+    InitialisedSignal initialised;
+    // Completes once the start-up sequence has set the services up.
+    InitialisedSignal servicesSetUp;
+    // Features.
+    AccountController account;
+    AppRouter router;
+    UrlOpener urls;
+    PlansController plans;
+    AccessListController orders;
+    Menus menus;
+    AdOverlay ads;
+    LocalNotifications notifications;
+    CountryDetection countryDetection;
+    DialogRegionTestUi regionTestUi;
+    NodeController nodes;
+    NetworkRepair repair;
+    RouteOpener navigator;
+    HostReloader reload;
+    HostRecheck recheck;
+    HomeNoticeState homeNotice;
+    // Views and shell.
+    SharedViews sharedViews;
+    NoticeHtml notices;
+    WindowManager window;
+    TrayMenu tray;
+    Shell shell;
+    DeepLinks links;
+    MinimalStart start;
+    BackgroundEntry background;
+#ifdef VESK_AUTOMATION
+    Automation automation;
+#endif
+
+private:
+    void connectFeatures();
+    void registerRoutes();
+    TaskScope m_tasks;
+    QStringList m_setUpOrder;
+    QString m_supportFolder;
+};
+
+} // namespace vesk

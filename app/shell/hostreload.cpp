@@ -1,0 +1,40 @@
+#include "app/shell/hostreload.h"
+
+#include "app/account/accountcontroller.h"
+#include "app/backend/hoststate.h"
+#include "app/backend/translationsfetch.h"
+#include "app/connection/nodecontroller.h"
+#include "app/foundation/awaitnamed.h"
+#include "app/foundation/preferences.h"
+#include "app/store/accesslistcontroller.h"
+
+namespace vesk {
+
+QCoro::Task<> HostReloader::reloadForNewHost(bool clearModeTips) {
+    QCoro::Task<> translations = m_translations.refresh();
+    VESK_AWAIT(m_account.loadCachedUserStatus());
+    const bool signedIn = m_account.isSignedIn();
+    if (signedIn) {
+        StatusPollOptions poll;
+        HostState *hosts = &m_hosts;
+        AccountController *account = &m_account;
+        TaskScope *tasks = &m_tasks;
+        poll.onError = [hosts, account, tasks](std::exception_ptr) {
+            if (hosts->hostChosen()) tasks->start(account->signOut({}, true));
+        };
+        VESK_AWAIT(m_account.refreshUserStatus(poll));
+    }
+    const auto timeLeft = m_account.planTimeLeft();
+    if (timeLeft < std::chrono::seconds(1)) m_account.setNodeAutoSelectDone(false);
+    m_tasks.start(m_nodes.fetchNodeList(timeLeft > std::chrono::milliseconds(0)));
+    std::optional<QCoro::Task<>> accesses;
+    if (signedIn && m_account.current()) accesses.emplace(m_orders.loadAccesses(m_account.current()->token));
+    if (clearModeTips) {
+        m_prefs.remove(QStringLiteral("hideRouteModeTip"));
+        m_prefs.remove(QStringLiteral("hideDNSModeTip"));
+    }
+    co_await std::move(translations);
+    if (accesses) co_await std::move(*accesses);
+}
+
+} // namespace vesk

@@ -1,0 +1,37 @@
+#pragma once
+#include "app/foundation/securevaluestore.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace vesk {
+
+class AnalyticsSink;
+class CountryList;
+class DeploymentSettings;
+class DeviceInfoSource;
+class LinkSource;
+class MethodChannel;
+class UrlLauncher;
+
+// The platform interfaces the application runs on. The runner hands over the
+// link source and the VPN channel it shares with the application; the rest
+// are the desktop's own, or fakes in tests.
+struct PlatformLayers {
+    LinkSource *links = nullptr;
+    MethodChannel *vpnChannel = nullptr;
+    std::shared_ptr<UrlLauncher> urlLauncher;
+    std::shared_ptr<DeviceInfoSource> deviceInfo;
+    std::shared_ptr<AnalyticsSink> analyticsSink;
+    SecureValueStore::StorageFactory secureStorage;
+    std::shared_ptr<CountryList> countryList;
+    QString preferencesFile; // empty: the user's own preferences store
+
+    // The Linux layers over the runner's link source and channel.
+    static PlatformLayers desktop(LinkSource &links, MethodChannel &vpnChannel, const DeploymentSettings &settings);
+    // Throws std::logic_error naming the first layer left unset.
+    void requireComplete() const;
+};
+
+} // namespace vesk

@@ -1,0 +1,53 @@
+#pragma once
+#include "app/shell/compositionroot.h"
+#include "fakes/fakecountrylist.h"
+#include "fakes/fakedeviceinfo.h"
+#include "fakes/fakeurllauncher.h"
+#include "fakes/memoryanalyticssink.h"
+#include "platform/linksource.h"
+#include "platform/memorysecurestorage.h"
+#include "support/fakechannelhandler.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace vesk::test {
+
+// The application's composition root as production builds it, over fakes of
+// the platform layers that tests can script and read: a private preferences
+// file, in-memory secure storage and analytics, scripted device information,
+// a recording URL launcher, a scripted country list and a fake runner on the
+// VPN channel.
+class TestRoot {
+public:
+    struct Options {
+        QString settingsPath; // empty: $VESK_CONFIG (the development settings)
+        QString channelName = QStringLiteral("com.trevanta.app/vpn");
+    };
+    TestRoot();
+    explicit TestRoot(Options options);
+    ~TestRoot();
+
+    CompositionRoot &operator*() { return *root; }
+    CompositionRoot *operator->() { return root.get(); }
+
+    // Makes a backend base URL the chosen and only candidate host.
+    void useHost(const QString &baseUrl);
+    // Analytics events by name, in order.
+    QStringList eventNames() const;
+
+    QTemporaryDir dir;
+    LinkSource links;
+    std::unique_ptr<FakeChannelHandler> channel;
+    std::shared_ptr<FakeUrlLauncher> launcher = std::make_shared<FakeUrlLauncher>();
+    std::shared_ptr<FakeDeviceInfo> device = std::make_shared<FakeDeviceInfo>();
+    std::shared_ptr<MemoryAnalyticsSink> sink = std::make_shared<MemoryAnalyticsSink>();
+    std::shared_ptr<MemorySecureStorage> storage = std::make_shared<MemorySecureStorage>(QString());
+    QStringList storageAccounts; // every keychain account the store opened
+    std::shared_ptr<FakeCountryList> countries = std::make_shared<FakeCountryList>();
+    std::unique_ptr<CompositionRoot> root;
+};
+
+} // namespace vesk::test
