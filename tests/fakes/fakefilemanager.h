@@ -1,24 +1,17 @@
 #pragma once
-#include <QDBusConnection>
+#include "fakes/fakedbusservice.h"
+
 #include <QDBusMessage>
-#include <QDBusVirtualObject>
 #include <QStringList>
 
 namespace vesk::test {
 
 // A file manager of the test's own: records what it is asked to show
 // (org.freedesktop.FileManager1.ShowItems) on the connection it is given.
-class FakeFileManager : public QDBusVirtualObject {
+class FakeFileManager : public FakeDBusService {
 public:
-    explicit FakeFileManager(QDBusConnection bus) : m_bus(std::move(bus)) {
-        registered = m_bus.registerVirtualObject(kPath, this) && m_bus.registerService(kInterface);
-    }
-    ~FakeFileManager() override {
-        m_bus.unregisterService(kInterface);
-        m_bus.unregisterObject(kPath);
-    }
+    explicit FakeFileManager(QDBusConnection bus) : FakeDBusService(std::move(bus), kInterface, kPath) {}
 
-    QString introspect(const QString &) const override { return QString(); }
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override {
         if (message.interface() != kInterface) return false;
         if (message.member() == QLatin1String("ShowItems") && message.arguments().size() == 2) {
@@ -30,14 +23,10 @@ public:
         return true;
     }
 
-    bool registered = false;
     QList<QStringList> shown;
 
     inline static const QString kPath = QStringLiteral("/org/freedesktop/FileManager1");
     inline static const QString kInterface = QStringLiteral("org.freedesktop.FileManager1");
-
-private:
-    QDBusConnection m_bus;
 };
 
 } // namespace vesk::test

@@ -1,7 +1,7 @@
 #pragma once
-#include <QDBusConnection>
+#include "fakes/fakedbusservice.h"
+
 #include <QDBusMessage>
-#include <QDBusVirtualObject>
 #include <QMap>
 #include <QStringList>
 
@@ -9,7 +9,7 @@ namespace vesk::test {
 
 // A desktop notification service of the test's own, registered as
 // org.freedesktop.Notifications on the connection it is given.
-class FakeNotificationServer : public QDBusVirtualObject {
+class FakeNotificationServer : public FakeDBusService {
 public:
     struct Notification {
         uint id = 0;
@@ -21,15 +21,8 @@ public:
     };
 
     explicit FakeNotificationServer(QDBusConnection bus, QStringList capabilities = {QStringLiteral("body"), QStringLiteral("actions")})
-        : m_bus(std::move(bus)), m_capabilities(std::move(capabilities)) {
-        registered = m_bus.registerVirtualObject(kPath, this) && m_bus.registerService(kInterface);
-    }
-    ~FakeNotificationServer() override {
-        m_bus.unregisterService(kInterface);
-        m_bus.unregisterObject(kPath);
-    }
+        : FakeDBusService(std::move(bus), kInterface, kPath), m_capabilities(std::move(capabilities)) {}
 
-    QString introspect(const QString &) const override { return QString(); }
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override {
         if (message.interface() != kInterface) return false;
         const QVariantList args = message.arguments();
@@ -67,7 +60,6 @@ public:
         if (open.remove(id)) emitClosed(id, 2);
     }
 
-    bool registered = false;
     QList<Notification> notified;
     QList<uint> closed;
     QMap<uint, Notification> open;
@@ -82,7 +74,6 @@ private:
         m_bus.send(signal);
     }
 
-    QDBusConnection m_bus;
     QStringList m_capabilities;
     uint m_lastId = 0;
 };
