@@ -1,3 +1,5 @@
+#include "fakes/fakeflagsource.h"
+#include "fakes/fakeimagecache.h"
 #include "fakes/fakephonenumbers.h"
 #include "platform/fakecountrylist.h"
 #include "platform/linuxphonenumbers.h"
@@ -6,8 +8,9 @@
 
 using namespace vesk;
 
-// Tests of the application lean on the fakes: the phone fake answers what the
-// real layer answers for the countries and cases it covers.
+// Tests of the application lean on the fakes (the other fakes are included so
+// that they keep compiling against their interfaces): the phone fake answers
+// what the real layer answers for the countries and cases it covers.
 TEST(Fakes, PhoneNumbersAgreeWithTheRealLayer) {
     const test::FakePhoneNumbers fake;
     const LinuxPhoneNumbers real(std::make_shared<FakeCountryList>());
