@@ -14,7 +14,8 @@ namespace vesk {
 namespace {
 
 // Loopback and the unspecified address both reach this machine.
-bool isThisMachine(const QString &host) {
+bool isThisMachine(QString host) {
+    if (host.endsWith(QLatin1Char('.'))) host.chop(1); // "localhost." is localhost
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
     if (host.endsWith(QLatin1String(".localhost"), Qt::CaseInsensitive)) return true;
     const QHostAddress address(host);

@@ -172,6 +172,9 @@ TEST_F(ImageCacheTest, OnlyHttpsOrThisMachineInDevelopment) {
         {"http://img.localhost/a.png", false, true},
         {"http://[::1]/a.png", false, true},
         {"http://0.0.0.0/a.png", false, true},
+        {"https://localhost./a.png", false, true},
+        {"https://2130706433/a.png", false, true}, // 127.0.0.1 written as one number
+        {"https://[::ffff:127.0.0.1]/a.png", false, true},
         {"ftp://127.0.0.1/a.png", false, false},
         {"https:///a.png", false, false},
         {"", false, false},
