@@ -3,8 +3,20 @@
 //   --data DIR   fixture folder (default: the source tree's sim/data)
 //   --log FILE   append every request as one JSON line
 //   --tls        serve TLS with the test authority's server certificate
-// Faults are scripted with POST /__sim/fault {"path", "status", "delay",
-// "hang", "garbage", "close", "times"} and cleared with POST /__sim/clear.
+// Tests in other processes script it over HTTP (JSON bodies):
+//   POST /__sim/fault {"path", "status", "body", "delay", "hang", "garbage", "close", "times"}
+//   POST /__sim/clear                          faults go
+//   POST /__sim/reset                          every script, override and account change goes
+//   POST /__sim/config {"kv": {key: text or null}, "update": {...}, "last_modified": {kind: time}}
+//   POST /__sim/reason {"path", "reason": text or null, "times"}
+//   POST /__sim/fixture {"name", "answer"}
+//   POST /__sim/feed {"kind", "lang", "items"} or {"kind", "lang", "data"}
+//   POST /__sim/guest {"security_version", "sign"}
+//   POST /__sim/user {"token", "record"}
+//   POST /__sim/access {"token", "oid", "paytime"}
+//   POST /__sim/order/paid {"oid"}
+//   GET  /__sim/codes, GET /__sim/user?token=...
+// Times may be written relative to the backend's clock: "now", "now-23h", "now+2h".
 #include "sim/backend/simbackend.h"
 
 #include <QCommandLineParser>

@@ -1,13 +1,16 @@
 #include "sim/backend/simbackend.h"
 
 #include "sim/backend/simnodeendpoints.h"
-#include "sim/backend/simaccounts.h"
+#include "sim/backend/simroutes.h"
 #include "sim/backend/simsignature.h"
+#include "sim/backend/simusers.h"
+#include "sim/core/simcoreproperties.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -22,8 +25,6 @@
 namespace vesk::sim {
 
 namespace {
-
-QByteArray oneLine(const QJsonObject &object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
 
 QByteArray failure(const QString &reason) {
     return oneLine({{QStringLiteral("status"), QStringLiteral("fail")}, {QStringLiteral("reason"), reason}});
@@ -53,7 +54,9 @@ QString defaultSignTable() {
 
 } // namespace
 
-SimBackend::SimBackend(QObject *parent) : QObject(parent), m_dataDir(defaultDataDir()), m_signTable(defaultSignTable()) {}
+SimBackend::SimBackend(QObject *parent) : QObject(parent), m_dataDir(defaultDataDir()), m_signTable(defaultSignTable()) {
+    resetScript();
+}
 
 SimBackend::~SimBackend() = default;
 
@@ -165,8 +168,7 @@ void SimBackend::handle(QTcpSocket *socket, const Request &request) {
     const QString command = QUrlQuery(q < 0 ? QString() : request.target.mid(q + 1)).queryItemValue(QStringLiteral("cmd"));
     const std::optional<Fault> fault = path.startsWith(QLatin1String("/__sim/")) ? std::nullopt : takeFault(path, command);
     if (!fault) {
-        const auto [status, body] = route(request);
-        answer(socket, request, status, body);
+        answer(socket, request, route(request));
         return;
     }
     if (fault->hang) {
@@ -184,26 +186,29 @@ void SimBackend::handle(QTcpSocket *socket, const Request &request) {
             guarded->write(QByteArray("\x01\x02 not http at all \xff\xfe\r\n\r\n", 26));
             guarded->disconnectFromHost();
         } else if (fault.status) {
-            answer(guarded, request, fault.status,
-                   fault.body ? *fault.body : failure(QString::fromLatin1(phrase(fault.status)).toLower()));
+            answer(guarded, request,
+                   SimAnswer{fault.status, fault.body ? *fault.body : failure(QString::fromLatin1(phrase(fault.status)).toLower())});
         } else {
-            const auto [status, body] = route(request);
-            answer(guarded, request, status, body);
+            answer(guarded, request, route(request));
         }
     };
     if (fault->delayMs > 0) QTimer::singleShot(fault->delayMs, this, act);
     else act();
 }
 
-void SimBackend::answer(QTcpSocket *socket, const Request &request, int status, const QByteArray &body) {
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + phrase(status) + "\r\n";
-    out += "Content-Type: application/json; charset=utf-8\r\n";
-    out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+void SimBackend::answer(QTcpSocket *socket, const Request &request, const SimAnswer &a) {
+    if (a.hang) {
+        log(request, 0);
+        return;
+    }
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(a.status) + ' ' + phrase(a.status) + "\r\n";
+    out += "Content-Type: " + a.contentType + "\r\n";
+    out += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\n";
     out += "Connection: close\r\n\r\n";
-    out += body;
+    out += a.body;
     socket->write(out);
     socket->disconnectFromHost();
-    log(request, status);
+    log(request, a.status);
 }
 
 void SimBackend::log(const Request &request, int status) {
@@ -223,62 +228,140 @@ void SimBackend::log(const Request &request, int status) {
 
 QJsonObject SimBackend::fixture(const QString &name) const {
     if (m_fixtures.contains(name)) return m_fixtures.value(name);
+    // Names can come from a request (a language): only plain file names are read.
+    static const QRegularExpression plainName(QStringLiteral("\\A[A-Za-z0-9_-]{1,64}\\z"));
+    if (!plainName.match(name).hasMatch()) return {};
     QFile file(m_dataDir + QLatin1Char('/') + name + QStringLiteral(".json"));
     if (!file.open(QIODevice::ReadOnly)) return {};
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
-std::pair<int, QByteArray> SimBackend::route(const Request &request) {
-    const qsizetype q = request.target.indexOf(QLatin1Char('?'));
-    const QString path = q < 0 ? request.target : request.target.left(q);
-    const QUrlQuery query(q < 0 ? QString() : request.target.mid(q + 1));
+SimAnswer SimBackend::route(const Request &raw) {
+    SimRequest request;
+    request.method = raw.method;
+    request.target = raw.target;
+    const qsizetype q = raw.target.indexOf(QLatin1Char('?'));
+    request.path = q < 0 ? raw.target : raw.target.left(q);
+    request.query = QUrlQuery(q < 0 ? QString() : raw.target.mid(q + 1));
+    request.body = raw.body;
 
-    // Test control: script a fault from another process.
-    if (path == QLatin1String("/__sim/fault") && request.method == "POST") {
-        const QJsonObject o = QJsonDocument::fromJson(request.body).object();
-        Fault fault;
-        fault.status = o.value(QStringLiteral("status")).toInt();
-        fault.delayMs = o.value(QStringLiteral("delay")).toInt();
-        fault.hang = o.value(QStringLiteral("hang")).toBool();
-        fault.garbage = o.value(QStringLiteral("garbage")).toBool();
-        fault.close = o.value(QStringLiteral("close")).toBool();
-        fault.times = o.value(QStringLiteral("times")).toInt(-1);
-        if (o.contains(QStringLiteral("body"))) fault.body = o.value(QStringLiteral("body")).toString().toUtf8();
-        setFault(o.value(QStringLiteral("path")).toString(), fault);
-        return {200, oneLine({{QStringLiteral("status"), QStringLiteral("ok")}})};
-    }
-    if (path == QLatin1String("/__sim/clear") && request.method == "POST") {
-        clearFaults();
-        return {200, oneLine({{QStringLiteral("status"), QStringLiteral("ok")}})};
-    }
-
+    if (auto control = routeControl(*this, request)) return *control;
+    bool signatureOk = false;
     if (request.method == "GET") {
-        if (auto lookup = routeLookupServices(path)) return *lookup;
-        if (auto answer = routeAccounts(*this, request.method, path, query, request.body,
-                                        verifyGetSignature(request.target, m_signTable)))
-            return *answer;
-        if (!verifyGetSignature(request.target, m_signTable)) return {403, failure(QStringLiteral("invalid sign"))};
-        if (auto nodes = routeNodeEndpoints(path, query, [this](const QString &name) { return fixture(name); })) return *nodes;
-        if (path == QLatin1String("/light/link")) return {200, oneLine(fixture(QStringLiteral("heartbeat")))};
-        if (path == QLatin1String("/light/dispatch/v2") && query.queryItemValue(QStringLiteral("cmd")) == QLatin1String("const"))
-            return {200, oneLine(fixture(QStringLiteral("config")))};
-        if (path == QLatin1String("/api/all/translation")) {
-            QJsonObject answer = fixture(QStringLiteral("translation-") + query.queryItemValue(QStringLiteral("lang")));
-            if (answer.isEmpty()) answer = fixture(QStringLiteral("translation-en"));
-            return {200, oneLine(answer)};
-        }
+        if (auto lookup = routeLookupServices(request.path)) return SimAnswer{lookup->first, lookup->second};
+        if (auto content = routeWebContent(*this, request)) return *content;
+        signatureOk = verifyGetSignature(request.target, m_signTable);
     } else if (request.method == "POST") {
         QJsonParseError error;
         const QJsonDocument doc = QJsonDocument::fromJson(request.body, &error);
-        if (error.error != QJsonParseError::NoError || !doc.isObject()) return {400, failure(QStringLiteral("bad body"))};
-        const int version = path == QLatin1String("/api/v3/pay") ? 3 : 2;
-        if (auto answer = routeAccounts(*this, request.method, path, query, request.body,
-                                        verifyPostSignature(doc.object(), version, m_signTable)))
-            return *answer;
-        if (!verifyPostSignature(doc.object(), version, m_signTable)) return {403, failure(QStringLiteral("invalid sign"))};
-        if (path == QLatin1String("/api/v2/domain/report")) return {200, oneLine(fixture(QStringLiteral("domain-report")))};
+        if (error.error != QJsonParseError::NoError || !doc.isObject()) return SimAnswer{400, failure(QStringLiteral("bad body"))};
+        request.json = doc.object();
+        if (auto guest = routeGuest(*this, request)) return *guest;
+        const int version = request.path == QLatin1String("/api/v3/pay") ? 3 : 2;
+        signatureOk = verifyPostSignature(request.json, version, m_signTable);
+    } else {
+        return SimAnswer{404, failure(QStringLiteral("not found"))};
     }
-    return {404, failure(QStringLiteral("not found"))};
+    if (!signatureOk) return SimAnswer{403, failure(QStringLiteral("invalid sign"))};
+
+    if (request.method == "GET")
+        if (auto nodes = routeNodeEndpoints(request.path, request.query, [this](const QString &name) { return fixture(name); }))
+            return SimAnswer{nodes->first, nodes->second};
+    for (auto family : {routeConfig, routeAccounts, routeSignUp, routeCheckout, routeRewards})
+        if (auto answer = family(*this, request)) return *answer;
+    return SimAnswer{404, failure(QStringLiteral("not found"))};
+}
+
+void SimBackend::setFixture(const QString &name, const QJsonObject &answer) {
+    m_fixtures.insert(name, answer);
+    if (name == QLatin1String("users")) m_users = std::make_unique<SimUsers>();
+}
+
+SimUsers &SimBackend::users() {
+    if (!m_users->loaded()) m_users->load(fixture(QStringLiteral("users")), now());
+    return *m_users;
+}
+
+QDateTime SimBackend::now() const { return QDateTime::currentDateTimeUtc(); }
+
+void SimBackend::setConfigValue(const QString &key, const std::optional<QString> &value) {
+    m_script.configValues.insert(key, value);
+}
+
+void SimBackend::setReason(const QString &key, const std::optional<QString> &reason, int times) {
+    if (times == 0) m_script.reasons.remove(key);
+    else m_script.reasons.insert(key, SimScript::Reason{reason, times});
+}
+
+std::optional<std::optional<QString>> SimBackend::takeReason(const SimRequest &request) {
+    for (const QString &key : {request.commandKey(), request.path}) {
+        auto it = m_script.reasons.find(key);
+        if (it == m_script.reasons.end()) continue;
+        const std::optional<QString> reason = it->text;
+        if (it->times > 0 && --it->times == 0) m_script.reasons.erase(it);
+        return reason;
+    }
+    return std::nullopt;
+}
+
+void SimBackend::setFeed(const QString &kind, const QString &lang, const QJsonArray &items) {
+    setFixture(QStringLiteral("feed-%1-%2").arg(kind, lang), {{QStringLiteral("items"), items}});
+}
+
+void SimBackend::setFeedData(const QString &kind, const QString &lang, const QString &data) {
+    setFixture(QStringLiteral("feed-%1-%2").arg(kind, lang), {{QStringLiteral("data"), data}});
+}
+
+void SimBackend::setGuestProperties(const QString &securityVersion, const QString &sign) {
+    m_script.guestSecurityVersion = securityVersion;
+    m_script.guestSign = sign;
+}
+
+QJsonObject SimBackend::userRecord(const QString &token) {
+    const QString account = users().accountOf(token);
+    return account.isEmpty() ? QJsonObject() : users().record(account);
+}
+
+bool SimBackend::setUserRecord(const QString &token, const QJsonObject &record) {
+    const QString account = users().accountOf(token);
+    if (account.isEmpty()) return false;
+    users().setRecord(account, resolveRelativeTimes(record, now()).toObject());
+    return true;
+}
+
+bool SimBackend::setAccessPayTime(const QString &token, const QString &oid, const QDateTime &time) {
+    const QString account = users().accountOf(token);
+    QJsonArray list = users().accesses(account);
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        QJsonObject order = list.at(i).toObject();
+        if (order.value(QStringLiteral("oid")).toString() != oid) continue;
+        order.insert(QStringLiteral("paytime"), serverDate(time));
+        list.replace(i, order);
+        users().setAccesses(account, list);
+        return true;
+    }
+    return false;
+}
+
+bool SimBackend::markOrderPaid(const QString &oid) { return !users().markOrderPaid(oid, now()).isEmpty(); }
+
+void SimBackend::resetScript() {
+    m_script = SimScript{};
+    m_script.guestSecurityVersion = QString::fromLatin1(kSimCoreSecurityVersion);
+    m_script.guestSign = QString::fromLatin1(kSimCoreSign);
+    m_fixtures.clear();
+    m_faults.clear();
+    m_users = std::make_unique<SimUsers>();
+}
+
+QString requestToken(const SimRequest &request) {
+    if (request.method == "POST") return request.json.value(QStringLiteral("token")).toString();
+    return request.value(QStringLiteral("token"));
+}
+
+QString requestAccount(SimBackend &backend, const SimRequest &request) {
+    const auto session = backend.users().session(requestToken(request));
+    return session ? session->account : QString();
 }
 
 } // namespace vesk::sim

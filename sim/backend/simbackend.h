@@ -1,18 +1,26 @@
 #pragma once
+#include "sim/backend/simanswer.h"
+
+#include <QDateTime>
 #include <QHash>
 #include <QHostAddress>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class QTcpServer;
 class QTcpSocket;
 
 namespace vesk::sim {
+
+class SimUsers;
 
 // What the backend does instead of answering normally, for one path.
 struct Fault {
@@ -33,9 +41,27 @@ struct LoggedRequest {
     qint64 time = 0;
 };
 
+// What a test has scripted on top of the fixtures.
+struct SimScript {
+    struct Reason {
+        std::optional<QString> text; // none: a refusal without a reason
+        int times = -1;              // -1: every request
+    };
+    QHash<QString, std::optional<QString>> configValues; // "kv" overrides; none removes the key
+    std::optional<QJsonObject> update;                    // the update block in place of the fixture's
+    QHash<QString, QString> lastModified;                 // "last_modified" entries in place of the fixture's
+    QHash<QString, Reason> reasons;                       // keyed like faults
+    QHash<QString, QString> codes;                        // verification codes handed out, by identifier
+    QStringList usedCards;                                // redemption codes used up since the start
+    QString guestSecurityVersion;
+    QString guestSign;
+};
+
 // The simulated backend: a small HTTP/1.1 server on loopback that checks
 // every signature, answers fixtures from its data folder as one-line JSON,
-// fails on request, and logs every request.
+// keeps the accounts and orders the requests change, fails on request, and
+// logs every request. Tests script it through the methods below or, from
+// another process, through the "/__sim/..." routes (simcontrol.cpp).
 class SimBackend : public QObject {
     Q_OBJECT
 public:
@@ -53,8 +79,9 @@ public:
     static QString defaultDataDir();
     void setLogFile(const QString &path) { m_logFile = path; }
     void setSignTable(const QString &table) { m_signTable = table; }
-    // Replaces the fixture of one name (the file name without ".json").
-    void setFixture(const QString &name, const QJsonObject &answer) { m_fixtures.insert(name, answer); }
+    // Replaces the fixture of one name (the file name without ".json"); the
+    // accounts are read again from a new "users".
+    void setFixture(const QString &name, const QJsonObject &answer);
 
     // Keyed by path ("/light/link") or by path and command ("/light/dispatch/v2?cmd=const").
     void setFault(const QString &path, const Fault &fault) { m_faults.insert(path, fault); }
@@ -70,6 +97,47 @@ public:
     int receivedCount(const QString &path) const;
     void clearRequests() { m_requests.clear(); }
 
+    // --- Per-test script ---
+    // One "kv" value of the configuration answer; none removes the key.
+    void setConfigValue(const QString &key, const std::optional<QString> &value);
+    // The configuration's update block ("version", "force_version", "message", "url").
+    void setUpdateBlock(const QJsonObject &update) { m_script.update = update; }
+    // One "last_modified" time of the configuration answer ("config",
+    // "translation", "ads", ...), so that the client sees newer data.
+    void setLastModified(const QString &kind, const QString &time) { m_script.lastModified.insert(kind, time); }
+    // The next `times` requests on `key` (a path, or a path and "?cmd=" as for
+    // faults) that pass the signature and token checks are refused with this
+    // reason, or without one when none, in the endpoint's own refusal shape.
+    void setReason(const QString &key, const std::optional<QString> &reason, int times = -1);
+    // One web-content feed: kind "ads", "faq" or "top-sites", language "en" or
+    // "zh_hans". `setFeedData` sends a "data" text as it is (malformed feeds).
+    void setFeed(const QString &kind, const QString &lang, const QJsonArray &items);
+    void setFeedData(const QString &kind, const QString &lang, const QString &data);
+    // The values a guest request must carry (default: the simulated core's answers).
+    void setGuestProperties(const QString &securityVersion, const QString &sign);
+    // An account by a session token or its fixture key ("tok-free"); times
+    // written as "now-23h" are read relative to now.
+    QJsonObject userRecord(const QString &token);
+    bool setUserRecord(const QString &token, const QJsonObject &record);
+    bool setAccessPayTime(const QString &token, const QString &oid, const QDateTime &time);
+    // A pending order from a checkout becomes paid now; false when there is none.
+    bool markOrderPaid(const QString &oid);
+    // The last verification code handed out for an identifier; empty when none.
+    QString verificationCode(const QString &identifier) const { return m_script.codes.value(identifier); }
+    // Scripts, fixture overrides, faults and account changes go; the request log stays.
+    void resetScript();
+
+    // --- For the endpoint families ---
+    SimUsers &users();
+    SimScript &script() { return m_script; }
+    QDateTime now() const;
+    // A scripted reason for this request, taken (counted down) when there is one.
+    std::optional<std::optional<QString>> takeReason(const SimRequest &request);
+    // A "kv" value as the configuration answer has it now; none when absent.
+    std::optional<QString> configValue(const QString &key) const;
+    // The configuration answer with the script applied.
+    QJsonObject configAnswer() const;
+
 private:
     struct Request {
         QByteArray method;
@@ -80,9 +148,9 @@ private:
     void onConnection();
     void onReadable(QTcpSocket *socket);
     void handle(QTcpSocket *socket, const Request &request);
-    void answer(QTcpSocket *socket, const Request &request, int status, const QByteArray &body);
+    void answer(QTcpSocket *socket, const Request &request, const SimAnswer &answer);
     void log(const Request &request, int status);
-    std::pair<int, QByteArray> route(const Request &request);
+    SimAnswer route(const Request &request);
     QJsonObject fixture(const QString &name) const;
     std::optional<Fault> takeFault(const QString &path, const QString &command);
 
@@ -96,6 +164,8 @@ private:
     QList<LoggedRequest> m_requests;
     QStringList m_receivedTargets;
     QHash<QTcpSocket *, QByteArray> m_buffers;
+    SimScript m_script;
+    std::unique_ptr<SimUsers> m_users;
 };
 
 } // namespace vesk::sim

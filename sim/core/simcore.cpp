@@ -3,7 +3,8 @@
 // appends every call as one JSON line to the file named by VESK_SIM_CORE_LOG.
 //
 // Property answers come from VESK_SIM_CORE_PROPERTIES ("id=value;id=value");
-// the two identifiers the application asks for have built-in answers.
+// the two identifiers the application asks for have built-in answers
+// (simcoreproperties.h), which the simulated backend expects in a guest request.
 // Unknown identifiers answer a null pointer.
 //
 // Build variants (compile definitions) stand for faulty libraries:
@@ -13,6 +14,8 @@
 //
 // Ownership: argument strings belong to the caller and are copied here; the
 // returned string belongs to this library and stays valid for the process.
+
+#include "simcoreproperties.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -66,8 +69,8 @@ void record(const char *function, const std::vector<const char *> &args) {
 std::map<std::string, std::string> &answers() {
     static std::map<std::string, std::string> table = [] {
         std::map<std::string, std::string> t{
-            {"6b1f0e9c2d7a4358a9e04c1b7f3d5e82", "sim-security-1"},
-            {"d84c3a17e5f2490bb6a1c9e07f2d58a3", "sim-sign-1"},
+            {vesk::sim::kSimCoreSecurityVersionId, vesk::sim::kSimCoreSecurityVersion},
+            {vesk::sim::kSimCoreSignId, vesk::sim::kSimCoreSign},
         };
         return t;
     }();

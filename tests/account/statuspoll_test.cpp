@@ -6,6 +6,7 @@
 #include "app/tunnel/tunnelservice.h"
 #include "app/foundation/securevaluestore.h"
 #include "platform/memorysecurestorage.h"
+#include "sim/core/simcoreproperties.h"
 
 #include <QSettings>
 
@@ -151,8 +152,8 @@ TEST_F(StatusPollTest, DeviceRegistrationAndGuestAccount) {
         return false;
     }));
     auto tunnel = std::make_shared<TunnelService>();
-    tunnel->setSign(QStringLiteral("s1"));
-    tunnel->setSecurityVersion(QStringLiteral("v1"));
+    tunnel->setSign(QString::fromLatin1(sim::kSimCoreSign));
+    tunnel->setSecurityVersion(QString::fromLatin1(sim::kSimCoreSecurityVersion));
     tunnel->environment().identity = [] {
         TunnelIdentity id;
         id.deviceName = QStringLiteral("Desk");
@@ -165,7 +166,7 @@ TEST_F(StatusPollTest, DeviceRegistrationAndGuestAccount) {
     for (const auto &r : sim->requests())
         if (r.target == QLatin1String("/api/v3/guest/get")) {
             EXPECT_TRUE(r.body.contains(QStringLiteral("\"device_name\":\"desk\"")));
-            EXPECT_TRUE(r.body.contains(QStringLiteral("\"sign\":\"s1\"")));
+            EXPECT_TRUE(r.body.contains(QStringLiteral("\"sign\":\"sim-sign-1\"")));
         }
 }
 

@@ -194,10 +194,10 @@ TEST_F(ApiClientTest, PostRetries503AndIsSignedAsTheBackendChecks) {
     EXPECT_EQ(sim->requests()[0].body, sim->requests()[1].body); // resent as it was
     EXPECT_TRUE(sim->requests()[1].body.startsWith(QStringLiteral("{\"hosts\":\"\u4e2d \\\"x\\\"\",\"app\":\"vesk\"")));
 
-    // Version 3 is checked without substitution: the backend accepts it (no such order: 404, not 403).
+    // Version 3 is checked without substitution: the backend accepts it (no session: "invalid token", not 403).
     const ApiResult pay = runTask(api->sendPostRequest(QStringLiteral("/api/v3/pay"), OrderedMap{{QStringLiteral("oid"), 7}},
                                                        PostOptions{.rawBody = true, .signVersion = 3}));
-    EXPECT_EQ(pay.value("reason").toString(), QStringLiteral("not found"));
+    EXPECT_EQ(pay.value("reason").toString(), QStringLiteral("invalid token"));
     // An unsigned request is refused by the backend.
     const ApiResult unsignedGet = get(QStringLiteral("/light/link"), GetOptions{.rawBody = true, .sign = false});
     EXPECT_EQ(unsignedGet.value("reason").toString(), QStringLiteral("invalid sign"));

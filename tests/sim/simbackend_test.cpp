@@ -1,14 +1,13 @@
+#include "simclient.h"
+
 #include "app/backend/signrequest.h"
 #include "sim/backend/simbackend.h"
 #include "support/asynctest.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
-#include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -17,39 +16,17 @@
 namespace vesk::test {
 namespace {
 
-const QString kTable = QStringLiteral("~QWERTYUIOP");
-
-struct Answer {
-    int status = 0;
-    QByteArray contentType;
-    QByteArray body;
-    QNetworkReply::NetworkError error = QNetworkReply::NoError;
-};
-
-QCoro::Task<Answer> send(QString url, QByteArray method = "GET", QByteArray body = {}) {
-    QNetworkAccessManager nam;
-    QNetworkRequest request(QUrl::fromEncoded(url.toUtf8(), QUrl::StrictMode));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json; charset=utf-8"));
-    QNetworkReply *reply = method == "POST" ? nam.post(request, body) : nam.get(request);
-    co_await reply;
-    Answer a{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->rawHeader("Content-Type"), reply->readAll(), reply->error()};
-    reply->deleteLater();
-    co_return a;
-}
-
-QString reason(const Answer &a) { return QJsonDocument::fromJson(a.body).object().value(QStringLiteral("reason")).toString(); }
-
 TEST(SimBackend, ChecksEverySignature) {
     sim::SimBackend backend;
     ASSERT_TRUE(backend.listen());
     const QString base = backend.baseUrl();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const QString good = signRequest(QStringLiteral("/light/link?app=vesk"), now, kTable);
+    const QString good = signRequest(QStringLiteral("/light/link?app=vesk"), now, kSimSignTable);
     QString tampered = good;
     tampered.replace(QStringLiteral("app=vesk"), QStringLiteral("app=vesj"));
 
     OrderedMap fields{{QStringLiteral("b"), QStringLiteral("\u4e2d")}, {QStringLiteral("a"), 1}};
-    fields.insert(QStringLiteral("sign"), signRequest(fields, 2, now, kTable));
+    fields.insert(QStringLiteral("sign"), signRequest(fields, 2, now, kSimSignTable));
     const QByteArray goodPost = toCompactJson(QVariant::fromValue(fields)).toUtf8();
     fields.insert(QStringLiteral("a"), 2);
     const QByteArray badPost = toCompactJson(QVariant::fromValue(fields)).toUtf8();
@@ -69,17 +46,34 @@ TEST(SimBackend, ChecksEverySignature) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const Answer a = runTask(send(base + c.target, c.method, c.body));
+        const SimReply a = fetch(base + c.target, c.method, c.body);
         EXPECT_EQ(a.status, c.status);
         EXPECT_EQ(a.contentType, QByteArrayLiteral("application/json; charset=utf-8"));
         EXPECT_FALSE(a.body.contains('\n'));
         if (c.status == 403) {
-            EXPECT_EQ(reason(a), QStringLiteral("invalid sign"));
+            EXPECT_EQ(a.text(QStringLiteral("reason")), QStringLiteral("invalid sign"));
         }
     }
     ASSERT_EQ(backend.requests().size(), 5);
     EXPECT_EQ(backend.requests()[0].target, good); // the raw target, as sent
     EXPECT_EQ(backend.requests()[3].body, QString::fromUtf8(goodPost));
+}
+
+TEST(SimBackend, FixtureNamesFromRequestsStayInsideTheDataFolder) {
+    // <tmp>/data is the data folder; <tmp>/secret.json lies outside it, one
+    // "translation-x" folder away from a language that climbs out.
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("data/translation-x")));
+    QFile secret(dir.filePath(QStringLiteral("secret.json")));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write(R"({"status":"ok","data":{"secret":"1"}})");
+    secret.close();
+    sim::SimBackend backend;
+    backend.setDataDir(dir.filePath(QStringLiteral("data")));
+    ASSERT_TRUE(backend.listen());
+    const SimReply a = SimClient(backend).get(QStringLiteral("/api/all/translation?lang=x/../../secret&source=app"));
+    EXPECT_EQ(a.status, 200);
+    EXPECT_FALSE(a.body.contains("secret")) << a.body.toStdString();
 }
 
 TEST(SimBackend, ExecutableServesScriptsFaultsAndLogs) {
@@ -95,14 +89,14 @@ TEST(SimBackend, ExecutableServesScriptsFaultsAndLogs) {
     const QString base = QString::fromUtf8(process.readLine()).trimmed();
     ASSERT_TRUE(base.startsWith(QStringLiteral("http://127.0.0.1:")));
 
-    const Answer scripted = runTask(send(base + QStringLiteral("/__sim/fault"), "POST",
-                                         R"({"path":"/light/dispatch/v2?cmd=const","status":503,"times":1})"));
+    const SimReply scripted = fetch(base + QStringLiteral("/__sim/fault"), "POST",
+                                    R"({"path":"/light/dispatch/v2?cmd=const","status":503,"times":1})");
     EXPECT_EQ(scripted.status, 200);
-    const QString config = signRequest(QStringLiteral("/light/dispatch/v2?cmd=const&active=true"), QDateTime::currentMSecsSinceEpoch(), kTable);
-    EXPECT_EQ(runTask(send(base + config)).status, 503);
-    const Answer second = runTask(send(base + config));
+    const QString config = signRequest(QStringLiteral("/light/dispatch/v2?cmd=const&active=true"), QDateTime::currentMSecsSinceEpoch(), kSimSignTable);
+    EXPECT_EQ(fetch(base + config).status, 503);
+    const SimReply second = fetch(base + config);
     EXPECT_EQ(second.status, 200);
-    EXPECT_EQ(QJsonDocument::fromJson(second.body).object().value(QStringLiteral("status")).toString(), QStringLiteral("ok"));
+    EXPECT_EQ(second.text(QStringLiteral("status")), QStringLiteral("ok"));
 
     QFile file(log);
     ASSERT_TRUE(waitUntil([&] { return file.exists() && file.size() > 0; }));

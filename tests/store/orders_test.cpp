@@ -73,17 +73,17 @@ TEST_F(OrdersTest, AnAnswerForATokenNoLongerCurrentFillsNothing) {
 
 TEST_F(OrdersTest, PlansSplitSortAndStayFresh) {
     test::runTask(plans->loadPlans(QStringLiteral("vip"), QString(), {}));
-    ASSERT_EQ(plans->regularPlans().size(), 1);
-    ASSERT_EQ(plans->vipPlans().size(), 1);
+    ASSERT_EQ(plans->regularPlans().size(), 2);
+    ASSERT_EQ(plans->vipPlans().size(), 2);
     EXPECT_EQ(plans->regularPlans().first()->rmb, 1990);
     LoadPlansOptions fresh;
     fresh.maxAge = std::chrono::seconds(10);
     test::runTask(plans->loadPlans(QStringLiteral("buy"), QString(), fresh));
     EXPECT_EQ(sim->requestCount(QStringLiteral("/light/dispatch/v2")), 1);
     test::runTask(plans->loadPlans(QStringLiteral("point"), QString(), {}));
-    ASSERT_EQ(plans->pointPlans().size(), 1);
+    ASSERT_EQ(plans->pointPlans().size(), 2);
     EXPECT_EQ(plans->pointPlans().first()->id, QStringLiteral("3"));
-    EXPECT_EQ(plans->vipPlans().size(), 1); // a points load leaves the others
+    EXPECT_EQ(plans->vipPlans().size(), 2); // a points load leaves the others
 }
 
 } // namespace

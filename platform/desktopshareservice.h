@@ -1,0 +1,30 @@
+#pragma once
+#include "platform/shareservice.h"
+#include "platform/urllauncher.h"
+
+#include <QDBusConnection>
+
+namespace vesk {
+
+// Sharing on a Linux desktop: text goes to the clipboard, or into a new
+// e-mail (a "mailto:" link with the text as its body); a file is shown in its
+// folder by the file manager (org.freedesktop.FileManager1 on the bus it is
+// given), or opened by its application when no file manager answers.
+class DesktopShareService : public ShareService {
+public:
+    // The launcher must outlive the service.
+    DesktopShareService(QDBusConnection bus, UrlLauncher &launcher);
+
+    void copyText(const QString &text) override;
+    QCoro::Task<bool> shareText(QString text) override;
+    QCoro::Task<bool> shareFile(QString path) override;
+
+    // The e-mail link carrying the text as its body, and nothing else.
+    static QUrl mailLink(const QString &text);
+
+private:
+    QDBusConnection m_bus;
+    UrlLauncher &m_launcher;
+};
+
+} // namespace vesk
