@@ -11,10 +11,6 @@
 namespace vesk {
 
 namespace {
-std::shared_ptr<UrlLauncher> &current() {
-    static std::shared_ptr<UrlLauncher> launcher;
-    return launcher;
-}
 
 void collectFromFile(const QString &path, QSet<QString> &out) {
     QFile f(path);
@@ -31,13 +27,6 @@ void collectFromFile(const QString &path, QSet<QString> &out) {
     }
 }
 } // namespace
-
-UrlLauncher &UrlLauncher::instance() {
-    if (!current()) current() = std::make_shared<DesktopUrlLauncher>();
-    return *current();
-}
-
-void UrlLauncher::setInstance(std::shared_ptr<UrlLauncher> launcher) { current() = std::move(launcher); }
 
 QStringList DesktopUrlLauncher::handledSchemes() {
     QSet<QString> schemes;

@@ -14,10 +14,6 @@ public:
     // Whether the desktop has a handler for the URL's scheme.
     virtual QCoro::Task<bool> canLaunch(const QUrl &url) = 0;
     virtual QCoro::Task<bool> launch(const QUrl &url) = 0;
-
-    static UrlLauncher &instance();
-    // Tests install a fake; null restores the desktop launcher.
-    static void setInstance(std::shared_ptr<UrlLauncher> launcher);
 };
 
 // The desktop's opener (xdg handlers through QDesktopServices).
