@@ -159,6 +159,7 @@ QVariantList HomeState::appBarButtons() const {
     for (const MenuItem &item : m_env.appBarMenus()) {
         const QVariantMap icon = item.value(QStringLiteral("icon")).toMap();
         out << QVariantMap{{QStringLiteral("route"), item.value(QStringLiteral("route"))},
+                           {QStringLiteral("title"), translate(item.value(QStringLiteral("title")).toString())},
                            {QStringLiteral("codePoint"), icon.value(QStringLiteral("codePoint"), 0)},
                            {QStringLiteral("mirrored"), icon.value(QStringLiteral("mirrored"), false)}};
     }

@@ -266,10 +266,25 @@ SimAnswer SimBackend::route(const Request &raw) {
 
     if (request.method == "GET")
         if (auto nodes = routeNodeEndpoints(request.path, request.query, [this](const QString &name) { return fixture(name); }))
-            return SimAnswer{nodes->first, nodes->second};
+            return withScriptedTimes(SimAnswer{nodes->first, nodes->second});
     for (auto family : {routeConfig, routeAccounts, routeSignUp, routeCheckout, routeRewards})
-        if (auto answer = family(*this, request)) return *answer;
+        if (auto answer = family(*this, request)) return withScriptedTimes(*answer);
     return SimAnswer{404, failure(QStringLiteral("not found"))};
+}
+
+// The backend sends its modification times with its answers, not only with
+// the configuration: a scripted time reaches the client on whatever it asks next.
+SimAnswer SimBackend::withScriptedTimes(SimAnswer answer) const {
+    if (m_script.lastModified.isEmpty() || answer.hang) return answer;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(answer.body, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) return answer;
+    QJsonObject body = doc.object();
+    QJsonObject times = body.value(QStringLiteral("last_modified")).toObject();
+    for (auto it = m_script.lastModified.begin(); it != m_script.lastModified.end(); ++it) times.insert(it.key(), it.value());
+    body.insert(QStringLiteral("last_modified"), times);
+    answer.body = oneLine(body);
+    return answer;
 }
 
 void SimBackend::setFixture(const QString &name, const QJsonObject &answer) {

@@ -102,8 +102,8 @@ public:
     void setConfigValue(const QString &key, const std::optional<QString> &value);
     // The configuration's update block ("version", "force_version", "message", "url").
     void setUpdateBlock(const QJsonObject &update) { m_script.update = update; }
-    // One "last_modified" time of the configuration answer ("config",
-    // "translation", "ads", ...), so that the client sees newer data.
+    // One "last_modified" time ("config", "translation", "ads", ...) sent with
+    // every answer of the backend's API from now on, so the client sees newer data.
     void setLastModified(const QString &kind, const QString &time) { m_script.lastModified.insert(kind, time); }
     // The next `times` requests on `key` (a path, or a path and "?cmd=" as for
     // faults) that pass the signature and token checks are refused with this
@@ -151,6 +151,7 @@ private:
     void answer(QTcpSocket *socket, const Request &request, const SimAnswer &answer);
     void log(const Request &request, int status);
     SimAnswer route(const Request &request);
+    SimAnswer withScriptedTimes(SimAnswer answer) const;
     QJsonObject fixture(const QString &name) const;
     std::optional<Fault> takeFault(const QString &path, const QString &command);
 

@@ -136,8 +136,17 @@ TEST_F(StartupE2e, AllHostsDownShowsTheFailureDialogThenHome) {
     launch();
     ASSERT_TRUE(waitForDialog(QStringLiteral("app")));
     EXPECT_EQ(route(), QStringLiteral("init"));
+    // The texts come from the tables; a refused connection is a client error,
+    // so the dialog offers the network repair beside its close icon.
     const QJsonObject failure = dialogs().last().toObject();
-    ASSERT_TRUE(send({{"cmd", "answer"}, {"button", failure.value("buttons").toArray().first().toString()}}).value("ok").toBool());
+    EXPECT_EQ(failure.value("title").toString(), QStringLiteral("Cannot Reach the Service"));
+    EXPECT_TRUE(failure.value("iconSource").toString().endsWith(QStringLiteral("error.png")))
+        << failure.value("iconSource").toString().toStdString();
+    EXPECT_EQ(failure.value("buttons").toArray(), (QJsonArray{QStringLiteral("Repair Network"), QStringLiteral("close")}));
+    const QJsonArray messages = failure.value("messages").toArray();
+    ASSERT_FALSE(messages.isEmpty());
+    for (const QJsonValue &m : messages) EXPECT_FALSE(m.toString().isEmpty());
+    ASSERT_TRUE(send({{"cmd", "answer"}, {"button", QStringLiteral("close")}}).value("ok").toBool());
     EXPECT_TRUE(test::waitUntil([&] { return route() == QLatin1String("home"); }, std::chrono::seconds(20)));
 }
 

@@ -55,6 +55,7 @@ PageFrame {
                 model: home.appBarButtons
                 ToolButton {
                     objectName: "appBarMenu_" + modelData.route
+                    Accessible.name: modelData.title
                     contentItem: Text {
                         text: sharedViews.glyph(modelData.codePoint)
                         font.family: "Material Icons"; font.pixelSize: 24; color: theme.primary
