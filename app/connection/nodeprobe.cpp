@@ -2,6 +2,7 @@
 
 #include "app/connection/probeconnection.h"
 #include "app/foundation/deploymentsettings.h"
+#include "app/foundation/errorreporter.h"
 #include "app/foundation/logsink.h"
 
 #include <QDateTime>
@@ -166,6 +167,7 @@ QCoro::Task<bool> probeNode(ProbeEnvironment env, std::shared_ptr<ServerNode> no
                 co_await env.sendServerEndpoint(node);
             } catch (...) {
                 // The retry on the public address goes ahead regardless.
+                logMessage(QStringLiteral("Server endpoint not sent: ") + ErrorReporter::describe(std::current_exception()));
             }
         }
         const bool up = env.tunnelUp && env.tunnelUp();

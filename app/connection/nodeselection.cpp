@@ -1,6 +1,6 @@
 #include "app/connection/nodeselection.h"
 
-#include "app/tunnel/orderedjson.h"
+#include "app/foundation/orderedjson.h"
 #include "app/foundation/awaitnamed.h"
 #include "app/foundation/securevaluestore.h"
 
@@ -10,11 +10,10 @@
 namespace vesk {
 
 QByteArray nodeSelectionToJson(const NodeSelection &selection) {
-    OrderedJsonObject out;
-    out.add(QStringLiteral("type"), selection.type);
-    out.add(QStringLiteral("region"), selection.region);
-    out.addRaw(QStringLiteral("selected"), serverNodeToJson(selection.selected));
-    return out.toJson();
+    const OrderedMap out{{QStringLiteral("type"), selection.type},
+                         {QStringLiteral("region"), selection.region},
+                         {QStringLiteral("selected"), QVariant::fromValue(serverNodeToMap(selection.selected))}};
+    return toCompactJson(QVariant::fromValue(out)).toUtf8();
 }
 
 std::optional<NodeSelection> nodeSelectionFromJson(const QByteArray &json) {

@@ -1,6 +1,8 @@
 #include "app/connection/regiontest.h"
 
 #include "app/foundation/awaitnamed.h"
+#include "app/foundation/errorreporter.h"
+#include "app/foundation/logsink.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
@@ -136,6 +138,8 @@ QCoro::Task<> recordDetached(std::weak_ptr<RegionTestRun> weak, NodePtr node, qi
         try {
             co_await run->recordProbeResult(node, delay);
         } catch (...) {
+            // Only this one measurement is lost; the run goes on with the others.
+            logMessage(QStringLiteral("Region test result not recorded: ") + ErrorReporter::describe(std::current_exception()));
         }
     }
 }
@@ -153,6 +157,8 @@ QCoro::Task<> probeForTest(QPointer<NodeController> controller, std::shared_ptr<
             co_await std::move(probe);
         }
     } catch (...) {
+        // A failed probe counts as a node that did not answer.
+        logMessage(QStringLiteral("Region test probe failed: ") + ErrorReporter::describe(std::current_exception()));
     }
     if (--*remaining == 0) barrier->start(0);
 }

@@ -1,6 +1,6 @@
 #include "app/tunnel/servernode.h"
 
-#include "app/tunnel/orderedjson.h"
+#include "app/foundation/orderedjson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -67,7 +67,7 @@ std::optional<qint64> readStamp(const QJsonValue &value) {
 
 bool readFlag(const QJsonValue &value) { return jsonValueText(value) == QStringLiteral("true"); }
 
-QJsonValue textOrNull(const std::optional<QString> &v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); }
+QVariant textOrNull(const std::optional<QString> &v) { return v ? QVariant(*v) : QVariant::fromValue(nullptr); }
 
 } // namespace
 
@@ -97,23 +97,23 @@ ServerNode serverNodeFromJson(const QJsonObject &json, const std::optional<QStri
     return node;
 }
 
-QByteArray serverNodeToJson(const ServerNode &node) {
-    OrderedJsonObject out;
-    out.add(QStringLiteral("type"), textOrNull(node.type));
-    out.add(QStringLiteral("id"), textOrNull(node.id));
-    out.add(QStringLiteral("name"), textOrNull(node.name));
-    out.add(QStringLiteral("host"), textOrNull(node.host));
-    out.add(QStringLiteral("ip"), textOrNull(node.ip));
-    out.add(QStringLiteral("status_ip"), textOrNull(node.statusIp));
-    out.add(QStringLiteral("port"), textOrNull(node.port));
-    out.add(QStringLiteral("region"), textOrNull(node.region));
-    out.add(QStringLiteral("provider"), textOrNull(node.provider));
-    out.add(QStringLiteral("max_online"), QJsonValue(node.maxOnline));
-    out.add(QStringLiteral("ipv6_enable"), QJsonValue(node.ipv6Enabled));
-    out.add(QStringLiteral("disable"), QJsonValue(node.disabled));
-    out.add(QStringLiteral("ms"), node.probeStamp ? QJsonValue(*node.probeStamp) : QJsonValue(QJsonValue::Null));
-    return out.toJson();
+OrderedMap serverNodeToMap(const ServerNode &node) {
+    return OrderedMap{{QStringLiteral("type"), textOrNull(node.type)},
+                      {QStringLiteral("id"), textOrNull(node.id)},
+                      {QStringLiteral("name"), textOrNull(node.name)},
+                      {QStringLiteral("host"), textOrNull(node.host)},
+                      {QStringLiteral("ip"), textOrNull(node.ip)},
+                      {QStringLiteral("status_ip"), textOrNull(node.statusIp)},
+                      {QStringLiteral("port"), textOrNull(node.port)},
+                      {QStringLiteral("region"), textOrNull(node.region)},
+                      {QStringLiteral("provider"), textOrNull(node.provider)},
+                      {QStringLiteral("max_online"), node.maxOnline},
+                      {QStringLiteral("ipv6_enable"), node.ipv6Enabled},
+                      {QStringLiteral("disable"), node.disabled},
+                      {QStringLiteral("ms"), node.probeStamp ? QVariant(*node.probeStamp) : QVariant::fromValue(nullptr)}};
 }
+
+QByteArray serverNodeToJson(const ServerNode &node) { return toCompactJson(QVariant::fromValue(serverNodeToMap(node))).toUtf8(); }
 
 QString ServerNode::toString() const { return QString::fromUtf8(serverNodeToJson(*this)); }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "app/foundation/orderedjson.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -41,6 +43,8 @@ struct ServerNode {
 ServerNode serverNodeFromJson(const QJsonObject &json, const std::optional<QString> &defaultType = std::nullopt);
 
 // The thirteen keys in their fixed order, as compact JSON text.
+// The stored form, keys in a fixed order.
+OrderedMap serverNodeToMap(const ServerNode &node);
 QByteArray serverNodeToJson(const ServerNode &node);
 
 // The text form the node list's values are read with: texts as they are,
