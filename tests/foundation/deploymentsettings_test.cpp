@@ -34,17 +34,17 @@ TEST(DeploymentSettings, ProblemsNameFileAndKeyButNoValue) {
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(c.content);
         }
-        DeploymentSettings::loadFrom(path);
-        const QString problem = DeploymentSettings::instance().problem();
+        const DeploymentSettings settings = DeploymentSettings::load(path);
+        const QString problem = settings.problem();
         EXPECT_TRUE(problem.contains(path)) << qPrintable(problem);
         EXPECT_TRUE(problem.contains(c.expectedKey)) << qPrintable(problem);
         EXPECT_FALSE(problem.contains(secretKey));
         EXPECT_FALSE(problem.contains(QLatin1String("~QW")));
-        EXPECT_TRUE(DeploymentSettings::instance().appKey().isEmpty() || c.expectedKey.contains(QLatin1String("sign_table")));
+        EXPECT_TRUE(settings.appKey().isEmpty() || c.expectedKey.contains(QLatin1String("sign_table")));
     }
-    DeploymentSettings::loadFrom(qEnvironmentVariable("VESK_CONFIG"));
-    EXPECT_TRUE(DeploymentSettings::instance().problem().isEmpty());
-    EXPECT_EQ(DeploymentSettings::instance().appKey().size(), 32);
+    const DeploymentSettings development = DeploymentSettings::load(qEnvironmentVariable("VESK_CONFIG"));
+    EXPECT_TRUE(development.problem().isEmpty());
+    EXPECT_EQ(development.appKey().size(), 32);
 }
 
 } // namespace

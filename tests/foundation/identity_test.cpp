@@ -1,9 +1,9 @@
 #include "app/foundation/appcontext.h"
 #include "app/foundation/brandassets.h"
 #include "app/foundation/clipboardattribution.h"
-#include "app/foundation/filltemplate.h"
-#include "app/foundation/serviceregistry.h"
+#include "app/foundation/currentuser.h"
 #include "support/asynctest.h"
+#include "support/testroot.h"
 
 #include <gtest/gtest.h>
 
@@ -12,19 +12,25 @@ using vesk::test::runTask;
 
 namespace {
 
+// The identity values and brand assets as the composition root builds them.
 class IdentityTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ServiceRegistry::instance().clear();
-        AppContext::instance().reset();
-        clearBrandAssetCache();
-    }
-    void TearDown() override { AppContext::instance().reset(); }
+    // The language the root's localisation took from the machine's locale is
+    // not what these cases are about.
+    void SetUp() override { world->context.setLang(QStringLiteral("en")); }
+
+    AppContext &ctx() { return world->context; }
+    BrandAssets &brand() { return world->brand; }
+
+    vesk::test::TestRoot world;
 };
 
 TEST_F(IdentityTest, FillTemplate) {
-    auto &ctx = AppContext::instance();
-    ctx.setCurrentUser(ContextUser{QStringLiteral("t0k"), QStringLiteral("x"), QStringLiteral("7")});
+    User signedIn;
+    signedIn.token = QStringLiteral("t0k");
+    signedIn.name = QStringLiteral("x");
+    signedIn.uid = QStringLiteral("7");
+    world->user.set(signedIn);
     const struct {
         const char *name;
         QString text;
@@ -46,11 +52,11 @@ TEST_F(IdentityTest, FillTemplate) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(fillTemplate(c.text, c.params), c.expected);
+        EXPECT_EQ(ctx().fillTemplate(c.text, c.params), c.expected);
     }
-    ctx.setCurrentUser(std::nullopt);
-    EXPECT_EQ(fillTemplate(QStringLiteral("[{{token}}|{{name}}|{{uid}}]")), QStringLiteral("[||]")); // user keys never stay
-    EXPECT_TRUE(fillTemplate(QString()).isNull());
+    world->user.set(std::nullopt);
+    EXPECT_EQ(ctx().fillTemplate(QStringLiteral("[{{token}}|{{name}}|{{uid}}]")), QStringLiteral("[||]")); // user keys never stay
+    EXPECT_TRUE(ctx().fillTemplate(QString()).isNull());
 }
 
 TEST_F(IdentityTest, ClipboardParsing) {
@@ -79,15 +85,14 @@ TEST_F(IdentityTest, ClipboardParsing) {
 }
 
 TEST_F(IdentityTest, ClipboardDataGrowsAndSourceApplies) {
-    auto &ctx = AppContext::instance();
-    addClipboardLaunchParameters(QStringLiteral("u=1&channel=c"));
-    applyClipboardSource();
-    EXPECT_EQ(ctx.clipboardSource(), QStringLiteral("marvet"));
-    addClipboardLaunchParameters(QStringLiteral("=x&source="));
-    addClipboardLaunchParameters(QString());
-    EXPECT_EQ(ctx.clipboardData(), (QVariantMap{{"u", "1"}, {"channel", "c"}, {"source", ""}}));
-    applyClipboardSource();
-    EXPECT_EQ(ctx.clipboardSource(), QString());
+    addClipboardLaunchParameters(ctx(), QStringLiteral("u=1&channel=c"));
+    applyClipboardSource(ctx());
+    EXPECT_EQ(ctx().clipboardSource(), QStringLiteral("marvet"));
+    addClipboardLaunchParameters(ctx(), QStringLiteral("=x&source="));
+    addClipboardLaunchParameters(ctx(), QString());
+    EXPECT_EQ(ctx().clipboardData(), (QVariantMap{{"u", "1"}, {"channel", "c"}, {"source", ""}}));
+    applyClipboardSource(ctx());
+    EXPECT_EQ(ctx().clipboardSource(), QString());
 }
 
 TEST_F(IdentityTest, BrandAssetCandidatesInOrder) {
@@ -109,17 +114,17 @@ TEST_F(IdentityTest, BrandAssetCandidatesInOrder) {
 
 TEST_F(IdentityTest, BrandAssetsResolveThroughTheChainAndCache) {
     const QString pattern = QStringLiteral("assets/images/alias/{{source}}/logo{{lang}}.png");
-    EXPECT_EQ(runTask(loadBrandAsset(pattern, QStringLiteral("abc"), QStringLiteral("en"))), QStringLiteral("assets/images/alias/marvet/logo.png"));
-    EXPECT_EQ(runTask(loadBrandAsset(QStringLiteral("assets/images/alias/{{source}}/nothing{{lang}}.jpg"), QStringLiteral("zz"),
-                                     QStringLiteral("en"))),
+    EXPECT_EQ(runTask(brand().load(pattern, QStringLiteral("abc"), QStringLiteral("en"))), QStringLiteral("assets/images/alias/marvet/logo.png"));
+    EXPECT_EQ(runTask(brand().load(QStringLiteral("assets/images/alias/{{source}}/nothing{{lang}}.jpg"), QStringLiteral("zz"),
+                                   QStringLiteral("en"))),
               QStringLiteral("assets/images/alias/marvet/icon.png"));
-    EXPECT_EQ(runTask(loadBrandAsset(QStringLiteral("assets/nowhere/none.png"))), QStringLiteral("assets/images/icon.png"));
+    EXPECT_EQ(runTask(brand().load(QStringLiteral("assets/nowhere/none.png"))), QStringLiteral("assets/images/icon.png"));
 
-    AppContext::instance().setClipboardSource(QStringLiteral("abc"));
+    ctx().setClipboardSource(QStringLiteral("abc"));
     const QString icon = QStringLiteral("assets/images/alias/{{source}}/app_icon_check.png");
-    EXPECT_EQ(resolveBrandAsset(icon), QStringLiteral("assets/images/icon.png")); // first call: the default
-    ASSERT_TRUE(vesk::test::waitUntil([&] { return resolveBrandAsset(icon) != QLatin1String("assets/images/icon.png"); }));
-    EXPECT_EQ(resolveBrandAsset(icon), QStringLiteral("assets/images/alias/marvet/app_icon_check.png"));
+    EXPECT_EQ(brand().resolve(icon), QStringLiteral("assets/images/icon.png")); // first call: the default
+    ASSERT_TRUE(vesk::test::waitUntil([&] { return brand().resolve(icon) != QLatin1String("assets/images/icon.png"); }));
+    EXPECT_EQ(brand().resolve(icon), QStringLiteral("assets/images/alias/marvet/app_icon_check.png"));
 }
 
 // A clipboard source word is outside input: only a plain word becomes part of a path.
@@ -127,7 +132,7 @@ TEST_F(IdentityTest, UnsafeSourceNeverReachesAPath) {
     for (const QString &word : {QStringLiteral("../../etc"), QStringLiteral("a/b"), QStringLiteral("x y"), QStringLiteral(":/x")}) {
         SCOPED_TRACE(qPrintable(word));
         EXPECT_FALSE(isPlainBrandWord(word));
-        EXPECT_EQ(runTask(loadBrandAsset(QStringLiteral("assets/images/alias/{{source}}/app_icon.png"), word, QStringLiteral("en"))),
+        EXPECT_EQ(runTask(brand().load(QStringLiteral("assets/images/alias/{{source}}/app_icon.png"), word, QStringLiteral("en"))),
                   QStringLiteral("assets/images/alias/marvet/app_icon.png"));
     }
     EXPECT_TRUE(isPlainBrandWord(QStringLiteral("abc_1|Def")));

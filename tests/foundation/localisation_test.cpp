@@ -3,15 +3,14 @@
 #include "app/foundation/appdisplayname.h"
 #include "app/foundation/localisationcontroller.h"
 #include "app/foundation/preferences.h"
-#include "app/foundation/serviceregistry.h"
 #include "app/shell/traymenu.h"
 #include "fakes/memoryanalyticssink.h"
 #include "support/asynctest.h"
+#include "support/testroot.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -20,25 +19,22 @@ using vesk::test::waitUntil;
 
 namespace {
 
+// A localisation controller of the test's own, for a given system locale,
+// over the root's preferences and identity values. Its analytics service is
+// its own too, so the "lang_code" reports counted are this controller's.
 class LocalisationTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ServiceRegistry::instance().clear();
-        AppContext::instance().reset();
-        sink = std::make_shared<MemoryAnalyticsSink>();
-        ServiceRegistry::instance().registerInstance<AnalyticsService>(QStringLiteral("AnalyticsService"),
-                                                                       std::make_shared<AnalyticsService>(sink));
-    }
-    void TearDown() override {
-        ServiceRegistry::instance().clear();
-        AppContext::instance().reset();
+    std::unique_ptr<LocalisationController> make(const QString &systemLocale) {
+        return std::make_unique<LocalisationController>(world->prefs, analytics, world->context, world->errors, systemLocale);
     }
     int langCodeReports() const {
         int n = 0;
         for (const auto &call : sink->defaultCalls) n += call.contains(QStringLiteral("lang_code")) ? 1 : 0;
         return n;
     }
-    std::shared_ptr<MemoryAnalyticsSink> sink;
+    vesk::test::TestRoot world;
+    std::shared_ptr<MemoryAnalyticsSink> sink = std::make_shared<MemoryAnalyticsSink>();
+    AnalyticsService analytics{sink};
 };
 
 TEST(LanguageChoice, FromPreferenceThenSystemLocale) {
@@ -66,13 +62,11 @@ TEST(LanguageChoice, FromPreferenceThenSystemLocale) {
 }
 
 TEST_F(LocalisationTest, StoredLanguageIsPublishedAndReportedOnce) {
-    QTemporaryDir dir;
-    auto prefs = std::make_shared<Preferences>(dir.filePath(QStringLiteral("prefs.ini")));
-    prefs->setValue(QStringLiteral("langCode"), QStringLiteral("zh_hans"));
-    ServiceRegistry::instance().registerInstance<Preferences>(QStringLiteral("Preferences"), prefs);
-    LocalisationController l10n(QStringLiteral("en_US"), nullptr);
+    world->prefs.setValue(QStringLiteral("langCode"), QStringLiteral("zh_hans"));
+    auto made = make(QStringLiteral("en_US"));
+    LocalisationController &l10n = *made;
     EXPECT_EQ(l10n.language(), QStringLiteral("zh_hans"));
-    EXPECT_EQ(AppContext::instance().lang(), QStringLiteral("zh_hans"));
+    EXPECT_EQ(world->context.lang(), QStringLiteral("zh_hans"));
     EXPECT_EQ(l10n.getCurrentLocale().script(), QLocale::SimplifiedHanScript);
     EXPECT_EQ(l10n.getCurrentLocale().language(), QLocale::Chinese);
     EXPECT_EQ(langCodeReports(), 1);
@@ -84,12 +78,13 @@ TEST_F(LocalisationTest, StoredLanguageIsPublishedAndReportedOnce) {
 }
 
 TEST_F(LocalisationTest, FirstSettingAlwaysReports) {
-    LocalisationController l10n(QStringLiteral("en_US"), nullptr); // equals the starting "en"
+    auto l10n = make(QStringLiteral("en_US")); // equals the starting "en"
     EXPECT_EQ(langCodeReports(), 1);
 }
 
 TEST_F(LocalisationTest, TranslateAndTranslateFirst) {
-    LocalisationController l10n(QStringLiteral("en_US"), nullptr);
+    auto made = make(QStringLiteral("en_US"));
+    LocalisationController &l10n = *made;
     l10n.mergeTranslations(QStringLiteral("en"), {{QStringLiteral("hello"), QStringLiteral("Hi {{name}} on {{app}}")},
                                                   {QStringLiteral("second"), QStringLiteral("Two")}});
     const struct {
@@ -115,7 +110,8 @@ TEST_F(LocalisationTest, TranslateAndTranslateFirst) {
 
 // The backend wins over the built-in table whichever arrives first.
 TEST_F(LocalisationTest, BackendTranslationsWinOverAssets) {
-    LocalisationController l10n(QStringLiteral("en_US"), nullptr);
+    auto made = make(QStringLiteral("en_US"));
+    LocalisationController &l10n = *made;
     l10n.mergeTranslations(QStringLiteral("en"), {{QStringLiteral("tray_quit"), QStringLiteral("Leave (backend)")}});
     ASSERT_TRUE(waitUntil([&] { return l10n.tables().value(QStringLiteral("en")).contains(QStringLiteral("tray_show")); }));
     EXPECT_EQ(l10n.translate(QStringLiteral("tray_quit")), QStringLiteral("Leave (backend)")); // came first, kept
@@ -127,31 +123,35 @@ TEST_F(LocalisationTest, BackendTranslationsWinOverAssets) {
 }
 
 TEST_F(LocalisationTest, TablesLoadThenNotifyAndDriveTheTray) {
-    LocalisationController l10n(QStringLiteral("zh_CN"), nullptr);
+    auto made = make(QStringLiteral("zh_CN"));
+    LocalisationController &l10n = *made;
     int notified = 0;
     QObject::connect(&l10n, &LocalisationController::changed, [&] { ++notified; });
     EXPECT_EQ(l10n.translate(QStringLiteral("tray_quit")), QStringLiteral("tray_quit")); // not loaded yet
     ASSERT_TRUE(waitUntil([&] { return notified > 0; }));
     EXPECT_EQ(l10n.translate(QStringLiteral("tray_quit")), QStringLiteral("退出"));
-    EXPECT_EQ(resolveAppDisplayName(&l10n), QStringLiteral("马维特加速器"));
-    EXPECT_EQ(findLocalisation(), &l10n);
-    // The tray translates through the controller of the user interface.
-    TrayMenu::instance().setTunnelUp([] { return false; });
-    vesk::test::runTask(TrayMenu::instance().refreshTrayMenu());
+    EXPECT_EQ(resolveAppDisplayName(l10n, world->context), QStringLiteral("马维特加速器"));
+    // The tray translates through the controller it is given, the tunnel of
+    // a fresh root being down.
+    CompositionRoot &root = *world;
+    ASSERT_FALSE(root.tunnel.isTunnelConnected());
+    TrayMenu tray(root.window, root.context, l10n, root.tunnel, root.nodes, root.errors);
+    tray.setTranslated(true);
+    vesk::test::runTask(tray.refreshTrayMenu());
     QStringList labels;
-    for (const auto &item : TrayMenu::instance().items()) labels << item.label;
+    for (const auto &item : tray.items()) labels << item.label;
     EXPECT_TRUE(labels.contains(QStringLiteral("未连接")));
     EXPECT_TRUE(labels.contains(QStringLiteral("退出")));
-    TrayMenu::instance().setTunnelUp(nullptr);
 }
 
 TEST_F(LocalisationTest, DisplayNameFollowsTheClipboardSource) {
-    LocalisationController l10n(QStringLiteral("en_US"), nullptr);
+    auto made = make(QStringLiteral("en_US"));
+    LocalisationController &l10n = *made;
     ASSERT_TRUE(waitUntil([&] { return l10n.tables().contains(QStringLiteral("en")); }));
-    EXPECT_EQ(resolveAppDisplayName(&l10n), QStringLiteral("MarvetVPN"));
+    EXPECT_EQ(resolveAppDisplayName(l10n, world->context), QStringLiteral("MarvetVPN"));
     l10n.mergeTranslations(QStringLiteral("en"), {{QStringLiteral("app_name_b"), QStringLiteral("B VPN")}});
-    AppContext::instance().setClipboardSource(QStringLiteral("a|b"));
-    EXPECT_EQ(resolveAppDisplayName(&l10n), QStringLiteral("B VPN"));
+    world->context.setClipboardSource(QStringLiteral("a|b"));
+    EXPECT_EQ(resolveAppDisplayName(l10n, world->context), QStringLiteral("B VPN"));
 }
 
 TEST(RegionCode, BaseOfACode) {

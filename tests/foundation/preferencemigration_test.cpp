@@ -2,7 +2,6 @@
 #include "app/foundation/preferencemigration.h"
 #include "app/foundation/preferences.h"
 #include "app/foundation/securevaluestore.h"
-#include "app/foundation/serviceregistry.h"
 #include "platform/memorysecurestorage.h"
 #include "support/asynctest.h"
 
@@ -22,13 +21,9 @@ namespace {
 class PreferenceMigrationTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        DeploymentSettings::loadFrom(qEnvironmentVariable("VESK_CONFIG"));
-        ServiceRegistry::instance().clear();
-        storage = std::make_shared<MemorySecureStorage>(QStringLiteral("vesk_app_config_service"));
-        ServiceRegistry::instance().registerInstance<SecureStorage>(QStringLiteral("SecureStorage"), storage);
+        secureStore.openFor(QStringLiteral("vesk"));
         path = dir.filePath(QStringLiteral("prefs.ini"));
     }
-    void TearDown() override { ServiceRegistry::instance().clear(); }
 
     // Values as an older build left them in the INI file, then a fresh load.
     std::shared_ptr<Preferences> storeWith(const QVariantMap &values) {
@@ -41,15 +36,18 @@ protected:
         runTask(prefs->reload());
         return prefs;
     }
-    QString secure(const QString &key) { return runTask(readSecureValue(key)).value_or(QStringLiteral("<absent>")); }
+    QString secure(const QString &key) { return runTask(secureStore.read(key)).value_or(QStringLiteral("<absent>")); }
 
     QTemporaryDir dir;
     QString path;
-    std::shared_ptr<MemorySecureStorage> storage;
+    std::shared_ptr<MemorySecureStorage> storage = std::make_shared<MemorySecureStorage>(QStringLiteral("vesk_app_config_service"));
+    // Under the development settings' application key, as the application runs in tests.
+    SecureValueStore secureStore{DeploymentSettings::load(DeploymentSettings::defaultPath()).appKey(),
+                                 [this](const QString &) { return std::static_pointer_cast<SecureStorage>(storage); }};
 };
 
 TEST_F(PreferenceMigrationTest, MovesOldValuesAndKeepsTheList) {
-    const QString password = encryptSecureText(QStringLiteral("pässword"));
+    const QString password = secureStore.encrypt(QStringLiteral("pässword"));
     auto prefs = storeWith({
         {QStringLiteral("privacyPolicyAgreed"), true},
         {QStringLiteral("langCode"), QStringLiteral("zh_hans")},
@@ -60,7 +58,7 @@ TEST_F(PreferenceMigrationTest, MovesOldValuesAndKeepsTheList) {
         {QStringLiteral("passwordSecure"), password},
         {QStringLiteral("removedFeatureFlag"), 3},
     });
-    runTask(migratePreferencesAndPrune(*prefs));
+    runTask(migratePreferencesAndPrune(*prefs, secureStore));
 
     EXPECT_EQ(secure(QStringLiteral("hostList")), QStringLiteral("[\"https://a.test\",\"https://b.test\"]"));
     EXPECT_EQ(secure(QStringLiteral("needleList")), QStringLiteral("[\"https://n.test/x\"]"));
@@ -74,13 +72,13 @@ TEST_F(PreferenceMigrationTest, MovesOldValuesAndKeepsTheList) {
     runTask(reread.reload());
     EXPECT_EQ(reread.keys().size(), 3);
     const int writes = storage->writes();
-    runTask(migratePreferencesAndPrune(reread));
+    runTask(migratePreferencesAndPrune(reread, secureStore));
     EXPECT_EQ(storage->writes(), writes);
 }
 
 TEST_F(PreferenceMigrationTest, UndecryptablePasswordBecomesEmpty) {
     auto prefs = storeWith({{QStringLiteral("passwordSecure"), QStringLiteral("garbage")}});
-    runTask(migratePreferencesAndPrune(*prefs));
+    runTask(migratePreferencesAndPrune(*prefs, secureStore));
     EXPECT_EQ(secure(QStringLiteral("password")), QString());
     EXPECT_FALSE(prefs->contains(QStringLiteral("passwordSecure")));
 }
@@ -108,11 +106,11 @@ TEST_F(PreferenceMigrationTest, PrunesPendingTransactions) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        runTask(writeSecureValue(QStringLiteral("pendingTransactions"), c.stored));
-        runTask(prunePendingTransactions(runTask(readSecureJson(QStringLiteral("pendingTransactions"))), now));
+        runTask(secureStore.write(QStringLiteral("pendingTransactions"), c.stored));
+        runTask(prunePendingTransactions(secureStore, runTask(secureStore.readJson(QStringLiteral("pendingTransactions"))), now));
         EXPECT_EQ(secure(QStringLiteral("pendingTransactions")), c.expected);
     }
-    runTask(prunePendingTransactions(std::nullopt, now)); // nothing stored: nothing happens
+    runTask(prunePendingTransactions(secureStore, std::nullopt, now)); // nothing stored: nothing happens
 }
 
 // An old "pendingTransactions" preference is moved into the secure store
@@ -120,10 +118,10 @@ TEST_F(PreferenceMigrationTest, PrunesPendingTransactions) {
 // instead of being overwritten by it afterwards.
 TEST_F(PreferenceMigrationTest, MigrationRunsBeforeThePruneOnPendingTransactions) {
     const qint64 ms = QDateTime::currentMSecsSinceEpoch();
-    runTask(writeSecureValue(QStringLiteral("pendingTransactions"), QStringLiteral("{\"stale\":{\"transactionDate\":1}}")));
+    runTask(secureStore.write(QStringLiteral("pendingTransactions"), QStringLiteral("{\"stale\":{\"transactionDate\":1}}")));
     const QString legacy = QStringLiteral("{\"old\":{\"transactionDate\":1},\"live\":{\"attempt\":0,\"transactionDate\":%1}}").arg(ms);
     auto prefs = storeWith({{QStringLiteral("pendingTransactions"), legacy}});
-    runTask(migratePreferencesAndPrune(*prefs));
+    runTask(migratePreferencesAndPrune(*prefs, secureStore));
     EXPECT_EQ(secure(QStringLiteral("pendingTransactions")), QStringLiteral("{\"live\":{\"attempt\":0,\"transactionDate\":%1}}").arg(ms));
     EXPECT_FALSE(prefs->contains(QStringLiteral("pendingTransactions")));
 }

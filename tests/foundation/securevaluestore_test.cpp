@@ -1,6 +1,5 @@
 #include "app/foundation/deploymentsettings.h"
 #include "app/foundation/securevaluestore.h"
-#include "app/foundation/serviceregistry.h"
 #include "platform/memorysecurestorage.h"
 #include "support/asynctest.h"
 
@@ -18,19 +17,18 @@ namespace {
 
 const QByteArray kTestKey = QByteArray::fromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
 
+// The store under the development settings' application key over in-memory
+// storage, opened for the app word as the application opens it.
 class SecureValueStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        DeploymentSettings::loadFrom(qEnvironmentVariable("VESK_CONFIG"));
-        ServiceRegistry::instance().clear();
-        storage = std::make_shared<MemorySecureStorage>(QStringLiteral("vesk_app_config_service"));
-        ServiceRegistry::instance().registerInstance<SecureStorage>(QStringLiteral("SecureStorage"), storage);
+    void SetUp() override { secure.openFor(QStringLiteral("vesk")); }
+
+    SecureValueStore::StorageFactory factory() {
+        return [this](const QString &) { return std::static_pointer_cast<SecureStorage>(storage); };
     }
-    void TearDown() override {
-        ServiceRegistry::instance().clear();
-        DeploymentSettings::loadFrom(qEnvironmentVariable("VESK_CONFIG"));
-    }
-    std::shared_ptr<MemorySecureStorage> storage;
+
+    std::shared_ptr<MemorySecureStorage> storage = std::make_shared<MemorySecureStorage>(QStringLiteral("vesk_app_config_service"));
+    SecureValueStore secure{DeploymentSettings::load(DeploymentSettings::defaultPath()).appKey(), factory()};
 };
 
 TEST_F(SecureValueStoreTest, RoundTripsTexts) {
@@ -47,31 +45,31 @@ TEST_F(SecureValueStoreTest, RoundTripsTexts) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString stored = encryptSecureText(c.text);
+        const QString stored = secure.encrypt(c.text);
         ASSERT_FALSE(stored.isEmpty());
         EXPECT_TRUE(stored.left(24).endsWith(QLatin1String("==")));
         if (c.storedLength > 0) {
             EXPECT_EQ(stored.length(), c.storedLength);
         }
-        EXPECT_EQ(decryptSecureText(stored), c.text);
+        EXPECT_EQ(secure.decrypt(stored), c.text);
 
-        runTask(writeSecureValue(QStringLiteral("k"), c.text));
-        const auto back = runTask(readSecureValue(QStringLiteral("k")));
+        runTask(secure.write(QStringLiteral("k"), c.text));
+        const auto back = runTask(secure.read(QStringLiteral("k")));
         ASSERT_TRUE(back.has_value());
         EXPECT_EQ(*back, c.text);
     }
 }
 
 TEST_F(SecureValueStoreTest, FreshIvForEveryWrite) {
-    const QString a = encryptSecureText(QStringLiteral("same"));
-    const QString b = encryptSecureText(QStringLiteral("same"));
+    const QString a = secure.encrypt(QStringLiteral("same"));
+    const QString b = secure.encrypt(QStringLiteral("same"));
     EXPECT_NE(a.left(24), b.left(24));
-    EXPECT_EQ(decryptSecureText(a), QStringLiteral("same"));
-    EXPECT_EQ(decryptSecureText(b), QStringLiteral("same"));
+    EXPECT_EQ(secure.decrypt(a), QStringLiteral("same"));
+    EXPECT_EQ(secure.decrypt(b), QStringLiteral("same"));
 }
 
 TEST_F(SecureValueStoreTest, DamagedStoredTextsReadAsEmpty) {
-    const QString good = encryptSecureText(QStringLiteral("secret value"));
+    const QString good = secure.encrypt(QStringLiteral("secret value"));
     QString flippedPadding = good;
     // The fourth character from the end carries the top six bits of the last
     // cipher byte ("==" and two padding bits follow); changing it changes the
@@ -92,12 +90,12 @@ TEST_F(SecureValueStoreTest, DamagedStoredTextsReadAsEmpty) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(decryptSecureText(c.stored), QString());
+        EXPECT_EQ(secure.decrypt(c.stored), QString());
         storage->values().insert(QStringLiteral("bad"), c.stored);
-        const auto read = runTask(readSecureValue(QStringLiteral("bad")));
+        const auto read = runTask(secure.read(QStringLiteral("bad")));
         ASSERT_TRUE(read.has_value()); // something is stored: empty text, not absent
         EXPECT_EQ(*read, QString());
-        EXPECT_FALSE(runTask(readSecureJson(QStringLiteral("bad"))).has_value());
+        EXPECT_FALSE(runTask(secure.readJson(QStringLiteral("bad"))).has_value());
     }
 }
 
@@ -156,11 +154,11 @@ TEST_F(SecureValueStoreTest, InteroperatesWithOpensslCommandLine) {
 }
 
 TEST_F(SecureValueStoreTest, AbsentValueRemovesTheKey) {
-    runTask(writeSecureValue(QStringLiteral("user"), QStringLiteral("x")));
+    runTask(secure.write(QStringLiteral("user"), QStringLiteral("x")));
     ASSERT_TRUE(storage->values().contains(QStringLiteral("user")));
-    runTask(writeSecureValue(QStringLiteral("user"), std::nullopt));
+    runTask(secure.write(QStringLiteral("user"), std::nullopt));
     EXPECT_FALSE(storage->values().contains(QStringLiteral("user")));
-    EXPECT_FALSE(runTask(readSecureValue(QStringLiteral("user"))).has_value());
+    EXPECT_FALSE(runTask(secure.read(QStringLiteral("user"))).has_value());
 }
 
 // A write that keeps failing must leave the previous value readable: the
@@ -179,66 +177,73 @@ TEST_F(SecureValueStoreTest, FailedWritesRetryAndNeverLeaveTheKeyEmpty) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         storage->failWrites(0);
-        runTask(writeSecureValue(QStringLiteral("hostList"), QStringLiteral("old")));
+        runTask(secure.write(QStringLiteral("hostList"), QStringLiteral("old")));
         const int before = storage->writes();
         storage->failWrites(c.failures);
-        runTask(writeSecureValue(QStringLiteral("hostList"), QStringLiteral("new")));
+        runTask(secure.write(QStringLiteral("hostList"), QStringLiteral("new")));
         EXPECT_EQ(storage->writes() - before, c.expectedAttempts);
         EXPECT_EQ(storage->removes(), 0);
         storage->failWrites(0);
-        EXPECT_EQ(runTask(readSecureValue(QStringLiteral("hostList"))).value_or(QStringLiteral("<absent>")),
+        EXPECT_EQ(runTask(secure.read(QStringLiteral("hostList"))).value_or(QStringLiteral("<absent>")),
                   QString::fromLatin1(c.expectedValue));
     }
 }
 
 TEST_F(SecureValueStoreTest, FailedReadsRetryThenGiveAbsent) {
-    runTask(writeSecureValue(QStringLiteral("node"), QStringLiteral("n1")));
+    runTask(secure.write(QStringLiteral("node"), QStringLiteral("n1")));
     storage->failReads(5);
-    EXPECT_EQ(runTask(readSecureValue(QStringLiteral("node"))).value_or(QString()), QStringLiteral("n1"));
+    EXPECT_EQ(runTask(secure.read(QStringLiteral("node"))).value_or(QString()), QStringLiteral("n1"));
     const int before = storage->reads();
     storage->failReads(6);
-    EXPECT_FALSE(runTask(readSecureValue(QStringLiteral("node"))).has_value());
+    EXPECT_FALSE(runTask(secure.read(QStringLiteral("node"))).has_value());
     EXPECT_EQ(storage->reads() - before, 6);
 }
 
 TEST_F(SecureValueStoreTest, DeleteTriesOnceAndSwallowsFailure) {
-    runTask(writeSecureValue(QStringLiteral("lastOid"), QStringLiteral("42")));
+    runTask(secure.write(QStringLiteral("lastOid"), QStringLiteral("42")));
     storage->failRemoves(1);
-    runTask(deleteSecureValue(QStringLiteral("lastOid")));
+    runTask(secure.remove(QStringLiteral("lastOid")));
     EXPECT_EQ(storage->removes(), 1);
     EXPECT_TRUE(storage->values().contains(QStringLiteral("lastOid")));
-    runTask(deleteSecureValue(QStringLiteral("lastOid")));
+    runTask(secure.remove(QStringLiteral("lastOid")));
     EXPECT_FALSE(storage->values().contains(QStringLiteral("lastOid")));
 }
 
 TEST_F(SecureValueStoreTest, ReadsJson) {
-    runTask(writeSecureValue(QStringLiteral("obj"), QStringLiteral("{\"a\":1}")));
-    runTask(writeSecureValue(QStringLiteral("num"), QStringLiteral("7")));
-    runTask(writeSecureValue(QStringLiteral("bad"), QStringLiteral("{\"a\":")));
-    EXPECT_EQ(runTask(readSecureJson(QStringLiteral("obj")))->toObject().value(QStringLiteral("a")).toInt(), 1);
-    EXPECT_EQ(runTask(readSecureJson(QStringLiteral("num")))->toInt(), 7);
-    EXPECT_FALSE(runTask(readSecureJson(QStringLiteral("bad"))).has_value());
-    EXPECT_FALSE(runTask(readSecureJson(QStringLiteral("missing"))).has_value());
+    runTask(secure.write(QStringLiteral("obj"), QStringLiteral("{\"a\":1}")));
+    runTask(secure.write(QStringLiteral("num"), QStringLiteral("7")));
+    runTask(secure.write(QStringLiteral("bad"), QStringLiteral("{\"a\":")));
+    EXPECT_EQ(runTask(secure.readJson(QStringLiteral("obj")))->toObject().value(QStringLiteral("a")).toInt(), 1);
+    EXPECT_EQ(runTask(secure.readJson(QStringLiteral("num")))->toInt(), 7);
+    EXPECT_FALSE(runTask(secure.readJson(QStringLiteral("bad"))).has_value());
+    EXPECT_FALSE(runTask(secure.readJson(QStringLiteral("missing"))).has_value());
 }
 
 // Without a usable application key nothing can be deciphered: values read as
 // absent and writes leave what is stored alone.
 TEST_F(SecureValueStoreTest, MissingSettingsFileDisablesTheStoreWithoutWipingIt) {
-    runTask(writeSecureValue(QStringLiteral("user"), QStringLiteral("kept")));
+    runTask(secure.write(QStringLiteral("user"), QStringLiteral("kept")));
     const QString stored = storage->values().value(QStringLiteral("user"));
-    DeploymentSettings::loadFrom(QStringLiteral("/nonexistent/vesk.conf"));
-    EXPECT_TRUE(DeploymentSettings::instance().problem().contains(QLatin1String("/nonexistent/vesk.conf")));
-    EXPECT_FALSE(runTask(readSecureValue(QStringLiteral("user"))).has_value());
-    runTask(writeSecureValue(QStringLiteral("user"), std::nullopt));
-    runTask(writeSecureValue(QStringLiteral("user"), QStringLiteral("other")));
+    const DeploymentSettings missing = DeploymentSettings::load(QStringLiteral("/nonexistent/vesk.conf"));
+    EXPECT_TRUE(missing.problem().contains(QLatin1String("/nonexistent/vesk.conf")));
+    SecureValueStore keyless(missing.appKey(), factory());
+    keyless.openFor(QStringLiteral("vesk"));
+    EXPECT_FALSE(runTask(keyless.read(QStringLiteral("user"))).has_value());
+    runTask(keyless.write(QStringLiteral("user"), std::nullopt));
+    runTask(keyless.write(QStringLiteral("user"), QStringLiteral("other")));
     EXPECT_EQ(storage->values().value(QStringLiteral("user")), stored);
 }
 
-TEST_F(SecureValueStoreTest, NoStorageRegisteredReadsAbsent) {
-    ServiceRegistry::instance().clear();
-    EXPECT_FALSE(runTask(readSecureValue(QStringLiteral("user"))).has_value());
-    runTask(writeSecureValue(QStringLiteral("user"), QStringLiteral("x"))); // does not throw
-    runTask(deleteSecureValue(QStringLiteral("user")));
+// Until the store is opened for an app word it has no storage: nothing is
+// read or written, and nothing throws.
+TEST_F(SecureValueStoreTest, UnopenedStoreReadsAbsent) {
+    runTask(secure.write(QStringLiteral("user"), QStringLiteral("kept")));
+    const QString stored = storage->values().value(QStringLiteral("user"));
+    SecureValueStore unopened(DeploymentSettings::load(DeploymentSettings::defaultPath()).appKey(), factory());
+    EXPECT_FALSE(runTask(unopened.read(QStringLiteral("user"))).has_value());
+    runTask(unopened.write(QStringLiteral("user"), QStringLiteral("x"))); // does not throw
+    runTask(unopened.remove(QStringLiteral("user")));
+    EXPECT_EQ(storage->values().value(QStringLiteral("user")), stored);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "app/ui/dialogbuilders.h"
 #include "app/ui/dialogservice.h"
-#include "app/shell/navdeps.h"
 #include "support/asynctest.h"
+#include "support/testroot.h"
 
 #include <gtest/gtest.h>
 
@@ -9,15 +9,19 @@ using namespace vesk;
 using namespace vesk::test;
 
 namespace {
-void closeAll() {
-    for (int id : DialogService::instance().openIds()) DialogService::instance().close(id);
-}
+// The root's dialog service, with button texts from the root's localisation.
+class DialogServiceTest : public ::testing::Test {
+protected:
+    QString translate(const QString &key) { return world->l10n.translate(key); }
+
+    TestRoot world;
+    DialogService &service = world->dialogs;
+};
+class AppDialogOptions : public DialogServiceTest {};
 } // namespace
 
-TEST(DialogService, EachDialogClosesThroughItsOwnHandle) {
-    auto &service = DialogService::instance();
-    closeAll();
-    const DialogHandle loading = showLoadingDialog();
+TEST_F(DialogServiceTest, EachDialogClosesThroughItsOwnHandle) {
+    const DialogHandle loading = showLoadingDialog(service);
     AppDialog question;
     question.title = "t";
     question.message = "m";
@@ -33,13 +37,11 @@ TEST(DialogService, EachDialogClosesThroughItsOwnHandle) {
     EXPECT_FALSE(loading.isOpen());
     EXPECT_TRUE(service.isOpen(questionId));
 
-    EXPECT_TRUE(service.answer(navTranslate("popup_dismiss")));
+    EXPECT_TRUE(service.answer(translate("popup_dismiss")));
     EXPECT_EQ(runTask(std::move(result)), QVariant(true));
 }
 
-TEST(DialogService, ResultsByWayOfClosing) {
-    auto &service = DialogService::instance();
-    closeAll();
+TEST_F(DialogServiceTest, ResultsByWayOfClosing) {
     struct Case {
         const char *name;
         std::function<void(int id)> close;
@@ -68,11 +70,11 @@ TEST(DialogService, ResultsByWayOfClosing) {
     auto confirmed = service.show(confirm);
     EXPECT_EQ(service.dialogs().last().toMap().value("buttons").toList().size(), 1);
     EXPECT_FALSE(service.answer("No"));
-    EXPECT_TRUE(service.answer(navTranslate("confirm")));
+    EXPECT_TRUE(service.answer(translate("confirm")));
     EXPECT_EQ(runTask(std::move(confirmed)), QVariant(true));
 }
 
-TEST(AppDialogOptions, MessagesAndRows) {
+TEST_F(AppDialogOptions, MessagesAndRows) {
     AppDialog d;
     d.message = "";
     d.messages = {"a", "", "b"};
@@ -83,14 +85,14 @@ TEST(AppDialogOptions, MessagesAndRows) {
     QList<bool> seen;
     d.onDoNotShowAgainChanged = [&](bool v) { seen << v; };
     EXPECT_TRUE(d.hasDoNotShowAgainRow());
-    const DialogHandle h = DialogService::instance().open(d);
-    DialogService::instance().toggleDoNotShowAgain(h.id());
-    DialogService::instance().toggleDoNotShowAgain(h.id());
+    const DialogHandle h = service.open(d);
+    service.toggleDoNotShowAgain(h.id());
+    service.toggleDoNotShowAgain(h.id());
     EXPECT_EQ(seen, (QList<bool>{true, false}));
     h.close();
-    EXPECT_TRUE(buildOperationFailedDialog("host_get").titleColor.has_value());
-    EXPECT_EQ(buildNoticeListDialog("", "").messageList(), (QStringList{navTranslate("no_notice")}));
-    EXPECT_EQ(buildNoticeListDialog("home", "").messageList(), (QStringList{"home"}));
-    EXPECT_TRUE(showLoadingDialog().isOpen());
-    for (int id : DialogService::instance().openIds()) DialogService::instance().close(id);
+    const LocalisationController &l10n = world->l10n;
+    EXPECT_TRUE(buildOperationFailedDialog(l10n, "host_get").titleColor.has_value());
+    EXPECT_EQ(buildNoticeListDialog(l10n, "", "").messageList(), (QStringList{translate("no_notice")}));
+    EXPECT_EQ(buildNoticeListDialog(l10n, "home", "").messageList(), (QStringList{"home"}));
+    EXPECT_TRUE(showLoadingDialog(service).isOpen());
 }

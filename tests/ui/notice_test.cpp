@@ -1,6 +1,7 @@
 #include "app/backend/remoteconfig.h"
 #include "app/ui/noticehtml.h"
 #include "app/shell/startuppage.h"
+#include "support/testroot.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,11 @@ using namespace vesk;
 
 namespace {
 
+// The pattern comes from the backend's configuration as the root's remote
+// configuration applies it; the views ask through the root's notice holder.
 TEST(NoticeHtml, IsHtmlFollowsTheConfiguredPattern) {
+    vesk::test::TestRoot world;
+    RemoteConfig &config = world->config;
     struct Case {
         const char *what;
         std::optional<QString> pattern; // none: the built-in one
@@ -25,11 +30,12 @@ TEST(NoticeHtml, IsHtmlFollowsTheConfiguredPattern) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        RemoteConfig::instance().reset();
-        if (c.pattern) RemoteConfig::instance().setValues({{QStringLiteral("html_check_regex"), *c.pattern}});
-        EXPECT_EQ(isHtml(QString::fromLatin1(c.text)), c.expected);
+        config.reset();
+        if (c.pattern)
+            config.apply({{QStringLiteral("const"), QVariantMap{{QStringLiteral("kv"), QVariantMap{{QStringLiteral("html_check_regex"), *c.pattern}}}}}});
+        EXPECT_EQ(isHtml(config, QString::fromLatin1(c.text)), c.expected);
+        EXPECT_EQ(world->notices.isHtml(QString::fromLatin1(c.text)), c.expected);
     }
-    RemoteConfig::instance().reset();
 }
 
 TEST(NoticeHtml, RenderDropsScriptsAndInsecurePictures) {

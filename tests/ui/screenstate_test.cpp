@@ -1,5 +1,6 @@
-#include "app/shell/navdeps.h"
+#include "app/backend/remoteconfig.h"
 #include "app/ui/screenstate.h"
+#include "support/testroot.h"
 
 #include <gtest/gtest.h>
 
@@ -7,21 +8,24 @@
 
 using namespace vesk;
 
+// Read from the backend's configuration as the root's remote configuration
+// applies it.
 TEST(ScreenState, ConfigurationValuesReadAtCreation) {
-    NavDeps::reset();
-    EXPECT_EQ(readConfigNumber("menu_font_scale", "1"), 1.0);
-    EXPECT_EQ(readConfigNumber("menu_vertical_padding", "6"), 6.0);
-    EXPECT_EQ(readConfigWholeNumber("max_extra_devices", "20"), 20);
-    EXPECT_TRUE(readConfigSwitch("no_iap_show_plan", "on"));
-    EXPECT_EQ(readConfigCountryList("phone_countries", {"CN"}), QStringList{"CN"});
-    setNavConfig({{"menu_font_scale", "-2"}, {"menu_vertical_padding", "wide"}, {"max_extra_devices", "x"},
-                  {"no_iap_show_plan", "OFF"}, {"phone_countries", "cn| us"}});
-    EXPECT_EQ(readConfigNumber("menu_font_scale", "1"), 0.0);
-    EXPECT_EQ(readConfigNumber("menu_vertical_padding", "6"), 6.0);
-    EXPECT_EQ(readConfigWholeNumber("max_extra_devices", "20"), 20);
-    EXPECT_FALSE(readConfigSwitch("no_iap_show_plan", "on"));
-    EXPECT_EQ(readConfigCountryList("phone_countries", {"CN"}), (QStringList{"CN", " US"}));
-    NavDeps::reset();
+    vesk::test::TestRoot world;
+    RemoteConfig &config = world->config;
+    EXPECT_EQ(readConfigNumber(config, "menu_font_scale", "1"), 1.0);
+    EXPECT_EQ(readConfigNumber(config, "menu_vertical_padding", "6"), 6.0);
+    EXPECT_EQ(readConfigWholeNumber(config, "max_extra_devices", "20"), 20);
+    EXPECT_TRUE(readConfigSwitch(config, "no_iap_show_plan", "on"));
+    EXPECT_EQ(readConfigCountryList(config, "phone_countries", {"CN"}), QStringList{"CN"});
+    const QVariantMap kv{{"menu_font_scale", "-2"}, {"menu_vertical_padding", "wide"}, {"max_extra_devices", "x"},
+                         {"no_iap_show_plan", "OFF"}, {"phone_countries", "cn| us"}};
+    config.apply({{"const", QVariantMap{{"kv", kv}}}});
+    EXPECT_EQ(readConfigNumber(config, "menu_font_scale", "1"), 0.0);
+    EXPECT_EQ(readConfigNumber(config, "menu_vertical_padding", "6"), 6.0);
+    EXPECT_EQ(readConfigWholeNumber(config, "max_extra_devices", "20"), 20);
+    EXPECT_FALSE(readConfigSwitch(config, "no_iap_show_plan", "on"));
+    EXPECT_EQ(readConfigCountryList(config, "phone_countries", {"CN"}), (QStringList{"CN", " US"}));
 }
 
 TEST(ScreenState, HintScrollFlagsAndLoadingButton) {

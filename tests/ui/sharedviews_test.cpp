@@ -1,10 +1,8 @@
-#include "app/shell/approuter.h"
 #include "app/content/menus.h"
-#include "app/shell/navdeps.h"
 #include "app/ui/screenstate.h"
 #include "app/ui/sharedviews.h"
-#include "app/ui/theme.h"
 #include "support/asynctest.h"
+#include "support/testroot.h"
 
 #include <gtest/gtest.h>
 
@@ -29,34 +27,41 @@ QQuickItem *find(QQuickItem *root, const QString &name) {
     return nullptr;
 }
 
-// Loads a small page built from the shared views, offscreen.
+// Loads a small page built from the shared views, offscreen, over the
+// holders of the composition root.
 class SharedViewsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        NavDeps::reset();
         static bool registered = false;
         if (!registered) qmlRegisterType<HintScrollState>("Vesk", 1, 0, "HintScrollState");
         registered = true;
     }
-    void TearDown() override { NavDeps::reset(); }
     std::unique_ptr<QQuickView> load(const QByteArray &qml) {
         QFile f(dir.filePath("Page.qml"));
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("import QtQuick\nimport \"qrc:/qml\"\n" + qml);
         f.close();
         auto view = std::make_unique<QQuickView>();
-        view->rootContext()->setContextProperty("sharedViews", SharedViews::instance());
-        view->rootContext()->setContextProperty("theme", &theme);
-        view->rootContext()->setContextProperty("router", &router);
+        view->rootContext()->setContextProperty("sharedViews", &world->sharedViews);
+        view->rootContext()->setContextProperty("theme", &world->theme);
+        view->rootContext()->setContextProperty("router", &world->router);
         view->setSource(QUrl::fromLocalFile(f.fileName()));
         EXPECT_EQ(view->status(), QQuickView::Ready);
         view->resize(420, 720);
         view->show();
         return view;
     }
+    // The frame's actions follow the root's host state.
+    void setHostState(const QString &host, bool chosen, bool inList) {
+        HostState &hosts = world->hosts;
+        hosts.setApiHost(host);
+        hosts.setHostChosen(chosen);
+        hosts.setCandidateHosts(inList ? QStringList{host} : QStringList{QStringLiteral("https://listed.example")});
+        hosts.updateTestHubProperty();
+        ASSERT_EQ(hosts.apiHostInList(), inList);
+    }
+    TestRoot world;
     QTemporaryDir dir;
-    Theme theme;
-    AppRouter router;
 };
 } // namespace
 
@@ -71,9 +76,7 @@ TEST_F(SharedViewsTest, PageFrameActionsFollowTheHostState) {
                  {"https://h.example", true, true, false, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.host) + (c.chosen ? " chosen" : "") + (c.inList ? " listed" : ""));
-        NavDeps::instance().apiHost = [c] { return QString(c.host); };
-        NavDeps::instance().hostChosen = [c] { return c.chosen; };
-        NavDeps::instance().apiHostInList = [c] { return c.inList; };
+        setHostState(QString::fromLatin1(c.host), c.chosen, c.inList);
         auto view = load("PageFrame { width: 420; height: 720; title: \"T\" }");
         EXPECT_EQ(find(view->rootObject(), "frameAction_recheck") != nullptr, c.recheck);
         EXPECT_EQ(find(view->rootObject(), "frameAction_serviceReset") != nullptr, c.reset);
@@ -106,6 +109,7 @@ TEST_F(SharedViewsTest, HintScrollViewShowsWhereMoreContentLies) {
 // Every icon the views ask for is drawn by the installed icon font, directly
 // or through its equivalent: a missing one would show as an empty box.
 TEST(SharedViewsGlyphs, EveryIconTheViewsUseIsInTheIconFont) {
+    TestRoot world;
     const QFont font(QStringLiteral("Material Icons"));
     if (!QFontInfo(font).family().contains(QStringLiteral("Material Icons")))
         GTEST_SKIP() << "the Material Icons font is not installed";
@@ -122,7 +126,7 @@ TEST(SharedViewsGlyphs, EveryIconTheViewsUseIsInTheIconFont) {
         codePoints << icon.toMap().value(QStringLiteral("codePoint")).toInt();
     }
     for (const int cp : codePoints) {
-        const QString text = SharedViews::instance()->glyph(cp);
+        const QString text = world->sharedViews.glyph(cp);
         EXPECT_TRUE(metrics.inFontUcs4(text.toUcs4().value(0))) << std::hex << cp;
     }
 }

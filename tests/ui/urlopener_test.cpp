@@ -1,9 +1,8 @@
 #include "app/ui/urlopener.h"
 #include "app/shell/approuter.h"
-#include "app/shell/initialisedsignal.h"
-#include "app/shell/navdeps.h"
 #include "fakes/fakeurllauncher.h"
 #include "support/asynctest.h"
+#include "support/testroot.h"
 
 #include <gtest/gtest.h>
 
@@ -11,25 +10,29 @@ using namespace vesk;
 using namespace vesk::test;
 
 namespace {
+// The root's URL opener over a recording launcher; routes open on the root's
+// router through its navigator, and the signed-in user's token is what
+// configuration addresses get filled in.
 class UrlOpenerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        NavDeps::reset();
-        NavDeps::instance().fillTemplate = [](const QString &t) { return QString(t).replace("{{token}}", "SECRET"); };
-        NavDeps::instance().logEvent = [this](const QString &e, const QVariantMap &p) { events << qMakePair(e, p); };
-        launcher = std::make_shared<FakeUrlLauncher>();
-        UrlLauncher::setInstance(launcher);
-        InitialisedSignal::instance().complete();
+        User user;
+        user.token = QStringLiteral("SECRET");
+        world->user.set(user);
+        world->initialised.complete();
         router.setMounted(true);
         router.go("/");
     }
-    void TearDown() override {
-        UrlLauncher::setInstance(nullptr);
-        NavDeps::reset();
+    // The analytics events the opener logged, by name and parameters.
+    QList<QPair<QString, QVariantMap>> events() const {
+        QList<QPair<QString, QVariantMap>> out;
+        for (const auto &e : world.sink->events) out << qMakePair(e.name, e.params);
+        return out;
     }
-    std::shared_ptr<FakeUrlLauncher> launcher;
-    QList<QPair<QString, QVariantMap>> events;
-    AppRouter router;
+    TestRoot world;
+    FakeUrlLauncher &launcher = *world.launcher;
+    AppRouter &router = world->router;
+    UrlOpener &urls = world->urls;
 };
 } // namespace
 
@@ -52,15 +55,14 @@ TEST_F(UrlOpenerTest, WhatEachOriginMayOpen) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.url);
         router.go("/");
-        launcher->launched.clear();
+        launcher.launched.clear();
         OpenUrlOptions o;
         o.origin = c.origin;
-        o.context = &router;
-        runTask(openUrl(c.url, o));
-        if (QString(c.launched).isEmpty()) EXPECT_TRUE(launcher->launched.isEmpty());
+        runTask(urls.openUrl(c.url, o));
+        if (QString(c.launched).isEmpty()) EXPECT_TRUE(launcher.launched.isEmpty());
         else {
-            ASSERT_EQ(launcher->launched.size(), 1);
-            EXPECT_EQ(launcher->launched.first().toString(QUrl::FullyEncoded), QString(c.launched));
+            ASSERT_EQ(launcher.launched.size(), 1);
+            EXPECT_EQ(launcher.launched.first().toString(QUrl::FullyEncoded), QString(c.launched));
         }
         EXPECT_EQ(router.currentName(), QString(c.route));
     }
@@ -75,21 +77,22 @@ TEST_F(UrlOpenerTest, AnalyticsUrlCarriesNoQuery) {
                  {"http://h.example/", "http://h.example/"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.url);
-        events.clear();
-        EXPECT_TRUE(runTask(launchAndLog(c.url)));
-        ASSERT_EQ(events.size(), 1);
-        EXPECT_EQ(events.first().first, "launch_url");
-        EXPECT_EQ(events.first().second.value("url").toString(), QString(c.logged));
+        world.sink->events.clear();
+        EXPECT_TRUE(runTask(urls.launchAndLog(c.url)));
+        ASSERT_EQ(events().size(), 1);
+        EXPECT_EQ(events().first().first, "launch_url");
+        EXPECT_EQ(events().first().second.value("url").toString(), QString(c.logged));
     }
-    events.clear();
+    world.sink->events.clear();
     OpenUrlOptions silent;
     silent.type = QString();
-    EXPECT_TRUE(runTask(launchAndLog("https://h.example", silent)));
-    EXPECT_TRUE(events.isEmpty());
+    EXPECT_TRUE(runTask(urls.launchAndLog("https://h.example", silent)));
+    EXPECT_TRUE(events().isEmpty());
     OpenUrlOptions own;
     own.params = {{"url", "mine"}};
-    runTask(launchAndLog("https://h.example", own));
-    EXPECT_EQ(events.last().second.value("url"), "mine");
-    EXPECT_FALSE(runTask(canOpenUrl("")));
-    EXPECT_FALSE(runTask(canOpenUrl("http://[bad")));
+    runTask(urls.launchAndLog("https://h.example", own));
+    ASSERT_FALSE(events().isEmpty());
+    EXPECT_EQ(events().last().second.value("url"), "mine");
+    EXPECT_FALSE(runTask(urls.canOpenUrl("")));
+    EXPECT_FALSE(runTask(urls.canOpenUrl("http://[bad")));
 }
