@@ -1,15 +1,13 @@
 #include "hometestsupport.h"
 
-#include "app/foundation/localisationcontroller.h"
-
 using namespace vesk;
 using namespace vesk::test;
 using Answer = FakeChannelHandler::Answer;
 
 namespace {
-QStringList texts(const QStringList &keys) {
+QStringList texts(const LocalisationController &l10n, const QStringList &keys) {
     QStringList out;
-    for (const QString &k : keys) out << translate(k);
+    for (const QString &k : keys) out << l10n.translate(k);
     return out;
 }
 
@@ -85,7 +83,7 @@ TEST_F(HomeTest, RequestsThatCannotStartStopBeforeAnyTunnelCommand) {
         pressAndWait();
         EXPECT_EQ(polls.size(), 1); // the status poll comes first in every case
         EXPECT_EQ(events, c.events);
-        EXPECT_EQ(dialogs, texts(c.dialogs));
+        EXPECT_EQ(dialogs, texts(root().l10n, c.dialogs));
         EXPECT_EQ(tunnelCommands(*channel).contains("on"), c.commandsSent);
         EXPECT_EQ(tunnelCommands(*channel).contains("set_token"), c.commandsSent);
         EXPECT_FALSE(home->requestBusy());
@@ -139,7 +137,7 @@ TEST_F(HomeTest, FailedStartShowsTheConnectionFailedDialog) {
     makeHome();
     pressAndWait();
     ASSERT_TRUE(waitUntil([&] { return !dialogs.isEmpty(); }));
-    EXPECT_EQ(dialogs, texts({"connection_failed_title"}));
+    EXPECT_EQ(dialogs, texts(root().l10n, {"connection_failed_title"}));
     EXPECT_EQ(home->statusKey(), "disconnected");
 }
 
@@ -205,4 +203,7 @@ TEST_F(HomeTest, ReturnToTheForegroundStopsAnExpiredTunnelAndPollsSooner) {
     EXPECT_EQ(quietPolls, QList<int>{300});
     runTask(home->onHomeResumed(Qt::ApplicationInactive));
     EXPECT_EQ(quietPolls, QList<int>{300});
+    // Each return to the foreground refreshes the configuration and checks the hosts.
+    EXPECT_EQ(configRefreshes, 2);
+    EXPECT_EQ(hostChecks, 2);
 }

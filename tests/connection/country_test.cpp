@@ -1,11 +1,7 @@
-#include "app/backend/apiclient.h"
+#include "app/backend/countrystate.h"
 #include "app/connection/countrydetection.h"
-#include "app/tunnel/tunnelservice.h"
-#include "app/foundation/localisationcontroller.h"
-#include "app/foundation/preferences.h"
-#include "app/foundation/serviceregistry.h"
 #include "support/asynctest.h"
-#include "support/sharedpreferences.h"
+#include "support/testroot.h"
 
 #include <QHttpServer>
 #include <QHttpServerResponse>
@@ -27,7 +23,7 @@ struct LookupServices {
     QByteArray countryBody = "DE\n";
     QStringList asked;
 
-    LookupServices() {
+    explicit LookupServices(CountryDetection &detection) {
         server.route(QStringLiteral("/info/json"), [this] {
             asked << QStringLiteral("info");
             return QHttpServerResponse("text/plain", infoBody, QHttpServerResponse::StatusCode(infoStatus));
@@ -42,29 +38,16 @@ struct LookupServices {
         });
         port = server.listen(QHostAddress::LocalHost);
         const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
-        setCountryServices({base + QStringLiteral("/info"), base + QStringLiteral("/ip/"), base + QStringLiteral("/country")});
+        detection.setServices({base + QStringLiteral("/info"), base + QStringLiteral("/ip/"), base + QStringLiteral("/country")});
     }
 };
 
+// The root's country state and detection over a private preferences file.
 class CountryTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        auto &registry = ServiceRegistry::instance();
-        prefs = test::sharedPreferences();
-        prefs->remove(QStringLiteral("countryCode"));
-        if (!registry.get<ApiClient>()) registry.registerInstance<ApiClient>(QStringLiteral("ApiClient"), std::make_shared<ApiClient>());
-        tunnel = registry.get<TunnelService>();
-        if (!tunnel) {
-            tunnel = std::make_shared<TunnelService>();
-            registry.registerInstance<TunnelService>(QStringLiteral("TunnelService"), tunnel);
-        }
-        tunnel->setTunneled(false);
-        resetCountryState();
-    }
-    void TearDown() override { resetCountryState(); }
+    Preferences &prefs() { return world->prefs; }
 
-    std::shared_ptr<Preferences> prefs;
-    std::shared_ptr<TunnelService> tunnel;
+    test::TestRoot world;
 };
 
 } // namespace
@@ -77,23 +60,28 @@ TEST_F(CountryTest, PreferenceReading) {
     } cases[] = {{nullptr, "", true}, {"US_auto", "US", true}, {"US", "US", false}, {"_auto", "", true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "(none)");
-        resetCountryState();
-        if (c.stored) prefs->setValue(QStringLiteral("countryCode"), QString::fromUtf8(c.stored));
-        else prefs->remove(QStringLiteral("countryCode"));
-        EXPECT_EQ(currentCountryCode(), QString::fromUtf8(c.code));
-        EXPECT_EQ(isCountryAuto(), c.automatic);
+        if (c.stored) prefs().setValue(QStringLiteral("countryCode"), QString::fromUtf8(c.stored));
+        else prefs().remove(QStringLiteral("countryCode"));
+        CountryState country(prefs(), world->api, world->l10n); // reads the preference afresh
+        EXPECT_EQ(country.currentCountryCode(), QString::fromUtf8(c.code));
+        EXPECT_EQ(country.isCountryAuto(), c.automatic);
     }
     // A manual pick is saved without the suffix; an automatic one with it.
-    setCountryAuto(false);
-    setCountryCode(QStringLiteral("FR"));
-    EXPECT_EQ(prefs->value(QStringLiteral("countryCode")).toString(), QStringLiteral("FR"));
-    setCountryAuto(true);
-    saveCountryCode();
-    EXPECT_EQ(prefs->value(QStringLiteral("countryCode")).toString(), QStringLiteral("FR_auto"));
+    CountryState &country = world->country;
+    int notified = 0;
+    QObject::connect(&world->l10n, &LocalisationController::changed, [&] { ++notified; });
+    country.setCountryAuto(false);
+    country.setCountryCode(QStringLiteral("FR"));
+    EXPECT_EQ(prefs().value(QStringLiteral("countryCode")).toString(), QStringLiteral("FR"));
+    EXPECT_EQ(notified, 1);
+    country.setCountryAuto(true);
+    country.saveCountryCode();
+    EXPECT_EQ(prefs().value(QStringLiteral("countryCode")).toString(), QStringLiteral("FR_auto"));
     // The same code again neither saves nor notifies.
-    prefs->setValue(QStringLiteral("countryCode"), QStringLiteral("marker"));
-    setCountryCode(QStringLiteral("FR"));
-    EXPECT_EQ(prefs->value(QStringLiteral("countryCode")).toString(), QStringLiteral("marker"));
+    prefs().setValue(QStringLiteral("countryCode"), QStringLiteral("marker"));
+    country.setCountryCode(QStringLiteral("FR"));
+    EXPECT_EQ(prefs().value(QStringLiteral("countryCode")).toString(), QStringLiteral("marker"));
+    EXPECT_EQ(notified, 1);
 }
 
 TEST_F(CountryTest, LookupOrder) {
@@ -115,36 +103,38 @@ TEST_F(CountryTest, LookupOrder) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        LookupServices services;
+        test::TestRoot fresh; // a run in which the JSON service has not failed yet
+        CountryDetection &detection = fresh->countryDetection;
+        LookupServices services(detection);
         services.infoBody = c.infoBody;
         services.infoStatus = c.infoStatus;
         services.ipBody = c.ipBody;
         services.countryBody = c.countryBody;
-        LocalisationController localisation;
-        ApiClient api;
-        EXPECT_EQ(test::runTask(lookupCountryInfo(api, &localisation)), QString::fromUtf8(c.expected));
-        EXPECT_EQ(countryJsonLookupFailed(&localisation), c.flagSet);
+        EXPECT_EQ(test::runTask(detection.lookupCountryInfo()), QString::fromUtf8(c.expected));
+        EXPECT_EQ(fresh->l10n.countryLookupFailed, c.flagSet);
         services.asked.removeDuplicates(); // a failing service is asked again by the client's retries
         EXPECT_EQ(services.asked, c.asked);
     }
 }
 
 TEST_F(CountryTest, DetectionSetsTheCountryOnlyWhileTheTunnelIsDown) {
-    LookupServices services;
-    prefs->setValue(QStringLiteral("countryCode"), QStringLiteral("US_auto"));
-    tunnel->setTunneled(true);
-    test::runTask(detectCountry());
+    CountryDetection &detection = world->countryDetection;
+    CountryState &country = world->country;
+    LookupServices services(detection);
+    prefs().setValue(QStringLiteral("countryCode"), QStringLiteral("US_auto"));
+    world->tunnel.setTunneled(true);
+    test::runTask(detection.detectCountry());
     EXPECT_TRUE(services.asked.isEmpty());
-    EXPECT_EQ(currentCountryCode(), QStringLiteral("US"));
+    EXPECT_EQ(country.currentCountryCode(), QStringLiteral("US"));
 
-    tunnel->setTunneled(false);
-    test::runTask(detectCountry());
-    EXPECT_EQ(currentCountryCode(), QStringLiteral("JP"));
-    EXPECT_EQ(prefs->value(QStringLiteral("countryCode")).toString(), QStringLiteral("JP_auto"));
+    world->tunnel.setTunneled(false);
+    test::runTask(detection.detectCountry());
+    EXPECT_EQ(country.currentCountryCode(), QStringLiteral("JP"));
+    EXPECT_EQ(prefs().value(QStringLiteral("countryCode")).toString(), QStringLiteral("JP_auto"));
 
     // Nothing found: the old country stays.
     services.infoStatus = 500;
     services.ipBody = "";
-    test::runTask(detectCountry());
-    EXPECT_EQ(currentCountryCode(), QStringLiteral("JP"));
+    test::runTask(detection.detectCountry());
+    EXPECT_EQ(country.currentCountryCode(), QStringLiteral("JP"));
 }

@@ -1,46 +1,22 @@
-#include "app/backend/apiclient.h"
-#include "app/connection/countrydetection.h"
+#include "app/backend/countrystate.h"
 #include "app/connection/countrydisplayname.h"
 #include "app/foundation/localisationcontroller.h"
 #include "app/foundation/preferences.h"
-#include "app/foundation/serviceregistry.h"
 #include "fakes/fakecountrylist.h"
-#include "support/asynctest.h"
-#include "support/sharedpreferences.h"
+#include "l10ntestsupport.h"
+#include "support/testroot.h"
 
 #include <gtest/gtest.h>
 
 using namespace vesk;
 
-namespace {
-
-class CountryDisplayNameTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        prefs = test::sharedPreferences();
-        list = std::make_shared<FakeCountryList>();
-        list->names[QStringLiteral("en")][QStringLiteral("US")] = QStringLiteral("United States");
-        list->names[QStringLiteral("zh_hans")][QStringLiteral("US")] = QStringLiteral("美国");
-        setCountryList(list);
-    }
-    void TearDown() override {
-        setCountryList(nullptr);
-        prefs->remove(QStringLiteral("countryCode"));
-        resetCountryState();
-    }
-
-    std::shared_ptr<Preferences> prefs;
-    std::shared_ptr<FakeCountryList> list;
-};
-
-} // namespace
-
-TEST_F(CountryDisplayNameTest, NameInTheHoldersLanguageElseNotApplicable) {
-    LocalisationController localisation(QStringLiteral("en_US"), nullptr);
-    ASSERT_TRUE(test::waitUntil([&] {
-        return localisation.tables().value(QStringLiteral("en")).contains(QStringLiteral("not_applicable")) &&
-               localisation.tables().value(QStringLiteral("zh_hans")).contains(QStringLiteral("not_applicable"));
-    }));
+TEST(CountryDisplayNameTest, NameInTheHoldersLanguageElseNotApplicable) {
+    test::TestRoot world;
+    FakeCountryList &list = *world.countries;
+    list.names[QStringLiteral("en")][QStringLiteral("US")] = QStringLiteral("United States");
+    list.names[QStringLiteral("zh_hans")][QStringLiteral("US")] = QStringLiteral("美国");
+    LocalisationController &localisation = world->l10n;
+    ASSERT_TRUE(test::waitForTables(localisation, QStringLiteral("not_applicable")));
     struct Case {
         const char *stored; // the preference "countryCode"; nullptr: none
         const char *language;
@@ -54,13 +30,13 @@ TEST_F(CountryDisplayNameTest, NameInTheHoldersLanguageElseNotApplicable) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.stored ? c.stored : "(none)") + " " + c.language);
-        if (c.stored) prefs->setValue(QStringLiteral("countryCode"), QString::fromUtf8(c.stored));
-        else prefs->remove(QStringLiteral("countryCode"));
-        resetCountryState();
+        if (c.stored) world->prefs.setValue(QStringLiteral("countryCode"), QString::fromUtf8(c.stored));
+        else world->prefs.remove(QStringLiteral("countryCode"));
+        CountryState country(world->prefs, world->api, localisation); // reads the preference afresh
         localisation.setLanguage(QString::fromUtf8(c.language));
         const QString notApplicable = localisation.translate(QStringLiteral("not_applicable"));
         ASSERT_NE(notApplicable, QStringLiteral("not_applicable"));
-        EXPECT_EQ(countryDisplayName(&localisation), c.expected ? QString::fromUtf8(c.expected) : notApplicable);
-        EXPECT_EQ(list->asked.last(), currentCountryCode() + QLatin1Char('/') + QString::fromUtf8(c.language));
+        EXPECT_EQ(countryDisplayName(localisation, country, list), c.expected ? QString::fromUtf8(c.expected) : notApplicable);
+        EXPECT_EQ(list.asked.last(), country.currentCountryCode() + QLatin1Char('/') + QString::fromUtf8(c.language));
     }
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "l10ntestsupport.h"
 #include "tunneltestsupport.h"
 
 #include "app/connection/homestate.h"
@@ -8,20 +9,25 @@
 
 namespace vesk::test {
 
-// A home state over the fake runner, with every outside reach recorded.
+// A home state over the fake runner: the root's home environment with the
+// test's tunnel service, and every reach into the account, the node
+// selection, the hosts, the dialogs and the routes recorded.
 class HomeTest : public TunnelTest {
 protected:
     void SetUp() override {
         TunnelTest::SetUp();
+        root().l10n.setLanguage(QStringLiteral("en"));
+        ASSERT_TRUE(waitForTables(root().l10n, QStringLiteral("connection_failed_title")));
         makeService(false);
-        selected = ServerNode{};
-        selected->id = QStringLiteral("n1");
-        selected->name = QStringLiteral("Node 1");
-        selected->type = QStringLiteral("free");
-        selected->ip = QStringLiteral("127.0.0.1");
-        selected->port = QStringLiteral("47101");
-        selected->host = QStringLiteral("n1.nodes.vesk.test");
-        user = TunnelUser{QStringLiteral("tok"), QStringLiteral("me@example.com"), QStringLiteral("101")};
+        ServerNode selected;
+        selected.id = QStringLiteral("n1");
+        selected.name = QStringLiteral("Node 1");
+        selected.type = QStringLiteral("free");
+        selected.ip = QStringLiteral("127.0.0.1");
+        selected.port = QStringLiteral("47101");
+        selected.host = QStringLiteral("n1.nodes.vesk.test");
+        service->setSelectedNode(selected);
+        root().user.set(tunnelUser(QStringLiteral("tok"), QStringLiteral("me@example.com"), QStringLiteral("101")));
         selection = HomeSelectionView{QStringLiteral("free"), QStringLiteral("us"), true, QStringLiteral("Node 1"), QStringLiteral("free")};
         account.signedIn = true;
         account.hasUser = true;
@@ -35,8 +41,8 @@ protected:
     }
 
     HomeEnvironment environment() {
-        HomeEnvironment env;
-        env.tunnel = [this] { return std::shared_ptr<TunnelService>(service.get(), [](TunnelService *) {}); };
+        HomeEnvironment env = root().homeEnvironment();
+        env.tunnel = service.get();
         env.account = [this] { return account; };
         env.refreshUserStatus = [this](std::optional<QString> node) -> QCoro::Task<> {
             polls << node.value_or(QStringLiteral("<none>"));
@@ -54,6 +60,12 @@ protected:
             ++rechecks;
             co_return;
         };
+        // The backend is out of reach: configuration refreshes and host checks are counted only.
+        env.refreshRemoteConfigAtMost60s = [this]() -> QCoro::Task<> {
+            ++configRefreshes;
+            co_return;
+        };
+        env.startPeriodicHostCheck = [this] { ++hostChecks; };
         env.logEvent = [this](const QString &event, const QVariantMap &params) {
             events << (params.isEmpty() ? event : event + QLatin1Char(' ') + params.value(QStringLiteral("type")).toString());
         };
@@ -98,7 +110,7 @@ protected:
     QStringList polls, events, dialogs, routes, prompts;
     QList<int> quietPolls;
     QVariantMap lastQuery;
-    int cleared = 0, rechecks = 0, topSitesOpened = 0;
+    int cleared = 0, rechecks = 0, topSitesOpened = 0, configRefreshes = 0, hostChecks = 0;
 };
 
 } // namespace vesk::test

@@ -1,10 +1,9 @@
 #include "nodetestsupport.h"
+#include "testassets.h"
 
 #include "app/backend/apiclient.h"
-#include "app/connection/countrydetection.h"
 #include "app/foundation/securevaluestore.h"
-#include "sim/backend/simbackend.h"
-#include "support/asynctest.h"
+#include "support/backendtest.h"
 
 #include <QJsonDocument>
 
@@ -15,18 +14,13 @@ using namespace vesk::test;
 
 namespace {
 
-class NodeListTest : public ::testing::Test {
+class NodeListTest : public BackendTest {
 protected:
     void SetUp() override {
-        storage = installMemoryStorage();
-        ASSERT_TRUE(backend.listen());
-        HostState::instance().setApiHost(backend.baseUrl());
-        HostState::instance().setCandidateHosts({backend.baseUrl()});
-        HostState::instance().setHostChosen(true);
-        api = std::make_shared<ApiClient>();
-        resetCountryState();
-        setCountryAuto(false);
-        setCountryCode(QStringLiteral("US"));
+        BackendTest::SetUp();
+        startBackend();
+        root().country.setCountryAuto(false);
+        root().country.setCountryCode(QStringLiteral("US"));
         tunnel = std::make_shared<FakeTunnel>();
         ui = std::make_shared<FakeRegionUi>();
     }
@@ -34,25 +28,22 @@ protected:
         // Region fetches run on after the call that started them; the holders
         // (which the window keeps for good) must outlive them here too.
         waitUntil([&] {
-            return !api->freshness().inFlight(QStringLiteral("node_regions")) && !api->freshness().inFlight(QStringLiteral("node_regions_misc"));
+            return !root().api.freshness().inFlight(QStringLiteral("node_regions")) &&
+                   !root().api.freshness().inFlight(QStringLiteral("node_regions_misc"));
         });
         QCoreApplication::processEvents();
         made.clear();
-        HostState::instance().setHostChosen(false);
-        resetCountryState();
+        BackendTest::TearDown();
     }
 
     NodeController *controller() {
         NodeControllerEnvironment env =
-            fakeEnvironment(tunnel, ui, NodeAccount{QStringLiteral("tok"), QStringLiteral("vip"), false, std::nullopt});
-        auto client = api;
-        env.api = [client] { return client; };
-        env.assetExists = [](const QString &path) { return !path.endsWith(QLatin1String("/sg.png")); };
-        made.push_back(std::make_unique<NodeController>(env));
+            fakeEnvironment(root(), tunnel, ui, NodeAccount{QStringLiteral("tok"), QStringLiteral("vip"), false, std::nullopt});
+        made.push_back(std::make_unique<NodeController>(nodeDeps(root()), env));
         return made.back().get();
     }
 
-    static bool hasSecure(const QString &key) { return runTask(readSecureValue(key, 0)).has_value(); }
+    bool hasSecure(const QString &key) { return runTask(root().secure.read(key, 0)).has_value(); }
 
     static QStringList hosts(const QList<NodePtr> &nodes) {
         QStringList out;
@@ -61,9 +52,6 @@ protected:
     }
 
     std::vector<std::unique_ptr<NodeController>> made;
-    sim::SimBackend backend;
-    std::shared_ptr<MemorySecureStorage> storage;
-    std::shared_ptr<ApiClient> api;
     std::shared_ptr<FakeTunnel> tunnel;
     std::shared_ptr<FakeRegionUi> ui;
 };
@@ -71,6 +59,13 @@ protected:
 } // namespace
 
 TEST_F(NodeListTest, ListIsFiledIntoTiersStoredAndFollowedByRegionNamesAndWeights) {
+    // Every region of the list has its flag image but "sg" ("tw" shows the "cn" flag).
+    TestAssets flags({QStringLiteral("assets/images/flag/us.png"), QStringLiteral("assets/images/flag/jp.png"),
+                      QStringLiteral("assets/images/flag/cn.png"), QStringLiteral("assets/images/flag/de.png"),
+                      QStringLiteral("assets/images/flag/gb.png")});
+    ASSERT_TRUE(flags.registered());
+    ASSERT_TRUE(assetExists(QStringLiteral("assets/images/flag/jp.png")));
+    ASSERT_FALSE(assetExists(QStringLiteral("assets/images/flag/sg.png")));
     auto c = controller();
     runTask(c->fetchNodeList());
 
@@ -87,19 +82,21 @@ TEST_F(NodeListTest, ListIsFiledIntoTiersStoredAndFollowedByRegionNamesAndWeight
     EXPECT_EQ(gb->type, QStringLiteral("vip")); // the tier key stands in for a missing type
     EXPECT_EQ(c->regions().size(), 7);
     // A region without its flag image falls back to the brand flag.
-    EXPECT_TRUE(c->failedFlags().contains(QStringLiteral("sg")));
+    EXPECT_EQ(c->failedFlags(), QSet<QString>{QStringLiteral("sg")});
+    const QString brandFlag = runTask(root().brand.load(QStringLiteral("assets/images/alias/{{source}}/flag.png")));
+    EXPECT_EQ(c->flagAsset(QStringLiteral("sg")), brandFlag);
     EXPECT_EQ(c->flagAsset(QStringLiteral("jp")), QStringLiteral("assets/images/flag/jp.png"));
 
     // The request carried the token, the user type and the country.
     bool asked = false;
-    for (const auto &r : backend.requests()) {
+    for (const auto &r : sim->requests()) {
         if (r.target.contains(QLatin1String("cmd=nodev2&token=tok&utype=vip&country_code=US"))) asked = true;
     }
     EXPECT_TRUE(asked);
 
     // The answer is kept for the next start without a backend.
     ASSERT_TRUE(waitUntil([&] { return hasSecure(QStringLiteral("nodes")); }));
-    const auto stored = runTask(readSecureJson(QStringLiteral("nodes")));
+    const auto stored = runTask(root().secure.readJson(QStringLiteral("nodes")));
     ASSERT_TRUE(stored && stored->isObject());
     EXPECT_TRUE(stored->toObject().contains(QStringLiteral("free")));
 
@@ -123,10 +120,10 @@ TEST_F(NodeListTest, ListIsFiledIntoTiersStoredAndFollowedByRegionNamesAndWeight
 TEST_F(NodeListTest, StoredListStandsInOnlyWhileNoHostIsChosen) {
     // Saved from an earlier run: one free node in "fr".
     const QByteArray saved = R"({"free":[{"id":"s1","host":"s1.nodes.vesk.test","ip":"127.0.0.1","port":"1","region":"fr"}]})";
-    runTask(writeSecureValue(QStringLiteral("nodes"), QString::fromUtf8(saved)));
+    runTask(root().secure.write(QStringLiteral("nodes"), QString::fromUtf8(saved)));
     sim::Fault down;
     down.close = true;
-    backend.setFault(QStringLiteral("/light/dispatch/v2?cmd=nodev2"), down);
+    sim->setFault(QStringLiteral("/light/dispatch/v2?cmd=nodev2"), down);
     struct Case {
         const char *name;
         bool hostChosen;
@@ -137,11 +134,11 @@ TEST_F(NodeListTest, StoredListStandsInOnlyWhileNoHostIsChosen) {
     };
     for (const auto &cs : cases) {
         SCOPED_TRACE(cs.name);
-        HostState::instance().setHostChosen(cs.hostChosen);
+        root().hosts.setHostChosen(cs.hostChosen);
         auto c = controller();
         runTask(c->fetchNodeList());
         EXPECT_EQ(c->regions(), cs.regions);
-        EXPECT_FALSE(api->freshness().inFlight(QStringLiteral("node_list")));
+        EXPECT_FALSE(root().api.freshness().inFlight(QStringLiteral("node_list")));
     }
 }
 
@@ -161,7 +158,7 @@ TEST_F(NodeListTest, SelectionIsSavedRestoredAndCheckedAgainstTheList) {
 
     // A list without that region drops the choice and its saved value.
     QJsonObject nodes = QJsonDocument::fromJson(R"({"status":"ok","node":{"free":[{"id":"x","host":"x.nodes.vesk.test","ip":"127.0.0.1","port":"1","region":"jp"}]}})").object();
-    backend.setFixture(QStringLiteral("nodes"), nodes);
+    sim->setFixture(QStringLiteral("nodes"), nodes);
     runTask(again->fetchNodeList(false, std::nullopt, true));
     EXPECT_FALSE(again->selection().has_value());
     ASSERT_TRUE(waitUntil([&] { return !hasSecure(QStringLiteral("node")); }));

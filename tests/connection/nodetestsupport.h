@@ -1,13 +1,14 @@
 #pragma once
-// Shared set-up of the node holder tests: a controller whose tunnel, account
-// and dialogs are fakes that record what they were asked.
-#include "app/backend/hoststate.h"
+// Shared set-up of the node holder tests: a controller over the root's
+// services whose tunnel, account and dialogs are fakes that record what they
+// were asked.
 #include "app/connection/nodecontroller.h"
-#include "app/foundation/serviceregistry.h"
-#include "platform/memorysecurestorage.h"
-#include "platform/securestorage.h"
+#include "app/connection/nodeprobe.h"
+#include "app/shell/compositionroot.h"
 
 #include <QStringList>
+
+#include <stdexcept>
 
 namespace vesk::test {
 
@@ -35,21 +36,20 @@ struct FakeRegionUi : RegionTestUi {
 struct FakeTunnel {
     bool up = false;
     QStringList calls;
-    int failEndpoints = 0; // how many endpoint sends fail
+    int failEndpoints = 0;          // how many endpoint sends fail
+    QStringList statusRefreshes;    // the node texts of the account status refreshes asked for
 };
 
-inline std::shared_ptr<MemorySecureStorage> installMemoryStorage() {
-    auto &registry = ServiceRegistry::instance();
-    registry.setAllowReassignment(true);
-    auto storage = std::make_shared<MemorySecureStorage>(QStringLiteral("test"));
-    registry.registerInstance<SecureStorage>(QStringLiteral("SecureStorage"), std::static_pointer_cast<SecureStorage>(storage));
-    return storage;
+// The holder's services as the composition root has them.
+inline NodeControllerDeps nodeDeps(CompositionRoot &root) {
+    return NodeControllerDeps{root.api,   root.hosts,   root.secure,           root.analytics,
+                              root.brand, root.country, root.countryDetection, root.errors};
 }
 
-inline NodeControllerEnvironment fakeEnvironment(std::shared_ptr<FakeTunnel> tunnel, std::shared_ptr<FakeRegionUi> ui,
-                                                 std::optional<NodeAccount> account) {
+inline NodeControllerEnvironment fakeEnvironment(CompositionRoot &root, std::shared_ptr<FakeTunnel> tunnel,
+                                                 std::shared_ptr<FakeRegionUi> ui, std::optional<NodeAccount> account) {
     using namespace std::chrono_literals;
-    NodeControllerEnvironment env = defaultNodeControllerEnvironment();
+    NodeControllerEnvironment env;
     env.account = [account] { return account; };
     env.language = [] { return QStringLiteral("en"); };
     env.tunnelUp = [tunnel] { return tunnel->up; };
@@ -71,7 +71,9 @@ inline NodeControllerEnvironment fakeEnvironment(std::shared_ptr<FakeTunnel> tun
         tunnel->calls << QStringLiteral("endpoint:") + node->host.value_or(QString());
         co_return;
     };
+    env.refreshUserStatus = [tunnel](const QString &nodeText) { tunnel->statusRefreshes << nodeText; };
     env.ui = ui;
+    env.probeSsl = nodeProbeSslConfiguration(root.settings);
     env.probeLimits.connect = 1s;
     env.probeLimits.handshake = 300ms;
     env.probeLimits.reply = 300ms;

@@ -1,4 +1,5 @@
 #include "app/connection/nodeprobe.h"
+#include "app/foundation/deploymentsettings.h"
 #include "sim/nodes/simnodeset.h"
 #include "support/asynctest.h"
 
@@ -21,8 +22,10 @@ std::shared_ptr<ServerNode> nodeFor(const SimNode &sim, const QString &host = QS
     return node;
 }
 
+// The trust of the development settings, which hold the simulated nodes' root.
 ProbeEnvironment quickEnvironment() {
-    ProbeEnvironment env = defaultProbeEnvironment();
+    ProbeEnvironment env;
+    env.ssl = nodeProbeSslConfiguration(DeploymentSettings::load(DeploymentSettings::defaultPath()));
     env.limits.connect = 2s;
     env.limits.handshake = 400ms;
     env.limits.reply = 400ms;
@@ -38,6 +41,9 @@ struct Outcome {
 
 Outcome runProbe(ProbeEnvironment env, std::shared_ptr<ServerNode> node, bool useStatusAddress = true) {
     Outcome out;
+    const ErrorReporter errors;
+    TaskScope tasks(errors); // where the prober runs the result step
+    env.tasks = &tasks;
     out.ok = test::runTask(probeNode(
         std::move(env), node,
         [&out](std::shared_ptr<ServerNode>, qint64 delay) -> QCoro::Task<> {
@@ -45,7 +51,7 @@ Outcome runProbe(ProbeEnvironment env, std::shared_ptr<ServerNode> node, bool us
             co_return;
         },
         [&out](const QString &error) { out.failure = error; }, useStatusAddress));
-    QCoreApplication::processEvents(); // lets the detached result step run
+    QCoreApplication::processEvents(); // lets the result step run
     return out;
 }
 

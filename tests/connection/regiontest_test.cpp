@@ -3,6 +3,7 @@
 #include "app/connection/regiontest.h"
 #include "sim/nodes/simnodeset.h"
 #include "support/asynctest.h"
+#include "support/testroot.h"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +17,15 @@ namespace {
 class RegionTestFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        installMemoryStorage();
-        HostState::instance().setHostChosen(true);
+        world = std::make_unique<TestRoot>();
+        (*world)->hosts.setHostChosen(true);
         tunnel = std::make_shared<FakeTunnel>();
         ui = std::make_shared<FakeRegionUi>();
     }
-    void TearDown() override { HostState::instance().setHostChosen(false); }
+    void TearDown() override { world.reset(); }
 
     std::unique_ptr<NodeController> controller(std::optional<NodeAccount> account = NodeAccount{QStringLiteral("tok"), QStringLiteral("vip"), false, std::nullopt}) {
-        return std::make_unique<NodeController>(fakeEnvironment(tunnel, ui, account));
+        return std::make_unique<NodeController>(nodeDeps(**world), fakeEnvironment(**world, tunnel, ui, account));
     }
 
     static QList<NodePtr> nodesOf(sim::SimNodeSet &set) {
@@ -36,6 +37,7 @@ protected:
         return out;
     }
 
+    std::unique_ptr<TestRoot> world;
     std::shared_ptr<FakeTunnel> tunnel;
     std::shared_ptr<FakeRegionUi> ui;
 };
@@ -62,6 +64,8 @@ TEST_F(RegionTestFixture, PicksAGoodNodeAndTreatsBadAnswersAsDown) {
     EXPECT_FALSE(c->silentRegionTestRunning());
     // Stopped before probing, restarted through the picked node.
     EXPECT_EQ(tunnel->calls, (QStringList{QStringLiteral("stop"), QStringLiteral("endpoint:n2.nodes.vesk.test"), QStringLiteral("start:restart")}));
+    // The tunnel comes back with the account status asked for on the picked node.
+    EXPECT_EQ(tunnel->statusRefreshes, QStringList{QStringLiteral("Node 2|free")});
     EXPECT_EQ(ui->events, (QStringList{QStringLiteral("testDialog"), QStringLiteral("closeTestDialog"), QStringLiteral("closeTopPage")}));
     // Every node was asked exactly once.
     for (int i = 0; i < set.size(); ++i) EXPECT_EQ(set.node(i).requests().size(), 1) << i;

@@ -12,16 +12,18 @@ protected:
     void SetUp() override {
         TunnelTest::SetUp();
         makeService(false);
-        user = TunnelUser{QStringLiteral("tok"), QStringLiteral("me@example.com"), QStringLiteral("101")};
-        selected = ServerNode{};
-        selected->ip = QStringLiteral("127.0.0.1");
-        selected->port = QStringLiteral("47101");
-        selected->host = QStringLiteral("n1.nodes.vesk.test");
+        root().user.set(tunnelUser(QStringLiteral("tok"), QStringLiteral("me@example.com"), QStringLiteral("101")));
+        ServerNode selected;
+        selected.ip = QStringLiteral("127.0.0.1");
+        selected.port = QStringLiteral("47101");
+        selected.host = QStringLiteral("n1.nodes.vesk.test");
+        service->setSelectedNode(selected);
     }
 
     RepairEnvironment environment() {
         RepairEnvironment env;
-        env.tunnel = std::shared_ptr<TunnelService>(service.get(), [](TunnelService *) {});
+        env.tunnel = service.get();
+        env.tasks = tasks.get();
         env.mounted = [this] { return mounted; };
         env.probeHost = [this]() -> QCoro::Task<std::optional<QVariantMap>> {
             ++probes;

@@ -1,9 +1,9 @@
 #include "app/connection/nodeselection.h"
 #include "app/tunnel/servernode.h"
 
-#include "app/foundation/serviceregistry.h"
-#include "platform/memorysecurestorage.h"
+#include "app/foundation/securevaluestore.h"
 #include "support/asynctest.h"
+#include "support/testroot.h"
 
 #include <gtest/gtest.h>
 
@@ -133,20 +133,20 @@ TEST(NodeSelection, SavedFormReadsBackAsTheSameChoice) {
 }
 
 TEST(NodeSelection, SavedUnderTheNodeKeyAndCleared) {
-    auto &registry = ServiceRegistry::instance();
-    registry.setAllowReassignment(true);
-    registry.registerInstance<SecureStorage>(QStringLiteral("SecureStorage"), std::make_shared<MemorySecureStorage>(QStringLiteral("node-test")));
+    vesk::test::TestRoot world;
+    SecureValueStore &secure = world->secure;
 
     NodeSelection sel;
     sel.type = QStringLiteral("free");
     sel.region = QStringLiteral("sg");
     sel.selected = serverNodeFromJson(parse(R"({"id":"3","host":"h3","ip":"1.2.3.3","port":"443"})"));
-    vesk::test::runTask(saveNodeSelection(sel));
-    const std::optional<NodeSelection> back = vesk::test::runTask(loadNodeSelection());
+    vesk::test::runTask(saveNodeSelection(secure, sel));
+    EXPECT_TRUE(vesk::test::runTask(secure.read(QString::fromLatin1(kNodeSelectionKey))).has_value());
+    const std::optional<NodeSelection> back = vesk::test::runTask(loadNodeSelection(secure));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->region, QStringLiteral("sg"));
     EXPECT_EQ(back->selected, sel.selected);
 
-    vesk::test::runTask(saveNodeSelection(std::nullopt));
-    EXPECT_FALSE(vesk::test::runTask(loadNodeSelection()));
+    vesk::test::runTask(saveNodeSelection(secure, std::nullopt));
+    EXPECT_FALSE(vesk::test::runTask(loadNodeSelection(secure)));
 }

@@ -55,7 +55,7 @@ QStringList propertyKeys(const QList<CoreCall> &calls) {
 TEST_F(TunnelTest, CoreLibraryReceivesTheInitValuesAndAnswersProperties) {
     SimCoreLog log;
     TunnelService &tunnel = makeService(true);
-    runTask(loadTunnelCore(tunnel));
+    runTask(loadTunnelCore(tunnel, prefs(), *tasks));
 
     const QList<CoreCall> calls = log.calls();
     ASSERT_GE(calls.size(), 1);
@@ -102,7 +102,7 @@ TEST_F(TunnelTest, FaultyCoreLibrariesGiveNoValues) {
         QStringList logged;
         createLogger();
         setLogObserver([&](const QString &line) { logged << line; });
-        runTask(loadTunnelCore(tunnel));
+        runTask(loadTunnelCore(tunnel, prefs(), *tasks));
         setLogObserver({});
 
         const QString prefix = QStringLiteral("[native] init error ") + path + QStringLiteral(" -> ");

@@ -1,6 +1,8 @@
 #include "tunneltestsupport.h"
 
+#include "app/foundation/analyticsservice.h"
 #include "app/foundation/appcontext.h"
+#include "app/foundation/preferences.h"
 
 using namespace vesk;
 using namespace vesk::test;
@@ -45,10 +47,10 @@ TEST_F(TunnelTest, StartUpSendsAccessInitPropertiesAndStatusInOrder) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         channel->clear();
-        prefs->setValue(QStringLiteral("privacyPolicyAgreed"), c.consent);
+        prefs().setValue(QStringLiteral("privacyPolicyAgreed"), c.consent);
         TunnelService &tunnel = makeService(c.withCore);
-        runTask(loadTunnelCore(tunnel));
-        runTask(refreshTunnelState(tunnel, tunnel.tunneled(), true));
+        runTask(loadTunnelCore(tunnel, prefs(), *tasks));
+        runTask(tunnel.refreshTunnelState(false, tunnel.tunneled(), true));
         EXPECT_EQ(channel->methods(), c.expected);
         EXPECT_TRUE(tunnel.isReady());
         EXPECT_FALSE(tunnel.tunneled());
@@ -90,11 +92,11 @@ TEST_F(TunnelTest, ConnectSendsTokenEndpointRoutingRulesAndStart) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         channel->clear();
-        prefs->setValue(QStringLiteral("globalMode"), false);
-        config = {{QStringLiteral("split_tunnel_rules"), QStringLiteral("a.example|b.example")}};
-        user = TunnelUser{QStringLiteral("tok-123"), QString(), QStringLiteral("u42")};
-        selected = node("10.1.2.3", "443", "n1.example", true);
+        prefs().setValue(QStringLiteral("globalMode"), false);
+        config.values = {{QStringLiteral("split_tunnel_rules"), QStringLiteral("a.example|b.example")}};
+        root().user.set(tunnelUser(QStringLiteral("tok-123"), QString(), QStringLiteral("u42")));
         TunnelService &tunnel = makeService(c.withCore);
+        tunnel.setSelectedNode(node("10.1.2.3", "443", "n1.example", true));
 
         runTask(tunnel.sendCredentials());
         runTask(tunnel.sendServerEndpoint());
@@ -110,8 +112,8 @@ TEST_F(TunnelTest, ConnectSendsTokenEndpointRoutingRulesAndStart) {
         }
         EXPECT_TRUE(tunnel.isTunnelConnected());
         EXPECT_EQ(tunnel.currentGlobalMode(), c.withCore);
-        EXPECT_EQ(prefs->value(QStringLiteral("globalMode")).toBool(), c.withCore);
-        const QVariantMap defaults = analytics->defaultEventParameters();
+        EXPECT_EQ(prefs().value(QStringLiteral("globalMode")).toBool(), c.withCore);
+        const QVariantMap defaults = analytics().defaultEventParameters();
         EXPECT_EQ(defaults.value(QStringLiteral("tunneled")), QVariant(true));
         EXPECT_EQ(defaults.value(QStringLiteral("connected")), QVariant(qint64(1)));
 
@@ -122,8 +124,8 @@ TEST_F(TunnelTest, ConnectSendsTokenEndpointRoutingRulesAndStart) {
         runTask(tunnel.stopTunnel());
         EXPECT_FALSE(tunnel.tunneled());
         EXPECT_EQ(tunnel.connectionState(), 0);
-        EXPECT_EQ(analytics->defaultEventParameters().value(QStringLiteral("connected")), QVariant(qint64(0)));
-        EXPECT_EQ(analytics->defaultEventParameters().value(QStringLiteral("tunneled")), QVariant(false));
+        EXPECT_EQ(analytics().defaultEventParameters().value(QStringLiteral("connected")), QVariant(qint64(0)));
+        EXPECT_EQ(analytics().defaultEventParameters().value(QStringLiteral("tunneled")), QVariant(false));
         QStringList stop = channel->methods().mid(channel->methods().indexOf(QStringLiteral("off")));
         const QStringList expectedStop = c.withCore ? QStringList{"off"} : QStringList{"off", "get_status"};
         EXPECT_EQ(stop, expectedStop);
@@ -227,18 +229,18 @@ TEST_F(TunnelTest, PlatformErrorOnStartIsAFailedConnection) {
         // The half-started tunnel is turned off again, and the next start carries the options.
         EXPECT_TRUE(channel->methods().contains(QStringLiteral("off")));
         EXPECT_FALSE(tunnel.startOptionsSent());
-        EXPECT_FALSE(analytics->defaultEventParameters().value(QStringLiteral("tunneled")).toBool());
+        EXPECT_FALSE(analytics().defaultEventParameters().value(QStringLiteral("tunneled")).toBool());
     }
 }
 
 TEST_F(TunnelTest, NodeChangeStopsAndWaitsBeforeSendingTheEndpoint) {
-    selected = node("10.0.0.1", "443", "old.example");
     TunnelService &tunnel = makeService(false);
+    tunnel.setSelectedNode(node("10.0.0.1", "443", "old.example"));
     ASSERT_TRUE(runTask(tunnel.startTunnel()));
 
     channel->clear();
     channel->answer(QStringLiteral("off"), Answer::nothing(std::chrono::milliseconds(30)));
-    selected = node("10.0.0.2", "8443", "new.example", true);
+    tunnel.setSelectedNode(node("10.0.0.2", "8443", "new.example", true));
     runTask(tunnel.sendServerEndpoint(node("", "9000", "probe.example")));
 
     const QStringList events = channel->events();
@@ -265,11 +267,11 @@ TEST_F(TunnelTest, NodeChangeStopsAndWaitsBeforeSendingTheEndpoint) {
 
 TEST_F(TunnelTest, TokenGoesOnlyIntoSetTokenAndArgumentsAreNeverEchoed) {
     const QString secret = QStringLiteral("tok-secret-9f8e7d");
-    user = TunnelUser{secret, QStringLiteral("alice"), QStringLiteral("u42")};
-    selected = node("10.9.8.7", "443", "n.example");
-    config = {{QStringLiteral("tls_mode"), QStringLiteral("2")}};
+    root().user.set(tunnelUser(secret, QStringLiteral("alice"), QStringLiteral("u42")));
+    config.values = {{QStringLiteral("tls_mode"), QStringLiteral("2")}};
 
     auto connectAndStop = [&](TunnelService &tunnel) {
+        tunnel.setSelectedNode(node("10.9.8.7", "443", "n.example"));
         runTask(tunnel.sendCredentials());
         runTask(tunnel.sendServerEndpoint());
         runTask(tunnel.sendForceRouting());
@@ -291,7 +293,7 @@ TEST_F(TunnelTest, TokenGoesOnlyIntoSetTokenAndArgumentsAreNeverEchoed) {
         SCOPED_TRACE(c.method.toStdString());
         EXPECT_FALSE(QString::fromStdString(describe(c.args)).contains(secret));
     }
-    EXPECT_FALSE(QVariant(analytics->defaultEventParameters()).toString().contains(secret));
+    EXPECT_FALSE(QVariant(analytics().defaultEventParameters()).toString().contains(secret));
 
     // Every call refused: the echoes name the method and the runner's error only.
     channel->clear();
@@ -310,36 +312,31 @@ TEST_F(TunnelTest, TokenGoesOnlyIntoSetTokenAndArgumentsAreNeverEchoed) {
     }
 }
 
-TEST_F(TunnelTest, WithoutHoldersTheLastArgumentsAreSentAgain) {
+TEST_F(TunnelTest, WithoutASelectionTheLastEndpointIsSentAgainAndNoUserGivesEmptyTexts) {
+    // The selection has not told the service of a node yet: "set_hive" resends its last (empty) arguments.
     TunnelService &tunnel = makeService(false);
-    tunnel.environment().currentUser = nullptr;
-    tunnel.environment().selectedNode = nullptr;
-    runTask(tunnel.sendCredentials());
     runTask(tunnel.sendServerEndpoint());
-    ASSERT_EQ(channel->calls().size(), 2);
+    ASSERT_EQ(channel->calls().size(), 1);
+    EXPECT_EQ(channel->calls()[0].method, QStringLiteral("set_hive"));
     EXPECT_TRUE(channel->calls()[0].args.isEmpty());
-    EXPECT_TRUE(channel->calls()[1].args.isEmpty());
 
     // A signed-out user still yields the full map with empty texts.
-    tunnel.environment().currentUser = [] { return std::optional<TunnelUser>(); };
     runTask(tunnel.sendCredentials());
     EXPECT_EQ(describe(tunnel.lastTokenArgs()),
               describe(args({{"app", "Vesk"}, {"token", ""}, {"uid", ""}, {"device", "dev-id-1"}, {"version", "1.0.0"}})));
+    EXPECT_EQ(describe(channel->callsOf(QStringLiteral("set_token")).value(0).args), describe(tunnel.lastTokenArgs()));
 }
 
-TEST_F(TunnelTest, DefaultEnvironmentTakesIdentityAndUserFromAppContext) {
-    AppContext &ctx = AppContext::instance();
-    ctx.reset();
+TEST_F(TunnelTest, RootsTunnelTakesIdentityAndUserFromTheAppContextAndCurrentUser) {
+    AppContext &ctx = root().context;
     ctx.setApp(QStringLiteral("Vesk"));
     ctx.setDevice(QStringLiteral("0123abcd"));
     ctx.setDeviceValues(QStringLiteral("Ada's Mac"), QStringLiteral("Apple"), QStringLiteral("Mac14,2"), QStringLiteral("MacBook Air"), {});
-    ctx.setCurrentUser(ContextUser{QStringLiteral("tok-1"), QString(), QStringLiteral("u7")});
+    root().user.set(tunnelUser(QStringLiteral("tok-1"), QString(), QStringLiteral("u7")));
 
-    TunnelEnvironment env = defaultTunnelEnvironment();
-    env.coreLibraryPath = QStringLiteral("/nonexistent/vesk/core/libcore.so");
-    service = std::make_unique<TunnelService>(std::move(env));
-    runTask(initTunnel(*service));
-    runTask(service->sendCredentials());
+    TunnelService &tunnel = root().tunnel;
+    runTask(initTunnel(tunnel));
+    runTask(tunnel.sendCredentials());
 
     const auto init = channel->callsOf(QStringLiteral("init"));
     ASSERT_EQ(init.size(), 1);
@@ -351,5 +348,4 @@ TEST_F(TunnelTest, DefaultEnvironmentTakesIdentityAndUserFromAppContext) {
     EXPECT_EQ(token.value(QStringLiteral("token")), QStringLiteral("tok-1"));
     EXPECT_EQ(token.value(QStringLiteral("uid")), QStringLiteral("u7"));
     EXPECT_EQ(token.value(QStringLiteral("device")), QStringLiteral("0123abcd"));
-    ctx.reset();
 }

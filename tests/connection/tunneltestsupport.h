@@ -1,18 +1,15 @@
 #pragma once
+#include "app/foundation/configvalues.h"
 #include "app/tunnel/tunnelservice.h"
-#include "app/foundation/analyticsservice.h"
-#include "app/foundation/preferences.h"
-#include "app/foundation/serviceregistry.h"
-#include "fakes/memoryanalyticssink.h"
 #include "support/asynctest.h"
 #include "support/fakechannelhandler.h"
+#include "support/testroot.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QHash>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -24,58 +21,72 @@ inline QString simCorePath(const char *variant = nullptr) {
     return lib + QStringLiteral("/core-variants/libcore-%1.so").arg(QLatin1String(variant));
 }
 
-inline TunnelIdentity testIdentity() {
-    return TunnelIdentity{QStringLiteral("Vesk"),  QStringLiteral("Dev's MacBook"), QStringLiteral("Apple"),
-                          QStringLiteral("MacBookPro18,1"), QStringLiteral("14.2.1 Beta"), QStringLiteral("dev-id-1"),
-                          QStringLiteral("1.0.0")};
+// Remote configuration values as a test scripts them.
+class MapConfigValues : public ConfigValues {
+public:
+    QHash<QString, QString> values;
+    std::optional<QString> value(const QString &key) const override {
+        if (!values.contains(key)) return std::nullopt;
+        return values.value(key);
+    }
+};
+
+// The signed-in user the tunnel commands carry.
+inline User tunnelUser(const QString &token, const QString &name, const QString &uid) {
+    User u;
+    u.token = token;
+    if (!name.isEmpty()) u.name = name;
+    if (!uid.isEmpty()) u.uid = uid;
+    return u;
 }
 
-// A fresh preferences store and analytics service in the registry, and the
-// fake runner on the VPN channel, for every test.
+// The composition root over fakes, with the identity the tunnel commands
+// carry, and a tunnel service of the test's own over the root's preferences,
+// analytics, identity, user and VPN channel (on which the fake runner
+// answers).
 class TunnelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto &registry = ServiceRegistry::instance();
-        registry.setAllowReassignment(true);
-        prefs = std::make_shared<Preferences>(prefsDir.filePath(QStringLiteral("prefs.ini")));
-        registry.registerInstance<Preferences>(QStringLiteral("Preferences"), prefs);
-        analytics = std::make_shared<AnalyticsService>(std::make_shared<MemoryAnalyticsSink>());
-        registry.registerInstance<AnalyticsService>(QStringLiteral("AnalyticsService"), analytics);
-        channel = std::make_unique<FakeChannelHandler>();
+        world = std::make_unique<TestRoot>();
+        channel = world->channel.get();
+        world->device->os = QStringLiteral("14.2.1 Beta");
+        AppContext &context = root().context;
+        context.setApp(QStringLiteral("Vesk"));
+        context.setDevice(QStringLiteral("dev-id-1"));
+        context.setDeviceValues(QStringLiteral("Dev's MacBook"), QStringLiteral("Apple"), QStringLiteral("MacBookPro18,1"),
+                                QStringLiteral("MacBookPro18,1"), {});
+        tasks = std::make_unique<TaskScope>(root().errors);
     }
     void TearDown() override {
         // Let echoes and background property requests finish before the fakes go.
         waitUntil([] { return false; }, std::chrono::milliseconds(20));
         service.reset();
-        channel.reset();
+        tasks.reset();
+        world.reset();
     }
+
+    CompositionRoot &root() { return **world; }
+    Preferences &prefs() { return root().prefs; }
+    AnalyticsService &analytics() { return root().analytics; }
 
     // withCore: the full simulated core library, or a path where nothing is.
     TunnelService &makeService(bool withCore, QString corePath = {}) {
-        TunnelEnvironment env;
-        env.identity = testIdentity;
-        env.remoteConfigValue = [this](const QString &key) -> std::optional<QString> {
-            if (!config.contains(key)) return std::nullopt;
-            return config.value(key);
-        };
-        env.currentUser = [this] { return user; };
-        env.selectedNode = [this] { return selected; };
-        env.coreLibraryPath = !corePath.isEmpty() ? corePath
-                              : withCore          ? simCorePath()
-                                                  : QStringLiteral("/nonexistent/vesk/core/libcore.so");
-        env.pollInterval = std::chrono::milliseconds(1);
-        service = std::make_unique<TunnelService>(std::move(env));
+        TunnelOptions options;
+        options.coreLibraryPath = !corePath.isEmpty() ? corePath
+                                  : withCore          ? simCorePath()
+                                                      : QStringLiteral("/nonexistent/vesk/core/libcore.so");
+        options.pollInterval = std::chrono::milliseconds(1);
+        service.reset();
+        service = std::make_unique<TunnelService>(prefs(), analytics(), root().context, root().user, config,
+                                                  *root().platformLayers.vpnChannel, root().errors, options);
         return *service;
     }
 
-    QTemporaryDir prefsDir;
-    std::shared_ptr<Preferences> prefs;
-    std::shared_ptr<AnalyticsService> analytics;
-    std::unique_ptr<FakeChannelHandler> channel;
+    std::unique_ptr<TestRoot> world;
+    FakeChannelHandler *channel = nullptr;
+    MapConfigValues config;
+    std::unique_ptr<TaskScope> tasks; // the start-up's background work
     std::unique_ptr<TunnelService> service;
-    QHash<QString, QString> config;
-    std::optional<TunnelUser> user;
-    std::optional<ServerNode> selected;
 };
 
 inline StringArgs args(std::initializer_list<std::pair<QString, QString>> init) { return StringArgs(init); }
