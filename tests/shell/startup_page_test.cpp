@@ -45,6 +45,10 @@ namespace {
 // and quit buttons) instead of a start screen that never moves; retry runs
 // the first phase again from the start.
 TEST(StartupPage, FirstPhaseFailureShowsTheErrorAndRetryStartsAgain) {
+    // Declared first: they outlive the page and the tunnel that report to them.
+    QList<int> steps; // the progress shown while no error is
+    int listsRead = 0;
+    int tunnelChanges = 0;
     test::TestRoot world;
     // A chosen host: the first phase ends without looking for one.
     world.useHost(QStringLiteral("http://127.0.0.1:9"));
@@ -53,14 +57,11 @@ TEST(StartupPage, FirstPhaseFailureShowsTheErrorAndRetryStartsAgain) {
     EXPECT_TRUE(state.failed());
     EXPECT_EQ(state.errorText(), QStringLiteral("stored user unreadable"));
 
-    QList<int> steps; // the progress shown while no error is
     QObject::connect(&state, &StartupPageState::changed, [&] {
         if (!state.failed()) steps << state.progressStep();
     });
     // The first phase ends once the saved host lists are read; without plan
     // time it stops the tunnel, which ends by telling its listeners.
-    int listsRead = 0;
-    int tunnelChanges = 0;
     QObject::connect(&state, &StartupPageState::hostListsLoaded, [&] { ++listsRead; });
     QObject::connect(&world->tunnel, &TunnelService::stateChanged, [&] { ++tunnelChanges; });
     state.advanceStartupProgress();
