@@ -1,18 +1,11 @@
 #include "app/account/accountcontroller.h"
-#include "app/account/formatbytes.h"
 #include "app/account/validators.h"
-#include "app/backend/remoteconfig.h"
-#include "app/shell/navdeps.h"
-#include "app/foundation/securevaluestore.h"
+#include "app/foundation/configvalues.h"
+#include "support/asynctest.h"
+#include "support/testroot.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include "app/foundation/preferences.h"
-#include "app/foundation/serviceregistry.h"
-#include "platform/memorysecurestorage.h"
-#include "support/asynctest.h"
-
-#include <QSettings>
 
 #include <gtest/gtest.h>
 
@@ -23,30 +16,14 @@ namespace {
 
 Instant at(qint64 seconds) { return Instant(std::chrono::seconds(seconds)); }
 
+// The account holder of a root built over fakes, on a fixed clock, with no
+// window (so no dialog can open).
 class AccountTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        QSettings().clear();
-        auto &registry = ServiceRegistry::instance();
-        registry.clear();
-        registry.setAllowReassignment(true);
-        registry.registerInstance<Preferences>(QStringLiteral("preferences"), std::make_shared<Preferences>());
-        registry.registerInstance<SecureStorage>(QStringLiteral("secure"), std::make_shared<MemorySecureStorage>(QStringLiteral("t")));
-        AccountHooks::reset();
-        auto &h = AccountHooks::instance();
-        h.buildMenus = [] {};
-        h.viewContext = [] { return false; };
-        h.now = [] { return at(1'000'000); };
-        NavDeps::reset();
-        RemoteConfig::instance().reset();
-        account = std::make_unique<AccountController>();
+        account = &world->account;
+        account->setClock([] { return at(1'000'000); });
         test::runTask(account->ready());
-    }
-    void TearDown() override {
-        account.reset();
-        RemoteConfig::instance().reset();
-        AccountHooks::reset();
-        ServiceRegistry::instance().clear();
     }
     static User signedIn() {
         User u;
@@ -58,7 +35,8 @@ protected:
         u.endTime = at(1'000'000 + 3600);
         return u;
     }
-    std::unique_ptr<AccountController> account;
+    test::TestRoot world;
+    AccountController *account = nullptr;
 };
 
 TEST_F(AccountTest, SignedInNeedsUidNameTokenAndAnAcceptedStatus) {
@@ -121,7 +99,7 @@ TEST_F(AccountTest, UserTypeFollowsTheAudienceRules) {
 }
 
 TEST_F(AccountTest, AudienceTagsMatchNormalisedTypes) {
-    NavDeps::instance().bundleId = [] { return QStringLiteral("com.lumoviq.app"); };
+    ASSERT_EQ(world->context.bundleID(), QStringLiteral("com.lumoviq.app"));
     User u = signedIn();
     u.type = QStringLiteral("free");
     account->setCurrentUser(u);
@@ -134,12 +112,11 @@ TEST_F(AccountTest, AudienceTagsMatchNormalisedTypes) {
                  {"appreview", false},     {"vip", false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.tag);
-        EXPECT_EQ(matchesAudienceTag(QString::fromLatin1(c.tag), account.get()), c.expected);
+        EXPECT_EQ(account->matchesAudienceTag(QString::fromLatin1(c.tag)), c.expected);
     }
     account->setCurrentUser(std::nullopt);
-    EXPECT_TRUE(matchesAudienceTag(QStringLiteral("loggedout"), account.get()));
-    EXPECT_FALSE(matchesAudienceTag(QStringLiteral("loggedin"), account.get()));
-    EXPECT_FALSE(matchesAudienceTag(QStringLiteral("anonymous"), nullptr)); // no holder, no window
+    EXPECT_TRUE(account->matchesAudienceTag(QStringLiteral("loggedout")));
+    EXPECT_FALSE(account->matchesAudienceTag(QStringLiteral("loggedin")));
     EXPECT_EQ(normalizeAudienceTag(QStringLiteral("Free_Purchased 2")), QStringLiteral("freepurchased"));
 }
 
@@ -174,34 +151,42 @@ TEST_F(AccountTest, PlanTimeLeftIsZeroUnderOneSecond) {
 TEST_F(AccountTest, FlagSettersStoreOnlyWhenTheAudienceChanges) {
     account->setCurrentUser(signedIn());
     account->setNewUserFlag(true);
-    auto prefs = ServiceRegistry::instance().get<Preferences>();
-    EXPECT_TRUE(prefs->value(QStringLiteral("isNewUser")).toBool());
+    Preferences &prefs = world->prefs;
+    EXPECT_TRUE(prefs.value(QStringLiteral("isNewUser")).toBool());
     account->setNeverPurchasedFlag(true); // "new" stays "new"
-    EXPECT_FALSE(prefs->contains(QStringLiteral("userNeverPurchased")));
+    EXPECT_FALSE(prefs.contains(QStringLiteral("userNeverPurchased")));
 }
 
 TEST_F(AccountTest, StoredUserWithoutDataKeepsOnlyRetainedRoles) {
-    auto storage = ServiceRegistry::instance().get<SecureStorage>();
     User admin = signedIn();
     admin.roles = {QStringLiteral("admin")};
     QVariantMap map = QJsonDocument::fromJson(userToJson(admin).toUtf8()).object().toVariantMap();
     map.remove(QStringLiteral("data"));
-    test::runTask(writeSecureValue(QStringLiteral("user"), userToJson(parseStoredUser(map))));
-    AccountController second;
+    CompositionRoot &r = *world;
+    test::runTask(r.secure.write(QStringLiteral("user"), userToJson(parseStoredUser(map))));
+    // A holder created afterwards, as the next start would create it.
+    CurrentUser user;
+    AccountController second(AccountDeps{r.api, r.hosts, r.config, r.prefs, r.secure, r.analytics, r.context, user, r.tunnel,
+                                         r.dialogs, r.navigator, r.l10n, r.errors});
     test::runTask(second.ready());
     EXPECT_FALSE(second.current().has_value());
     EXPECT_TRUE(second.retainedRoles().contains(QStringLiteral("admin")));
 }
 
+// A configuration that names no pattern.
+struct NoConfig : ConfigValues {
+    std::optional<QString> value(const QString &) const override { return std::nullopt; }
+};
+
 TEST(Validators, BuiltInPatterns) {
-    RemoteConfig::instance().reset();
-    EXPECT_TRUE(hasInvalidCharacters(QStringLiteral("a#b")));
-    EXPECT_TRUE(hasInvalidCharacters(QStringLiteral("a;")));
-    EXPECT_FALSE(hasInvalidCharacters(QString()));
-    EXPECT_FALSE(hasInvalidCharacters(QStringLiteral("plain")));
-    EXPECT_EQ(stripPhoneFormatting(QStringLiteral("+86 138-0013-8000")), QStringLiteral("13800138000"));
-    EXPECT_EQ(stripPhoneFormatting(QStringLiteral("8613800138000")), QStringLiteral("13800138000"));
-    EXPECT_EQ(stripPhoneFormatting(QStringLiteral("0861-23")), QStringLiteral("086123"));
+    const NoConfig none;
+    EXPECT_TRUE(hasInvalidCharacters(none, QStringLiteral("a#b")));
+    EXPECT_TRUE(hasInvalidCharacters(none, QStringLiteral("a;")));
+    EXPECT_FALSE(hasInvalidCharacters(none, QString()));
+    EXPECT_FALSE(hasInvalidCharacters(none, QStringLiteral("plain")));
+    EXPECT_EQ(stripPhoneFormatting(none, QStringLiteral("+86 138-0013-8000")), QStringLiteral("13800138000"));
+    EXPECT_EQ(stripPhoneFormatting(none, QStringLiteral("8613800138000")), QStringLiteral("13800138000"));
+    EXPECT_EQ(stripPhoneFormatting(none, QStringLiteral("0861-23")), QStringLiteral("086123"));
     struct Case {
         const char *text;
         bool phone;
@@ -211,10 +196,10 @@ TEST(Validators, BuiltInPatterns) {
                  {"a@localhost", false, false},       {"a@b.cd\n", false, false}, {"12345\n", true, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(isValidPhone(QString::fromLatin1(c.text)), c.phone);
-        EXPECT_EQ(isValidEmail(QString::fromLatin1(c.text)), c.email);
+        EXPECT_EQ(isValidPhone(none, QString::fromLatin1(c.text)), c.phone);
+        EXPECT_EQ(isValidEmail(none, QString::fromLatin1(c.text)), c.email);
     }
-    EXPECT_FALSE(isValidPhone(std::nullopt));
+    EXPECT_FALSE(isValidPhone(none, std::nullopt));
 }
 
 } // namespace

@@ -3,43 +3,25 @@
 #include "app/account/accountcontroller.h"
 #include "app/account/accounterrors.h"
 #include "app/backend/apierror.h"
-#include "app/tunnel/tunnelservice.h"
-#include "app/foundation/securevaluestore.h"
-#include "platform/memorysecurestorage.h"
 #include "sim/core/simcoreproperties.h"
-
-#include <QSettings>
 
 using namespace vesk;
 using namespace std::chrono;
 
 namespace {
 
+// The account holder of the root against the simulated backend, on a clock
+// the test moves. A stop of the tunnel shows as an "off" call on the VPN
+// channel.
 class StatusPollTest : public test::BackendTest {
 protected:
-    StatusPollTest() { translatedTexts = true; }
     void SetUp() override {
         BackendTest::SetUp();
-        storage = std::make_shared<MemorySecureStorage>(QStringLiteral("t"));
-        ServiceRegistry::instance().registerInstance<SecureStorage>(QStringLiteral("secure"), storage);
-        AccountHooks::reset();
-        auto &h = AccountHooks::instance();
-        h.buildMenus = [] {};
-        h.viewContext = [] { return false; };
-        h.tunnelUp = [] { return false; };
-        h.stopTunnel = [this]() -> QCoro::Task<> {
-            ++stops;
-            co_return;
-        };
-        h.now = [this] { return clock; };
         startBackend();
-        account = std::make_unique<AccountController>();
+        account = &root().account;
+        account->setClock([this] { return clock; });
+        QObject::connect(&root().tunnel, &TunnelService::stateChanged, [this] { ++tunnelChanges; });
         test::runTask(account->ready());
-    }
-    void TearDown() override {
-        account.reset();
-        AccountHooks::reset();
-        BackendTest::TearDown();
     }
     void signInAs(const QString &token) {
         User u;
@@ -49,10 +31,11 @@ protected:
         u.token = token;
         account->setCurrentUser(u);
     }
+    int stops() const { return world->channel->callsOf(QStringLiteral("off")).size(); }
+    QString storedUser() { return test::runTask(root().secure.read(QStringLiteral("user"))).value_or(QString()); }
     Instant clock = Instant(seconds(2'000'000'000));
-    int stops = 0;
-    std::shared_ptr<MemorySecureStorage> storage;
-    std::unique_ptr<AccountController> account;
+    int tunnelChanges = 0; // a stop of the tunnel ends by telling its listeners
+    AccountController *account = nullptr;
 };
 
 TEST_F(StatusPollTest, MinimumIntervalCountsFromTheLastSuccess) {
@@ -68,7 +51,7 @@ TEST_F(StatusPollTest, MinimumIntervalCountsFromTheLastSuccess) {
     EXPECT_EQ(sim->requestCount(QStringLiteral("/light/dispatch/v2")), 2);
     EXPECT_TRUE(account->isSignedIn());
     EXPECT_EQ(account->formatDataLeft(), QStringLiteral("∞"));
-    EXPECT_TRUE(storage->values().contains(QStringLiteral("user")));
+    EXPECT_TRUE(world->storage->values().contains(QStringLiteral("user")));
 }
 
 TEST_F(StatusPollTest, PlanRanOutStaysSignedInAndStopsTheTunnel) {
@@ -76,7 +59,7 @@ TEST_F(StatusPollTest, PlanRanOutStaysSignedInAndStopsTheTunnel) {
     test::runTask(account->refreshUserStatus());
     EXPECT_TRUE(account->isSignedIn());
     EXPECT_EQ(account->current()->token, QStringLiteral("tok-expired"));
-    EXPECT_TRUE(test::waitUntil([&] { return stops == 1; }));
+    EXPECT_TRUE(test::waitUntil([&] { return stops() == 1 && tunnelChanges > 0; }));
     EXPECT_EQ(account->userType(), QStringLiteral("free_purchased"));
 }
 
@@ -124,7 +107,7 @@ TEST_F(StatusPollTest, SignOutKeepsOnlyAnAdministratorsIdentity) {
     ASSERT_TRUE(account->isAdmin());
     test::runTask(account->signOut({}, true));
     EXPECT_FALSE(account->current().has_value());
-    const QString stored = decryptSecureText(storage->values().value(QStringLiteral("user")));
+    const QString stored = storedUser();
     const User kept = parseStoredUser(QJsonDocument::fromJson(stored.toUtf8()).object().toVariantMap());
     EXPECT_TRUE(kept.data.isEmpty());
     EXPECT_TRUE(kept.roles.contains(QStringLiteral("admin")));
@@ -133,13 +116,14 @@ TEST_F(StatusPollTest, SignOutKeepsOnlyAnAdministratorsIdentity) {
     signInAs(QStringLiteral("tok-free"));
     test::runTask(account->refreshUserStatus());
     test::runTask(account->signOut());
-    EXPECT_FALSE(storage->values().contains(QStringLiteral("user")));
+    EXPECT_FALSE(world->storage->values().contains(QStringLiteral("user")));
     EXPECT_TRUE(test::waitUntil([&] { return sim->requestCount(QStringLiteral("/api/app/user/token/delete")) == 1; }));
+    EXPECT_TRUE(test::waitUntil([&] { return !account->busy(); })) << "the unbinding ran to its end";
 }
 
 TEST_F(StatusPollTest, SignOutWithoutAChosenHostDoesNothing) {
     signInAs(QStringLiteral("tok-free"));
-    HostState::instance().setHostChosen(false);
+    root().hosts.setHostChosen(false);
     test::runTask(account->signOut());
     EXPECT_TRUE(account->current().has_value());
 }
@@ -151,16 +135,10 @@ TEST_F(StatusPollTest, DeviceRegistrationAndGuestAccount) {
             if (r.target == QLatin1String("/api/v2/device/register")) return r.status == 200;
         return false;
     }));
-    auto tunnel = std::make_shared<TunnelService>();
-    tunnel->setSign(QString::fromLatin1(sim::kSimCoreSign));
-    tunnel->setSecurityVersion(QString::fromLatin1(sim::kSimCoreSecurityVersion));
-    tunnel->environment().identity = [] {
-        TunnelIdentity id;
-        id.deviceName = QStringLiteral("Desk");
-        id.deviceBrand = QStringLiteral("Apple");
-        return id;
-    };
-    ServiceRegistry::instance().registerInstance<TunnelService>(QStringLiteral("tunnel"), tunnel);
+    root().tunnel.setSign(QString::fromLatin1(sim::kSimCoreSign));
+    root().tunnel.setSecurityVersion(QString::fromLatin1(sim::kSimCoreSecurityVersion));
+    root().context.setDeviceValues(QStringLiteral("Desk"), QStringLiteral("Apple"), QStringLiteral("Mac14,2"),
+                                   QStringLiteral("MacBook Air"), {});
     const User guest = test::runTask(account->fetchGuestAccount());
     EXPECT_EQ(guest.token, QStringLiteral("tok-guest"));
     for (const auto &r : sim->requests())

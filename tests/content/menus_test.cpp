@@ -1,7 +1,7 @@
 #include "app/content/menus.h"
-#include "app/shell/navdeps.h"
 #include "fakes/fakeurllauncher.h"
 #include "support/asynctest.h"
+#include "support/testroot.h"
 
 #include <QCoro/QCoroTimer>
 
@@ -13,46 +13,55 @@ using namespace vesk;
 using namespace vesk::test;
 
 namespace {
+// The menus over the root's configuration, account holder and URL opening,
+// for a build of version 2.3.0 (the version rules below are written for it).
 class MenusTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        NavDeps::reset();
-        NavDeps::instance().appVersion = [] { return QStringLiteral("2.3.0"); };
-        launcher = std::make_shared<FakeUrlLauncher>();
-        UrlLauncher::setInstance(launcher);
-        resetMenusForTest();
-    }
-    void TearDown() override {
-        UrlLauncher::setInstance(nullptr);
-        NavDeps::reset();
-        resetMenusForTest();
-    }
     static QStringList routes(const QList<MenuItem> &items) {
         QStringList out;
         for (const auto &i : items) out << i.value("route").toString();
         return out;
     }
-    std::shared_ptr<FakeUrlLauncher> launcher;
+    // The configuration's "const"."kv" values, as an applied answer sets them.
+    void applyConfig(const QVariantMap &kv) { world->config.apply({{"const", QVariantMap{{"kv", kv}}}}); }
+    void signInAs(const QString &type) {
+        User u;
+        u.data = {{"status", "ok"}};
+        u.uid = "42";
+        u.name = "a@b.c";
+        u.token = "tok";
+        u.type = type;
+        world->account.setCurrentUser(u);
+    }
+
+    TestRoot world;
+    AppContext context{world->prefs, PackageInfo{"Vesk", "com.lumoviq.app", "2.3.0", "1"}, world.device, world->user};
+    Menus menus{MenusDeps{world->config, context, world->account, world->urls, world->errors}};
 };
 } // namespace
 
 TEST_F(MenusTest, BuiltInListsWithoutConfiguration) {
-    setNavConfig({{"contact_telegram", "tg://resolve?domain=x"}, {"live_chat_link", "file:///etc/passwd"}});
-    runTask(loadAppBarMenus(std::nullopt));
-    runTask(loadMainMenuGroups(std::nullopt));
-    runTask(loadContactMenus(std::nullopt));
-    EXPECT_TRUE(appBarMenus().isEmpty());
-    const auto groups = mainMenuGroups();
+    const QVariantMap links{{"contact_telegram", "tg://resolve?domain=x"}, {"live_chat_link", "file:///etc/passwd"}};
+    applyConfig(links);
+    runTask(menus.loadAppBarMenus(std::nullopt));
+    runTask(menus.loadMainMenuGroups(std::nullopt));
+    runTask(menus.loadContactMenus(std::nullopt));
+    EXPECT_TRUE(menus.appBarMenus().isEmpty());
+    const auto groups = menus.mainMenuGroups();
     ASSERT_EQ(groups.size(), 4);
     EXPECT_EQ(routes(groups.at(1)), (QStringList{"store", "redeem"}));
-    NavDeps::instance().appReviewSwitch = [] { return true; };
-    EXPECT_EQ(routes(mainMenuGroups().at(1)), (QStringList{"store"}));
+    QVariantMap underReview = links;
+    underReview.insert("app_review_switch", R"({"status":"on","macos":"all"})");
+    applyConfig(underReview);
+    ASSERT_TRUE(world->config.appReviewSwitch());
+    EXPECT_EQ(routes(menus.mainMenuGroups().at(1)), (QStringList{"store"}));
     // Only contact links the desktop can open stay; a file link never does.
-    EXPECT_EQ(routes(contactMenus()), (QStringList{"notice", "faq", "tg://resolve?domain=x", "backupDomain"}));
+    EXPECT_EQ(routes(menus.contactMenus()), (QStringList{"notice", "faq", "tg://resolve?domain=x", "backupDomain"}));
 }
 
 TEST_F(MenusTest, EntriesAreFilteredByShapeAudienceAndVersion) {
-    NavDeps::instance().userType = [] { return std::optional<QString>("free_purchased"); };
+    signInAs("free"); // no plan time and purchased before: "free_purchased"
+    ASSERT_EQ(world->account.userType(), "free_purchased");
     struct Case {
         const char *entry;
         bool kept;
@@ -73,38 +82,38 @@ TEST_F(MenusTest, EntriesAreFilteredByShapeAudienceAndVersion) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.entry);
-        runTask(loadAppBarMenus(QString("[%1]").arg(c.entry)));
-        EXPECT_EQ(appBarMenus().size(), c.kept ? 1 : 0);
+        runTask(menus.loadAppBarMenus(QString("[%1]").arg(c.entry)));
+        EXPECT_EQ(menus.appBarMenus().size(), c.kept ? 1 : 0);
     }
-    runTask(loadAppBarMenus(QString(R"([{"route":"https://example.org/x"}])")));
-    EXPECT_EQ(appBarMenus().at(0).value("icon").toMap().value("codePoint").toInt(), kGlyphLink);
+    runTask(menus.loadAppBarMenus(QString(R"([{"route":"https://example.org/x"}])")));
+    EXPECT_EQ(menus.appBarMenus().at(0).value("icon").toMap().value("codePoint").toInt(), kGlyphLink);
 }
 
 TEST_F(MenusTest, MalformedConfigurationFallsBackToBuiltIns) {
     for (const char *text : {"{}", "not json", "[[], [1]]", "\"x\""}) {
         SCOPED_TRACE(text);
-        runTask(loadMainMenuGroups(QString(text)));
-        EXPECT_EQ(mainMenuGroups().size(), 4);
-        runTask(loadAppBarMenus(QString(text)));
-        EXPECT_TRUE(appBarMenus().isEmpty());
+        runTask(menus.loadMainMenuGroups(QString(text)));
+        EXPECT_EQ(menus.mainMenuGroups().size(), 4);
+        runTask(menus.loadAppBarMenus(QString(text)));
+        EXPECT_TRUE(menus.appBarMenus().isEmpty());
     }
     // A group that is not an array is an empty group, and empty groups are dropped.
-    runTask(loadMainMenuGroups(QString("[1]")));
-    EXPECT_TRUE(mainMenuGroups().isEmpty());
-    runTask(loadMainMenuGroups(QString(R"([[], [{"route":"faq"}]])")));
-    ASSERT_EQ(mainMenuGroups().size(), 1);
-    EXPECT_EQ(routes(mainMenuGroups().at(0)), (QStringList{"faq"}));
+    runTask(menus.loadMainMenuGroups(QString("[1]")));
+    EXPECT_TRUE(menus.mainMenuGroups().isEmpty());
+    runTask(menus.loadMainMenuGroups(QString(R"([[], [{"route":"faq"}]])")));
+    ASSERT_EQ(menus.mainMenuGroups().size(), 1);
+    EXPECT_EQ(routes(menus.mainMenuGroups().at(0)), (QStringList{"faq"}));
 }
 
 TEST_F(MenusTest, NormalisedFields) {
     MenuItem green{{"route", "faq"}, {"color", "0xFF00FF00"}, {"font_size", "18"}, {"icon", "58805"}};
-    normaliseMenuItem(green);
+    menus.normaliseMenuItem(green);
     EXPECT_EQ(green.value("color").value<QColor>(), QColor::fromRgba(0xFF00FF00));
     EXPECT_EQ(green.value("font_size").toDouble(), 18.0);
     EXPECT_EQ(green.value("icon").toMap().value("codePoint").toInt(), 0xE5B5);
     EXPECT_EQ(green.value("title"), "menu_faq");
     MenuItem word{{"route", "faq"}, {"color", "green"}, {"font_size", "big"}, {"icon", "nosuch"}};
-    normaliseMenuItem(word);
+    menus.normaliseMenuItem(word);
     EXPECT_FALSE(word.contains("color"));
     EXPECT_FALSE(word.contains("font_size"));
     EXPECT_EQ(word.value("icon").toMap().value("codePoint").toInt(), 0xF0B0);
@@ -118,9 +127,11 @@ TEST_F(MenusTest, AnOlderLoaderNeverOverwritesANewerOne) {
             co_return schemes.contains(url.scheme());
         }
     };
-    UrlLauncher::setInstance(std::make_shared<SlowLauncher>());
-    auto older = loadAppBarMenus(QString(R"([{"route":"https://old.example"}])"));
-    runTask(loadAppBarMenus(QString(R"([{"route":"faq"}])")));
+    SlowLauncher slow;
+    UrlOpener urls(slow, world->analytics, context, world->navigator, world->errors);
+    Menus slowMenus(MenusDeps{world->config, context, world->account, urls, world->errors});
+    auto older = slowMenus.loadAppBarMenus(QString(R"([{"route":"https://old.example"}])"));
+    runTask(slowMenus.loadAppBarMenus(QString(R"([{"route":"faq"}])")));
     runTask(std::move(older));
-    EXPECT_EQ(routes(appBarMenus()), (QStringList{"faq"}));
+    EXPECT_EQ(routes(slowMenus.appBarMenus()), (QStringList{"faq"}));
 }

@@ -1,12 +1,10 @@
 #include "app/shell/approuter.h"
 #include "app/shell/deeplinks.h"
 #include "app/shell/initialisedsignal.h"
-#include "app/shell/navdeps.h"
 #include "app/shell/openroute.h"
 #include "app/shell/routetable.h"
-#include "fakes/fakeurllauncher.h"
-#include "platform/linksource.h"
 #include "support/asynctest.h"
+#include "support/testroot.h"
 
 #include <gtest/gtest.h>
 
@@ -16,29 +14,45 @@ using namespace vesk;
 using namespace vesk::test;
 
 namespace {
+// The routes and their arguments as the features registered them with the
+// root, without the screens' states: those start each screen's own work,
+// which is not the router's.
+ScreenRoutes withoutStates(const ScreenRoutes &registered) {
+    ScreenRoutes out;
+    for (const QString &name : registered.names()) {
+        ScreenRoute route = *registered.find(name);
+        route.makeState = {};
+        out.add(route);
+    }
+    return out;
+}
+
+// A router over those routes, with the root's start-up signal and account
+// holder, a navigator over it (links it cannot route go to the URL opener,
+// which hands routes back to it), and a view attached.
 class RouterTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        NavDeps::reset();
-        InitialisedSignal::instance().resetForTest();
-        DeepLinks::instance().resetForTest();
-        LinkSource::instance().reset();
-        UrlLauncher::setInstance(std::make_shared<FakeUrlLauncher>());
-        router.setMounted(true);
-        DeepLinks::instance().setRouter(&router);
-    }
-    void TearDown() override {
-        DeepLinks::instance().resetForTest();
-        InitialisedSignal::instance().complete();
-        NavDeps::reset();
-        UrlLauncher::setInstance(nullptr);
-    }
+    void SetUp() override { router.setMounted(true); }
     QStringList stack() const {
         QStringList out;
         for (RoutePage *p : router.pages()) out << (p->notFound() ? QStringLiteral("notFound") : p->name());
         return out;
     }
-    AppRouter router;
+    void signIn() {
+        User u;
+        u.data = {{"status", "ok"}};
+        u.uid = "42";
+        u.name = "a@b.c";
+        u.token = "tok";
+        r.account.setCurrentUser(u);
+    }
+    TestRoot world;
+    CompositionRoot &r = *world;
+    InitialisedSignal &initialised = r.initialised;
+    ScreenRoutes screens = withoutStates(r.screens);
+    AppRouter router{screens, initialised, [this] { return r.account.isSignedIn(); }, r.analytics};
+    UrlOpener urls{*world.launcher, r.analytics, r.context, navigator, r.errors};
+    RouteOpener navigator{RouteOpenerDeps{router, urls, r.dialogs, r.l10n, r.config, r.analytics, r.account, r.repair, r.errors}};
 };
 } // namespace
 
@@ -48,15 +62,16 @@ TEST_F(RouterTest, GuardKeepsEarlyLocationsOnTheStartScreen) {
     router.go("/store", initialisedMark());
     EXPECT_EQ(stack(), (QStringList{"home", "store"}));
 
-    InitialisedSignal::instance().complete();
+    initialised.complete();
     router.go("/init");
     EXPECT_EQ(router.currentLocation(), "/");
     EXPECT_EQ(router.currentName(), "home");
 }
 
 TEST_F(RouterTest, RedirectsAndErrors) {
-    InitialisedSignal::instance().complete();
-    NavDeps::instance().isSignedIn = [] { return true; };
+    initialised.complete();
+    signIn();
+    ASSERT_TRUE(r.account.isSignedIn());
     struct Case {
         const char *location;
         const char *name; // "notFound" for the error page
@@ -72,7 +87,7 @@ TEST_F(RouterTest, RedirectsAndErrors) {
 }
 
 TEST_F(RouterTest, PushReplaceAndPop) {
-    InitialisedSignal::instance().complete();
+    initialised.complete();
     QSignalSpy ops(&router, &AppRouter::stackOperation);
     router.go("/");
     router.push("/faq?title=A");
@@ -87,7 +102,7 @@ TEST_F(RouterTest, PushReplaceAndPop) {
 }
 
 TEST_F(RouterTest, OpenRouteSpellings) {
-    InitialisedSignal::instance().complete();
+    initialised.complete();
     auto replace = [] { OpenRouteOptions o; o.replace = true; return o; };
     auto go = [] { OpenRouteOptions o; o.go = true; return o; };
     struct Case {
@@ -109,7 +124,7 @@ TEST_F(RouterTest, OpenRouteSpellings) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.route);
         router.go("/");
-        runTask(openRoute(c.route, &router, c.options));
+        runTask(navigator.openRoute(c.route, c.options));
         EXPECT_EQ(stack(), c.stack);
         EXPECT_EQ(router.pages().last()->args().value("type").toString(), QString(c.type));
     }
@@ -117,25 +132,27 @@ TEST_F(RouterTest, OpenRouteSpellings) {
     router.go("/");
     OpenRouteOptions given;
     given.query = QVariantMap{{"x", "1"}};
-    runTask(openRoute("nodes-vip", &router, given));
+    runTask(navigator.openRoute("nodes-vip", given));
     EXPECT_FALSE(router.pages().last()->args().value("type").isValid());
     // A router without a view does nothing.
     router.setMounted(false);
-    runTask(openRoute("faq", &router));
+    runTask(navigator.openRoute("faq"));
     EXPECT_EQ(router.currentName(), "nodes");
 }
 
 TEST_F(RouterTest, DeepLinksWaitAndRouteInOrder) {
-    NavDeps::instance().appVersion = [] { return QStringLiteral("2.3.0"); };
+    // Links of a build of version 2.3.0 (the version rules below are written for it).
+    AppContext context(r.prefs, PackageInfo{"Vesk", "com.lumoviq.app", "2.3.0", "1"}, world.device, r.user);
+    DeepLinks links(world.links, router, navigator, initialised, r.menus, context, r.errors);
     router.go("/init");
-    DeepLinks::instance().startDeepLinkListener(&router);
-    LinkSource::instance().deliver("vesk://x/open/store?type=vip");
-    LinkSource::instance().deliver("/launch/faq?title=T");
+    links.startDeepLinkListener();
+    world.links.deliver("vesk://x/open/store?type=vip");
+    world.links.deliver("/launch/faq?title=T");
     QCoreApplication::processEvents();
     EXPECT_EQ(router.currentName(), "init");
 
-    runTask(DeepLinks::instance().finishStartupNavigation());
-    EXPECT_TRUE(InitialisedSignal::instance().isCompleted());
+    runTask(links.finishStartupNavigation());
+    EXPECT_TRUE(initialised.isCompleted());
     ASSERT_TRUE(waitUntil([&] { return router.currentName() == "faq"; }));
     EXPECT_EQ(router.pages().last()->args().value("title"), "T");
 
@@ -153,13 +170,13 @@ TEST_F(RouterTest, DeepLinksWaitAndRouteInOrder) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.link);
         router.go("/");
-        runTask(DeepLinks::instance().routeDeepLink(c.link));
+        runTask(links.routeDeepLink(c.link));
         QCoreApplication::processEvents();
         EXPECT_EQ(stack(), c.stack);
     }
     // A link to the screen already shown, with a screen beneath it, goes
     // home first and then to the link's screen.
     router.go("/faq");
-    runTask(DeepLinks::instance().routeDeepLink("/faq?title=again"));
+    runTask(links.routeDeepLink("/faq?title=again"));
     EXPECT_EQ(router.pages().last()->args().value("title"), "again");
 }

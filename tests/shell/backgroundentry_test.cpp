@@ -1,87 +1,107 @@
 #include "app/shell/backgroundentry.h"
-#include "support/asynctest.h"
+#include "support/backendtest.h"
 
 #include <gtest/gtest.h>
 
-#include <QHash>
+#include <QUrlQuery>
+
+#include <memory>
 
 using namespace vesk;
 using namespace vesk::test;
 
 namespace {
+// The root's background entry with its services set up, on a clock the test
+// moves, and two simulated backends as the candidate hosts: the first fails
+// every configuration request, the second answers it.
 class BackgroundTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        BackgroundHooks::reset();
-        auto &h = BackgroundHooks::instance();
-        h.registerServices = []() -> QCoro::Task<> { co_return; };
-        h.initAppContext = []() -> QCoro::Task<> { co_return; };
-        h.preference = [this](const QString &k) -> std::optional<QString> {
-            if (!prefs.contains(k)) return std::nullopt;
-            return prefs.value(k);
-        };
-        h.setPreference = [this](const QString &k, const QString &v) { prefs.insert(k, v); };
-        h.logEvent = [this](const QString &e, const QVariantMap &p) { events << qMakePair(e, p); };
-        h.now = [this] { return now; };
-        h.candidateHosts = [] { return QStringList{"https://a.example", "https://b.example"}; };
-        h.refreshRemoteConfig = [this](const QString &host, const QString &code) -> QCoro::Task<std::optional<QString>> {
-            tried << host + " " + code;
-            if (host.contains("a.example")) co_return QStringLiteral("error_9408");
-            co_return std::nullopt;
-        };
+        CompositionRoot &r = *world;
+        r.context.setApp(QStringLiteral("vesk"));
+        r.context.setDeviceId(QStringLiteral("0123456789abcdef0123456789abcdef"));
+        for (auto &s : sims) {
+            s = std::make_unique<sim::SimBackend>();
+            ASSERT_TRUE(s->listen());
+        }
+        sim::Fault failing;
+        failing.status = 500;
+        sims[0]->setFault(QStringLiteral("/light/dispatch/v2?cmd=const"), failing);
+        r.hosts.setCandidateHosts({sims[0]->baseUrl(), sims[1]->baseUrl()});
+        r.servicesSetUp.complete();
+        r.background.setClock([this] { return now; });
     }
-    void TearDown() override { BackgroundHooks::reset(); }
-    QHash<QString, QString> prefs;
-    QList<QPair<QString, QVariantMap>> events;
-    QStringList tried;
+    void TearDown() override {
+        for (auto &s : sims) s.reset();
+    }
+
+    BackgroundEntry &background() { return world->background; }
+    // The parameters of every recorded run, in order.
+    QList<QVariantMap> runs() const {
+        QList<QVariantMap> out;
+        for (const auto &e : world.sink->events)
+            if (e.name == QLatin1String("scheduled_process_run")) out << e.params;
+        return out;
+    }
+    // "<host> <state>" of every configuration request, host by host.
+    QStringList tried() const {
+        QStringList out;
+        for (const auto &s : sims)
+            for (const auto &r : s->requests())
+                if (r.target.contains(QLatin1String("cmd=const")))
+                    out << s->baseUrl() + QLatin1Char(' ') + QUrlQuery(QUrl(r.target).query()).queryItemValue(QStringLiteral("state"));
+        return out;
+    }
+
+    TestRoot world;
+    std::unique_ptr<sim::SimBackend> sims[2];
     QDateTime now = QDateTime(QDate(2026, 1, 2), QTime(10, 30, 15, 250));
 };
 } // namespace
 
 TEST_F(BackgroundTest, RecordsEachRunOfAKind) {
-    runTask(recordScheduledRun("background", "headless"));
+    runTask(background().recordScheduledRun("background", "headless"));
+    auto events = runs();
     ASSERT_EQ(events.size(), 1);
-    EXPECT_EQ(events[0].first, "scheduled_process_run");
-    EXPECT_EQ(events[0].second.value("value"), true);
-    EXPECT_EQ(events[0].second.value("type"), "background - headless");
-    EXPECT_EQ(events[0].second.value("duration"), 0);
-    EXPECT_EQ(events[0].second.value("last_run"), "");
+    EXPECT_EQ(events[0].value("value"), true);
+    EXPECT_EQ(events[0].value("type"), "background - headless");
+    EXPECT_EQ(events[0].value("duration"), 0);
+    EXPECT_EQ(events[0].value("last_run"), "");
     now = now.addSecs(7 * 60 + 30);
-    runTask(recordScheduledRun("background", ""));
-    EXPECT_EQ(events[1].second.value("value"), false);
-    EXPECT_EQ(events[1].second.value("type"), "background ");
-    EXPECT_EQ(events[1].second.value("duration"), 7);
-    EXPECT_EQ(events[1].second.value("last_run"), "2026-01-02 10:30");
+    runTask(background().recordScheduledRun("background", ""));
+    events = runs();
+    ASSERT_EQ(events.size(), 2);
+    EXPECT_EQ(events[1].value("value"), false);
+    EXPECT_EQ(events[1].value("type"), "background ");
+    EXPECT_EQ(events[1].value("duration"), 7);
+    EXPECT_EQ(events[1].value("last_run"), "2026-01-02 10:30");
 }
 
-TEST_F(BackgroundTest, RunsRefreshOnlyWhenNoUserInterfaceHandlesIt) {
+TEST_F(BackgroundTest, HeadlessRunRefreshesFromTheHostsInTurnOnlyWhenDue) {
     struct Case {
         const char *name;
-        std::optional<QVariantMap> reply;
         QString nextConfig;
-        QString type;
-        QStringList tried;
+        bool tries;
     } cases[] = {
-        {"ui resumed", QVariantMap{{"state", "AppLifecycleState.resumed"}}, {}, "background - resumed", {}},
-        {"ui inactive", QVariantMap{{"state", "inactive"}}, {}, "background - inactive", {}},
-        {"no ui", std::nullopt, {}, "background - headless", {"https://a.example bh", "https://b.example bh"}},
-        {"ui paused", QVariantMap{{"state", "paused"}}, {}, "background - paused", {"https://a.example bp", "https://b.example bp"}},
-        {"not due", std::nullopt, "2026-01-02 11:00:00.000", "background - headless", {}},
+        {"due", {}, true},
+        {"not due", "2026-01-02 11:00:00.000", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        prefs.clear();
-        events.clear();
-        tried.clear();
-        if (!c.nextConfig.isEmpty()) prefs.insert("nextConfig", c.nextConfig);
-        auto reply = c.reply;
-        BackgroundHooks::instance().askUserInterface = [reply]() -> QCoro::Task<std::optional<QVariantMap>> { co_return reply; };
-        runTask(runBackgroundRefresh("background"));
-        EXPECT_TRUE(backgroundMode());
-        EXPECT_EQ(configInterval(), 30);
+        Preferences &prefs = world->prefs;
+        for (const QString &key : prefs.keys()) prefs.remove(key);
+        world.sink->events.clear();
+        for (auto &s : sims) s->clearRequests();
+        if (!c.nextConfig.isEmpty()) prefs.setValue("nextConfig", c.nextConfig);
+        runTask(background().runBackgroundRefresh("background"));
+        EXPECT_TRUE(background().backgroundMode());
+        EXPECT_EQ(background().configInterval(), 30);
+        const auto events = runs();
         ASSERT_FALSE(events.isEmpty());
-        EXPECT_EQ(events[0].second.value("type").toString(), c.type);
-        EXPECT_EQ(tried, c.tried);
+        EXPECT_EQ(events[0].value("type").toString(), "background - headless");
+        const QStringList expected =
+            c.tries ? QStringList{sims[0]->baseUrl() + " bh", sims[1]->baseUrl() + " bh"} : QStringList{};
+        EXPECT_EQ(tried(), expected);
         EXPECT_TRUE(prefs.contains("backgroundLastRun"));
     }
 }

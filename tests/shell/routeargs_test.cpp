@@ -1,5 +1,6 @@
-#include "app/shell/navdeps.h"
-#include "app/shell/routeargs.h"
+#include "app/account/accountroutes.h"
+#include "app/store/storeroutes.h"
+#include "support/testroot.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +9,22 @@
 using namespace vesk;
 
 namespace {
-QVariantMap argsOf(const QString &route, const QString &location, const QVariant &extra = {}) {
-    return buildRouteArguments(route, RouteParams::from(QUrl(location), extra));
-}
+// The route arguments as the features registered them with the root.
+class RegisteredRouteArgs : public ::testing::Test {
+protected:
+    QVariantMap argsOf(const QString &route, const QString &location, const QVariant &extra = {}) {
+        const ScreenRoute *screen = world->screens.find(route);
+        if (!screen || !screen->arguments) {
+            ADD_FAILURE() << "no arguments registered for " << route.toStdString();
+            return {};
+        }
+        return screen->arguments(RouteParams::from(QUrl(location), extra));
+    }
+    test::TestRoot world;
+};
 } // namespace
 
-TEST(RouteArgs, ScreensReadTheirParameters) {
-    NavDeps::reset();
+TEST_F(RegisteredRouteArgs, ScreensReadTheirParameters) {
     struct Case {
         const char *route;
         const char *location;
@@ -50,9 +60,9 @@ TEST(RouteArgs, ScreensReadTheirParameters) {
         else EXPECT_EQ(got, c.expected) << got.toString().toStdString();
     }
     EXPECT_EQ(argsOf("login", "/login", QVariantMap{{"prev", "menu"}}).value("prev"), "menu");
-    EXPECT_THROW(argsOf("nosuch", "/nosuch"), std::exception);
+    // A name no feature registers has no screen to take arguments.
+    EXPECT_EQ(world->screens.find("nosuch"), nullptr);
 }
-
 TEST(RouteArgs, PendingPaymentDeadline) {
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(1'000'000'000'000, Qt::UTC);
     const auto withExpire = parsePendingPayment(RouteParams::from(QUrl("/p?payurl=x&expire=10"), {}), now);
@@ -67,7 +77,7 @@ TEST(RouteArgs, PendingPaymentDeadline) {
     EXPECT_EQ(merged.payUrl, "p");
 }
 
-TEST(RouteArgs, PhoneNumbers) {
+TEST_F(RegisteredRouteArgs, PhoneNumbers) {
     struct Case {
         std::optional<QString> phone, iso, dial;
         std::optional<QString> number, wantDial, wantCountry;

@@ -1,5 +1,6 @@
 #include "app/shell/startuppage.h"
 #include "support/asynctest.h"
+#include "support/testroot.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,7 +12,8 @@ using namespace vesk;
 namespace {
 
 TEST(StartupPage, ProgressShowsSixStepsAndStaysFullBeyond) {
-    StartupPageState state;
+    test::TestRoot world;
+    StartupPageState state(world->startupPageDeps());
     const char *expected[] = {"0%", "17%", "33%", "50%", "67%", "83%", "100%", "100%"};
     for (int step = 0; step < 8; ++step) {
         SCOPED_TRACE(step);
@@ -43,20 +45,33 @@ namespace {
 // and quit buttons) instead of a start screen that never moves; retry runs
 // the first phase again from the start.
 TEST(StartupPage, FirstPhaseFailureShowsTheErrorAndRetryStartsAgain) {
-    StartupPageState state; // no application root here, so the account holder is missing
-    vesk::test::runTask(state.beginStartupFlow());
+    // Declared first: they outlive the page and the tunnel that report to them.
+    QList<int> steps; // the progress shown while no error is
+    int listsRead = 0;
+    int tunnelChanges = 0;
+    test::TestRoot world;
+    // A chosen host: the first phase ends without looking for one.
+    world.useHost(QStringLiteral("http://127.0.0.1:9"));
+    StartupPageState state(world->startupPageDeps());
+    state.setErrorText(QStringLiteral("stored user unreadable"));
     EXPECT_TRUE(state.failed());
-    EXPECT_FALSE(state.errorText().isEmpty());
+    EXPECT_EQ(state.errorText(), QStringLiteral("stored user unreadable"));
 
-    int restarts = 0;
     QObject::connect(&state, &StartupPageState::changed, [&] {
-        if (!state.failed()) ++restarts;
+        if (!state.failed()) steps << state.progressStep();
     });
+    // The first phase ends once the saved host lists are read; without plan
+    // time it stops the tunnel, which ends by telling its listeners.
+    QObject::connect(&state, &StartupPageState::hostListsLoaded, [&] { ++listsRead; });
+    QObject::connect(&world->tunnel, &TunnelService::stateChanged, [&] { ++tunnelChanges; });
     state.advanceStartupProgress();
     state.retry();
-    EXPECT_GE(restarts, 1) << "retry clears the error before running again";
-    EXPECT_TRUE(vesk::test::waitUntil([&] { return state.failed(); }));
-    EXPECT_EQ(state.progressStep(), 0);
+    ASSERT_FALSE(steps.isEmpty()) << "retry clears the error before running again";
+    EXPECT_EQ(steps.first(), 0);
+    EXPECT_TRUE(vesk::test::waitUntil([&] { return listsRead > 0 && tunnelChanges > 0; }));
+    // It ran again from its first step: the stored user, then the certificates.
+    EXPECT_EQ(steps.mid(0, 3), (QList<int>{0, 1, 2}));
+    EXPECT_FALSE(state.failed());
     state.unmount();
 }
 

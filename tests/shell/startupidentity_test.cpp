@@ -1,84 +1,77 @@
-#include "app/tunnel/tunnelservice.h"
-#include "app/foundation/analyticsservice.h"
 #include "app/foundation/appcontext.h"
 #include "app/foundation/logsink.h"
-#include "app/foundation/packageinfo.h"
-#include "app/foundation/preferences.h"
-#include "app/foundation/securestoragefactory.h"
-#include "app/foundation/securevaluestore.h"
-#include "app/foundation/serviceregistry.h"
+#include "app/shell/compositionroot.h"
 #include "app/shell/startup.h"
-#include "fakes/fakedeviceinfo.h"
-#include "platform/memorysecurestorage.h"
 #include "support/asynctest.h"
+#include "support/testroot.h"
 
 #include <QClipboard>
 #include <QCryptographicHash>
-#include <QFile>
 #include <QGuiApplication>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace vesk;
 using vesk::test::runTask;
 
 namespace {
 
+QString md5Of(const char *text) { return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex()); }
+
+// A root over fakes whose device describes itself as a MacBook Air; the log
+// lines written meanwhile are kept.
 class StartupIdentityTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ServiceRegistry::instance().clear();
-        AppContext::instance().reset();
-        analyticsPath = dir.filePath(QStringLiteral("analytics.jsonl"));
-        qputenv("VESK_ANALYTICS_LOG", analyticsPath.toLocal8Bit());
-        storage = std::make_shared<MemorySecureStorage>(QString());
-        setSecureStorageFactory([this](const QString &account) {
-            accounts << account;
-            return storage;
-        });
-        device = std::make_shared<FakeDeviceInfo>();
-        device->description = {QStringLiteral("desk-1"), QStringLiteral("Mac14,2"), QStringLiteral("GUID-1234"),
-                               {{QStringLiteral("model"), QStringLiteral("Mac14,2")}}};
-        device->names.insert(QStringLiteral("Mac14,2"), QStringLiteral("MacBook Air"));
-        setDeviceInfoSource(device);
+        fresh();
         setLogObserver([this](const QString &line) { logLines << line; });
     }
-    void TearDown() override {
-        setLogObserver({});
-        setSecureStorageFactory({});
-        setDeviceInfoSource(nullptr);
-        qunsetenv("VESK_ANALYTICS_LOG");
-        ServiceRegistry::instance().clear();
-        AppContext::instance().reset();
-    }
+    void TearDown() override { setLogObserver({}); }
 
+    // A new root, as a new process start builds it.
+    void fresh() {
+        world = std::make_unique<test::TestRoot>();
+        world->device->description = {QStringLiteral("desk-1"), QStringLiteral("Mac14,2"), QStringLiteral("GUID-1234"),
+                                      {{QStringLiteral("model"), QStringLiteral("Mac14,2")}}};
+        world->device->names.insert(QStringLiteral("Mac14,2"), QStringLiteral("MacBook Air"));
+        world->storageAccounts.clear(); // only what start-up opens counts
+    }
+    // The root built again over the same platform layers (preferences file,
+    // keychain, device), as the next start of the application builds it.
+    void restart() {
+        const DeploymentSettings settings = root().settings;
+        const PlatformLayers platform = root().platformLayers;
+        world->root.reset();
+        world->root = std::make_unique<CompositionRoot>(settings, platform);
+        world->storageAccounts.clear();
+    }
+    CompositionRoot &root() { return **world; }
+
+    // The identity step of the start-up sequence, with the defaults runStartup hands it.
+    void initIdentity() {
+        CompositionRoot &r = root();
+        IdentityDefaults known;
+        known.globalMode = r.tunnel.currentGlobalMode();
+        known.apiHostInList = r.hosts.apiHostInList();
+        known.savedHost = r.prefs.stringValue(QStringLiteral("host"));
+        runTask(initAppContext(r.context, r.secure, r.analytics, known));
+    }
     // The identity steps of the start-up sequence, as runStartup takes them.
     void startUp() {
-        auto services = registerServices();
-        auto clipboard = readClipboardLaunchParameters();
+        auto services = setUpServices(root());
+        auto clipboard = readClipboardLaunchParameters(root().context);
         runTask(std::move(services));
         runTask(std::move(clipboard));
-        applyClipboardSource();
-        runTask(initAppContext());
+        applyClipboardSource(root().context);
+        identityDefaultsFrom = world->sink->defaultCalls.size();
+        initIdentity();
     }
 
-    QList<QJsonObject> analyticsLines() const {
-        QList<QJsonObject> out;
-        QFile f(analyticsPath);
-        if (!f.open(QIODevice::ReadOnly)) return out;
-        for (const QByteArray &line : f.readAll().split('\n'))
-            if (!line.isEmpty()) out << QJsonDocument::fromJson(line).object();
-        return out;
-    }
-
-    QTemporaryDir dir;
-    QString analyticsPath;
-    std::shared_ptr<MemorySecureStorage> storage;
-    std::shared_ptr<FakeDeviceInfo> device;
-    QStringList accounts;
+    std::unique_ptr<test::TestRoot> world;
+    qsizetype identityDefaultsFrom = 0; // the first default-parameter call of the identity step
     QStringList logLines;
 };
 
@@ -86,35 +79,34 @@ TEST_F(StartupIdentityTest, RegistersInOrderAndReportsTheIdentity) {
     QGuiApplication::clipboard()->setText(QStringLiteral("https://dl.example.test/get?source=abc&u=77"));
     startUp();
 
-    EXPECT_EQ(ServiceRegistry::instance().order(),
+    EXPECT_EQ(root().setUpOrder(),
               (QStringList{"Preferences", "AnalyticsService", "PackageInfo", "ApiClient", "TunnelService", "SecureStorage"}));
-    EXPECT_EQ(accounts, QStringList{QStringLiteral("vesk_app_config_service")});
+    EXPECT_EQ(world->storageAccounts, QStringList{QStringLiteral("vesk_app_config_service")});
     EXPECT_TRUE(loggerCreated());
 
-    auto &ctx = AppContext::instance();
-    const QString md5 = QString::fromLatin1(QCryptographicHash::hash("GUID-1234", QCryptographicHash::Md5).toHex());
+    AppContext &ctx = root().context;
+    const QString md5 = md5Of("GUID-1234");
     EXPECT_EQ(ctx.device(), md5);
     EXPECT_EQ(ctx.deviceModel(), QStringLiteral("MacBook Air"));
     EXPECT_EQ(ctx.deviceBrand(), QStringLiteral("apple"));
     EXPECT_EQ(ctx.clipboardSource(), QStringLiteral("abc"));
     EXPECT_EQ(ctx.clipboardData().value(QStringLiteral("u")).toString(), QStringLiteral("77"));
-    EXPECT_FALSE(storage->values().contains(QStringLiteral("deviceID"))); // the computed identifier is not stored
+    EXPECT_FALSE(world->storage->values().contains(QStringLiteral("deviceID"))); // the computed identifier is not stored
 
-    ServiceRegistry::instance().get<AnalyticsService>()->logEvent(QStringLiteral("app_open"));
-    const auto lines = analyticsLines();
-    ASSERT_FALSE(lines.isEmpty());
-    const QJsonObject event = lines.last();
-    EXPECT_EQ(event.value(QStringLiteral("event")).toString(), QStringLiteral("app_open"));
-    const QJsonObject defaults = event.value(QStringLiteral("defaults")).toObject();
+    root().analytics.logEvent(QStringLiteral("app_open"));
+    ASSERT_FALSE(world->sink->events.isEmpty());
+    const auto &event = world->sink->events.last();
+    EXPECT_EQ(event.name, QStringLiteral("app_open"));
+    const QJsonObject defaults = QJsonObject::fromVariantMap(event.defaults);
     // The routing mode as the tunnel service holds it, sent as 1 or 0.
-    const QVariant mode = ServiceRegistry::instance().get<TunnelService>()->property("globalMode");
+    const QVariant mode = root().tunnel.property("globalMode");
     const int expectedGlobalMode = mode.isValid() && mode.toBool() ? 1 : 0;
     const struct {
         const char *name;
         QJsonValue value;
     } expected[] = {
         {"app", QStringLiteral("vesk")},
-        {"version", ServiceRegistry::instance().get<PackageInfo>()->version},
+        {"version", ctx.package().version},
         {"source", QStringLiteral("marvet")},
         {"clipboard_source", QStringLiteral("abc")},
         {"channel", QStringLiteral("seo")},
@@ -123,12 +115,15 @@ TEST_F(StartupIdentityTest, RegistersInOrderAndReportsTheIdentity) {
         {"device_model", QStringLiteral("MacBook Air")},
         {"os_version", QStringLiteral("Test OS 1.0")},
         {"global_mode", expectedGlobalMode},
-        {"lang_code", QJsonValue()},
     };
     for (const auto &e : expected) {
         SCOPED_TRACE(e.name);
-        EXPECT_EQ(defaults.value(QLatin1String(e.name)), e.value.isNull() ? QJsonValue(QJsonValue::Undefined) : e.value);
+        EXPECT_EQ(defaults.value(QLatin1String(e.name)), e.value);
     }
+    // The language is reported by the localisation, never by the identity step.
+    EXPECT_EQ(defaults.value(QStringLiteral("lang_code")).toString(), root().l10n.language());
+    for (qsizetype i = identityDefaultsFrom; i < world->sink->defaultCalls.size(); ++i)
+        EXPECT_FALSE(world->sink->defaultCalls.at(i).contains(QStringLiteral("lang_code")));
     EXPECT_FALSE(defaults.contains(QStringLiteral("test_hub")));
     EXPECT_FALSE(defaults.contains(QStringLiteral("is_physical_device")));
     EXPECT_TRUE(logLines.isEmpty() || !logLines.join(QLatin1Char('\n')).contains(QLatin1String("GUID-1234")));
@@ -146,36 +141,33 @@ TEST_F(StartupIdentityTest, StoredDeviceIdentifierWinsUnlessEmpty) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        ServiceRegistry::instance().clear();
-        storage->values().clear();
+        fresh();
         startUp();
         if (c.stored)
-            runTask(writeSecureValue(QStringLiteral("deviceID"), *c.stored));
+            runTask(root().secure.write(QStringLiteral("deviceID"), *c.stored));
         else
-            storage->values().insert(QStringLiteral("deviceID"), QStringLiteral("tampered"));
-        runTask(initAppContext());
+            world->storage->values().insert(QStringLiteral("deviceID"), QStringLiteral("tampered"));
+        initIdentity();
         if (c.usesStored)
-            EXPECT_EQ(AppContext::instance().device(), *c.stored);
+            EXPECT_EQ(root().context.device(), *c.stored);
         else
-            EXPECT_EQ(AppContext::instance().device(), QString::fromLatin1(QCryptographicHash::hash("GUID-1234", QCryptographicHash::Md5).toHex()));
+            EXPECT_EQ(root().context.device(), md5Of("GUID-1234"));
     }
 }
 
 TEST_F(StartupIdentityTest, DeviceInformationFailureEndsTheStep) {
-    runTask(registerServices());
-    device->failing = true;
-    EXPECT_THROW(runTask(initAppContext()), std::exception);
+    runTask(setUpServices(root()));
+    world->device->failing = true;
+    EXPECT_THROW(initIdentity(), std::exception);
 }
 
 TEST_F(StartupIdentityTest, PreferenceAppWordNamesTheKeychainAccount) {
-    runTask(registerServices());
-    ServiceRegistry::instance().get<Preferences>()->setValue(QStringLiteral("app"), QStringLiteral("other"));
-    AppContext::instance().reset();
-    accounts.clear();
-    runTask(registerServices()); // a second registration reloads the store and replaces the rest
-    EXPECT_EQ(AppContext::instance().app(), QStringLiteral("other"));
-    EXPECT_EQ(accounts, QStringList{QStringLiteral("other_app_config_service")});
-    ServiceRegistry::instance().get<Preferences>()->remove(QStringLiteral("app"));
+    runTask(setUpServices(root()));
+    root().prefs.setValue(QStringLiteral("app"), QStringLiteral("other"));
+    restart(); // the next start reads the word before it opens the keychain
+    runTask(setUpServices(root()));
+    EXPECT_EQ(root().context.app(), QStringLiteral("other"));
+    EXPECT_EQ(world->storageAccounts, QStringList{QStringLiteral("other_app_config_service")});
 }
 
 } // namespace

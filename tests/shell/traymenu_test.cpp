@@ -1,6 +1,6 @@
 #include "app/shell/traymenu.h"
 #include "app/shell/windowmanager.h"
-#include "support/asynctest.h"
+#include "support/backendtest.h"
 
 #include <gtest/gtest.h>
 
@@ -8,67 +8,71 @@ using namespace vesk;
 using vesk::test::runTask;
 
 namespace {
-QStringList labels() {
-    QStringList out;
-    for (const auto &i : TrayMenu::instance().items())
-        out << (i.kind == TrayMenu::Item::Kind::Separator ? QStringLiteral("-") : i.label);
-    return out;
-}
-
-class TrayMenuTest : public ::testing::Test {
+// The root's tray menu over its window, tunnel, node selection and texts;
+// region names come from the simulated backend.
+class TrayMenuTest : public test::BackendTest {
 protected:
     void SetUp() override {
-        runTask(WindowManager::instance().ensureInitialized());
-        TrayMenu::instance().setTranslator(nullptr);
-        TrayMenu::instance().setTunnelUp(nullptr);
-        TrayMenu::instance().setStatusRegion(nullptr);
-        TrayMenu::instance().setUp();
+        BackendTest::SetUp();
+        runTask(root().window.ensureInitialized());
+        root().tray.setUp();
+    }
+    QStringList labels() {
+        QStringList out;
+        for (const auto &i : root().tray.items())
+            out << (i.kind == TrayMenu::Item::Kind::Separator ? QStringLiteral("-") : i.label);
+        return out;
+    }
+    // The user interface runs, with the English texts loaded.
+    void translated() {
+        LocalisationController &l10n = root().l10n;
+        ASSERT_EQ(l10n.language(), QStringLiteral("en"));
+        ASSERT_TRUE(test::waitUntil([&] { return l10n.tables().contains(QStringLiteral("en")); }));
+        root().tray.setTranslated(true);
     }
 };
-
-QString fakeTranslate(const QString &key, const QVariantMap &params) {
-    if (key == "tray_status_connected") return "Connected: " + params.value("region").toString();
-    return "T(" + key + ")";
-}
 } // namespace
 
 TEST_F(TrayMenuTest, StartupMenuStaysUntilTranslationsExist) {
     EXPECT_EQ(labels(), (QStringList{"Hide", "-", "Quit"}));
-    runTask(TrayMenu::instance().refreshTrayMenu()); // no user interface yet: nothing changes
+    runTask(root().tray.refreshTrayMenu()); // no user interface yet: nothing changes
     EXPECT_EQ(labels(), (QStringList{"Hide", "-", "Quit"}));
 }
 
 TEST_F(TrayMenuTest, RebuiltMenuFollowsWindowVisibilityAndTunnelState) {
-    auto &tray = TrayMenu::instance();
-    tray.setTranslator(fakeTranslate);
-    bool up = false;
-    tray.setTunnelUp([&] { return up; });
-    tray.setStatusRegion([] { return QStringLiteral("Japan"); });
+    startBackend();
+    CompositionRoot &r = root();
+    runTask(r.nodes.fetchRegionNames(std::nullopt, QStringLiteral("en"), true));
+    r.nodes.setNodeSelection(NodeChoice{QStringLiteral("vip"), QStringLiteral("jp"), nullptr});
+    translated();
+    auto &tray = r.tray;
 
     struct Case { const char *name; bool visible; bool up; QStringList expected; };
     const Case cases[] = {
-        {"hidden, down", false, false, {"T(tray_status_disconnected)", "-", "T(tray_show)", "-", "T(tray_quit)"}},
-        {"shown, down", true, false, {"T(tray_status_disconnected)", "-", "T(tray_show)", "T(tray_hide)", "-", "T(tray_quit)"}},
-        {"shown, up", true, true, {"Connected: Japan", "-", "T(tray_show)", "T(tray_hide)", "-", "T(tray_quit)"}},
+        {"hidden, down", false, false, {"Not connected", "-", "Show Window", "-", "Quit"}},
+        {"shown, down", true, false, {"Not connected", "-", "Show Window", "Hide Window", "-", "Quit"}},
+        {"shown, up", true, true, {"Connected: Japan", "-", "Show Window", "Hide Window", "-", "Quit"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.visible) WindowManager::instance().show(); else WindowManager::instance().hide();
-        up = c.up;
+        if (c.visible) r.window.show(); else r.window.hide();
+        r.tunnel.setTunneled(c.up);
+        r.tunnel.setConnectionState(c.up ? 1 : 0);
         runTask(tray.refreshTrayMenu());
         EXPECT_EQ(labels(), c.expected);
         EXPECT_TRUE(tray.items().first().disabled) << "the status line is not clickable";
     }
-    WindowManager::instance().hide();
+    r.window.hide();
 }
 
 TEST_F(TrayMenuTest, ActivateRunsOnlyEnabledItems) {
-    auto &tray = TrayMenu::instance();
-    tray.setTranslator(fakeTranslate);
-    WindowManager::instance().show();
+    CompositionRoot &r = root();
+    auto &tray = r.tray;
+    translated();
+    r.window.show();
     runTask(tray.refreshTrayMenu());
-    EXPECT_FALSE(tray.activate("T(tray_status_disconnected)"));
-    EXPECT_TRUE(tray.activate("T(tray_hide)"));
-    EXPECT_FALSE(WindowManager::instance().isVisible());
+    EXPECT_FALSE(tray.activate("Not connected"));
+    EXPECT_TRUE(tray.activate("Hide Window"));
+    EXPECT_FALSE(r.window.isVisible());
     EXPECT_FALSE(tray.activate("no such item"));
 }

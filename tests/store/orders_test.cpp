@@ -3,33 +3,21 @@
 #include "app/account/accountcontroller.h"
 #include "app/store/accesslistcontroller.h"
 #include "app/store/planscontroller.h"
-#include "platform/memorysecurestorage.h"
 
 using namespace vesk;
 
 namespace {
 
+// The account, order and plan holders of the root against the simulated backend.
 class OrdersTest : public test::BackendTest {
 protected:
-    OrdersTest() { translatedTexts = true; }
     void SetUp() override {
         BackendTest::SetUp();
-        ServiceRegistry::instance().registerInstance<SecureStorage>(QStringLiteral("secure"),
-                                                                    std::make_shared<MemorySecureStorage>(QStringLiteral("t")));
-        AccountHooks::reset();
-        AccountHooks::instance().buildMenus = [] {};
-        AccountHooks::instance().viewContext = [] { return false; };
         startBackend();
-        root = std::make_unique<QObject>();
-        account = new AccountController(root.get());
-        orders = new AccessListController(root.get());
-        plans = new PlansController(root.get());
+        account = &root().account;
+        orders = &root().orders;
+        plans = &root().plans;
         test::runTask(account->ready());
-    }
-    void TearDown() override {
-        root.reset();
-        AccountHooks::reset();
-        BackendTest::TearDown();
     }
     void pollAs(const QString &token) {
         StatusPollOptions poll;
@@ -37,7 +25,6 @@ protected:
         test::runTask(account->refreshUserStatus(poll));
         ASSERT_TRUE(account->isSignedIn());
     }
-    std::unique_ptr<QObject> root;
     AccountController *account = nullptr;
     AccessListController *orders = nullptr;
     PlansController *plans = nullptr;
