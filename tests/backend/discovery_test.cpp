@@ -33,11 +33,15 @@ protected:
 
     struct Outcome {
         int chosen = 0;
+        QString chosenHost; // the host when the run chose it; later work may move on
         std::optional<QList<QVariantMap>> failures;
     };
     Outcome discover(DiscoverOptions options = {}) {
         auto outcome = std::make_shared<Outcome>();
-        options.onChosen = [outcome] { ++outcome->chosen; };
+        options.onChosen = [outcome, this] {
+            ++outcome->chosen;
+            outcome->chosenHost = hosts().apiHost();
+        };
         options.onFailure = [outcome](const QList<QVariantMap> &f) { outcome->failures = f; };
         runTask(discovery().discoverHosts(std::move(options)));
         return *outcome;
@@ -145,8 +149,8 @@ TEST_F(DiscoveryTest, HubListReplacesTheSavedList) {
                                 QJsonObject{{"status", "ok"},
                                             {"hub", QJsonArray{hub.at(0), QJsonValue(), hub.at(1), hub.at(0)}},
                                             {"needle", QJsonArray{"https://new.example/needle"}}});
-        discover();
-        EXPECT_EQ(hs.apiHost(), farm.baseUrl(0));
+        // The run settles on the saved host; the reported hosts are probed after it.
+        EXPECT_EQ(discover().chosenHost, farm.baseUrl(0));
         EXPECT_EQ(hs.needles(), QStringList{QStringLiteral("https://new.example/needle")});
         EXPECT_EQ(storedList(QStringLiteral("needleList")), QStringList{QStringLiteral("https://new.example/needle")});
         // Once a reported host answers, the lists are exactly the hub list.
