@@ -125,6 +125,8 @@ QCoro::Task<> HostRecheck::reloadAfterHostChange(std::shared_ptr<Run> run) {
 QCoro::Task<> HostRecheck::recheckHosts(RecheckOptions options) {
     HostState &hs = m_deps.hosts;
     if (hs.discoveryRunning()) co_return;
+    // Its dialogs and reload need a window: a headless run re-checks nothing.
+    if (!m_deps.navigator.mounted()) co_return;
     hs.setDiscoveryRunning(true);
     auto run = std::make_shared<Run>();
     run->options = options;

@@ -1,5 +1,7 @@
 #include "app/backend/apierror.h"
-#include "support/backendtest.h"
+#include "translatedbackendtest.h"
+
+#include <QFile>
 
 #include <QSslConfiguration>
 #include <QTcpServer>
@@ -9,14 +11,14 @@
 namespace vesk::test {
 namespace {
 
-class ApiClientTest : public BackendTest {
+class ApiClientTest : public TranslatedBackendTest {
 protected:
     void SetUp() override {
-        BackendTest::SetUp();
+        TranslatedBackendTest::SetUp();
         startBackend();
     }
     ApiResult get(const QString &path, GetOptions options = GetOptions()) {
-        return runTask(api->sendGetRequest(path, options));
+        return runTask(root().api.sendGetRequest(path, options));
     }
     QVariantMap errorOf(const ApiResult &r) { return r.value(QStringLiteral("error")).toMap(); }
 };
@@ -36,8 +38,10 @@ TEST_F(ApiClientTest, ResultShapes) {
         {"object with line break is text, raw", 200, QByteArray("{\"a\":\n1}"), true, {{"data", "{\"a\":\n1}"}}},
         {"list is text", 200, QByteArray("[1,2]"), false, {{"data", "[1,2]"}}},
         {"raw error body unchanged", 500, QByteArray(R"({"reason":"busy"})"), true, {{"reason", "busy"}}},
+        // The copy gets the generic message the backend left out, so that every
+        // error this client returns carries one in the user's language.
         {"body with error copied", 401, QByteArray(R"({"error":{"reason":"invalid token"}})"), false,
-         {{"error", QVariantMap{{"reason", "invalid token"}}}}},
+         {{"error", QVariantMap{{"reason", "invalid token"}, {"message", text(QStringLiteral("error_503"))}}}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -49,9 +53,9 @@ TEST_F(ApiClientTest, ResultShapes) {
 }
 
 TEST_F(ApiClientTest, HttpErrorsCarryCodeReasonMessageAndRawResponse) {
-    backendEnvironment().hasTranslation = [](const QString &key) { return key == QLatin1String("error_503_with_code"); };
-    backendEnvironment().translate = [](const QString &key, const QVariantMap &p) {
-        return key + QLatin1Char(':') + p.value(QStringLiteral("code")).toString() + QLatin1Char(':') + p.value(QStringLiteral("phrase")).toString();
+    // The built-in tables hold the text with the code, so it is the one used.
+    const auto withCode = [this](const char *code, const char *phrase) {
+        return text(QStringLiteral("error_503_with_code"), {{QStringLiteral("code"), code}, {QStringLiteral("phrase"), phrase}});
     };
     struct Case {
         const char *name;
@@ -61,9 +65,9 @@ TEST_F(ApiClientTest, HttpErrorsCarryCodeReasonMessageAndRawResponse) {
         QVariant reason;
         QString message;
     } cases[] = {
-        {"backend reason replaces the phrase", 500, R"({"reason":"busy"})", false, "busy", "error_503_with_code:500:Internal Server Error"},
-        {"empty raw answer is an error", 200, QByteArray(), true, "OK", "error_503_with_code:200:OK"},
-        {"text body merged as data", 503, "down", false, "Service Unavailable", "error_503_with_code:503:Service Unavailable"},
+        {"backend reason replaces the phrase", 500, R"({"reason":"busy"})", false, "busy", withCode("500", "Internal Server Error")},
+        {"empty raw answer is an error", 200, QByteArray(), true, "OK", withCode("200", "OK")},
+        {"text body merged as data", 503, "down", false, "Service Unavailable", withCode("503", "Service Unavailable")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,7 +91,7 @@ TEST_F(ApiClientTest, TransportFailuresGetTheirCodes) {
     sim::SimBackend tls;
     tls.setTls(true);
     ASSERT_TRUE(tls.listen());
-    HostState::instance().setCandidateHosts({sim->baseUrl(), refusedHost, tls.baseUrl()});
+    root().hosts.setCandidateHosts({sim->baseUrl(), refusedHost, tls.baseUrl()});
 
     struct Case {
         const char *name;
@@ -109,11 +113,11 @@ TEST_F(ApiClientTest, TransportFailuresGetTheirCodes) {
         SCOPED_TRACE(c.name);
         sim->clearFaults();
         if (c.fault) sim->setFault(QStringLiteral("/light/dispatch/v2"), *c.fault);
-        HostState::instance().setApiHost(c.host);
+        root().hosts.setApiHost(c.host);
         const ApiResult result = get(QStringLiteral("/light/dispatch/v2?cmd=const&token=secret-token"), c.options);
         const QVariantMap error = errorOf(result);
         EXPECT_EQ(error.value("error_code").toString(), QString::fromLatin1(c.code));
-        EXPECT_EQ(error.value("message").toString(), QString::fromLatin1(c.code)); // untranslated key
+        EXPECT_EQ(error.value("message").toString(), text(QString::fromLatin1(c.code))); // the code's text
         EXPECT_TRUE(error.value("raw").canConvert<ApiTransportError>());
     }
     // Every failure was reported, and no report holds the URL, its query or the host name.
@@ -137,11 +141,12 @@ TEST_F(ApiClientTest, SocketErrorsNameBothTypesInAnalytics) {
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     const QString host = QStringLiteral("http://127.0.0.1:") + QString::number(closed.serverPort());
     closed.close();
+    const qsizetype before = analyticsEvents().size(); // what building the application reported
     const ApiResult result = get(host + QStringLiteral("/light/link"),
                                  GetOptions{.baseUrl = host, .rawBody = true, .timeout = std::chrono::seconds(60), .commonQuery = false, .rawUrl = true});
     EXPECT_EQ(errorOf(result).value("error_code").toString(), QStringLiteral("error_7400"));
     QList<QJsonObject> failures;
-    for (const QJsonObject &e : analyticsEvents())
+    for (const QJsonObject &e : analyticsEvents().mid(before))
         if (e.value("event").toString() != QLatin1String("chosen_domain")) failures << e;
     ASSERT_EQ(failures.size(), 1);
     EXPECT_EQ(failures[0].value("event").toString(), QStringLiteral("invalid_domain")); // a heartbeat
@@ -152,11 +157,11 @@ TEST_F(ApiClientTest, SocketErrorsNameBothTypesInAnalytics) {
 }
 
 TEST_F(ApiClientTest, AnswerFromAHostNoLongerTrustedIsRejected) {
-    HostState::instance().setCandidateHosts({QStringLiteral("https://elsewhere.example")});
+    root().hosts.setCandidateHosts({QStringLiteral("https://elsewhere.example")});
     const ApiResult result = get(QStringLiteral("/light/dispatch/v2?cmd=const"), GetOptions{.rawBody = true});
     EXPECT_EQ(errorOf(result).value("error_code").toString(), QStringLiteral("error_9500"));
     EXPECT_EQ(sim->requestCount(QStringLiteral("/light/dispatch/v2")), 1); // it was answered
-    prefs->setValue(QStringLiteral("host"), sim->baseUrl());                // a pinned host is trusted
+    root().prefs.setValue(QStringLiteral("host"), sim->baseUrl());          // a pinned host is trusted
     EXPECT_EQ(get(QStringLiteral("/light/dispatch/v2?cmd=const"), GetOptions{.rawBody = true}).value("status").toString(), QStringLiteral("ok"));
 }
 
@@ -187,7 +192,7 @@ TEST_F(ApiClientTest, Retries503WithBackOff) {
 
 TEST_F(ApiClientTest, PostRetries503AndIsSignedAsTheBackendChecks) {
     sim->setFault(QStringLiteral("/api/v2/domain/report"), sim::Fault{.status = 503, .times = 1});
-    const ApiResult report = runTask(api->sendPostRequest(QStringLiteral("api/v2/domain/report"),
+    const ApiResult report = runTask(root().api.sendPostRequest(QStringLiteral("api/v2/domain/report"),
                                                           OrderedMap{{QStringLiteral("hosts"), QStringLiteral("\u4e2d \"x\"")}}, PostOptions{.rawBody = true}));
     EXPECT_EQ(report.value("status").toString(), QStringLiteral("ok"));
     ASSERT_EQ(sim->requests().size(), 2);
@@ -195,7 +200,7 @@ TEST_F(ApiClientTest, PostRetries503AndIsSignedAsTheBackendChecks) {
     EXPECT_TRUE(sim->requests()[1].body.startsWith(QStringLiteral("{\"hosts\":\"\u4e2d \\\"x\\\"\",\"app\":\"vesk\"")));
 
     // Version 3 is checked without substitution: the backend accepts it (no session: "invalid token", not 403).
-    const ApiResult pay = runTask(api->sendPostRequest(QStringLiteral("/api/v3/pay"), OrderedMap{{QStringLiteral("oid"), 7}},
+    const ApiResult pay = runTask(root().api.sendPostRequest(QStringLiteral("/api/v3/pay"), OrderedMap{{QStringLiteral("oid"), 7}},
                                                        PostOptions{.rawBody = true, .signVersion = 3}));
     EXPECT_EQ(pay.value("reason").toString(), QStringLiteral("invalid token"));
     // An unsigned request is refused by the backend.
@@ -208,11 +213,11 @@ TEST_F(ApiClientTest, ExtraRootCertificateIsAddedToTheSystemRoots) {
     sim::SimBackend tls;
     tls.setTls(true);
     ASSERT_TRUE(tls.listen());
-    HostState::instance().setCandidateHosts({tls.baseUrl()});
-    HostState::instance().setApiHost(tls.baseUrl());
+    root().hosts.setCandidateHosts({tls.baseUrl()});
+    root().hosts.setApiHost(tls.baseUrl());
 
-    installExtraRootCertificate();
-    installExtraRootCertificate(); // a second run adds nothing twice
+    installExtraRootCertificate(root().settings);
+    installExtraRootCertificate(root().settings); // a second run adds nothing twice
     // Only the extra roots are listed: the system roots stay looked up on
     // demand, which a whole list set in their place would switch off.
     const auto roots = QSslConfiguration::defaultConfiguration().caCertificates();
@@ -226,7 +231,7 @@ TEST_F(ApiClientTest, ExtraRootCertificateIsAddedToTheSystemRoots) {
 }
 
 TEST_F(ApiClientTest, RequestLogHoldsOneJsonLinePerRequest) {
-    const QString logPath = tempDir.filePath(QStringLiteral("requests.jsonl"));
+    const QString logPath = world->dir.filePath(QStringLiteral("requests.jsonl"));
     sim->setLogFile(logPath);
     get(QStringLiteral("/light/link"), GetOptions{.rawBody = true});
     QFile f(logPath);
@@ -235,7 +240,7 @@ TEST_F(ApiClientTest, RequestLogHoldsOneJsonLinePerRequest) {
     ASSERT_EQ(lines.size(), 2); // one line and the final newline
     const QJsonObject entry = QJsonDocument::fromJson(lines[0]).object();
     EXPECT_EQ(entry.value("method").toString(), QStringLiteral("GET"));
-    EXPECT_TRUE(entry.value("target").toString().startsWith(QStringLiteral("/light/link?app=vesk&version=1.3.0")));
+    EXPECT_TRUE(entry.value("target").toString().startsWith(QStringLiteral("/light/link?app=vesk&version=") + *root().context.version()));
     EXPECT_EQ(entry.value("status").toInt(), 200);
     EXPECT_GT(entry.value("time").toInteger(), 0);
     EXPECT_TRUE(entry.contains("body"));
@@ -267,8 +272,6 @@ TEST(DecodeApiBody, CharsetRules) {
 }
 
 TEST(ApiErrorTest, TextForm) {
-    resetBackendEnvironment();
-    backendEnvironment().translate = [](const QString &key, const QVariantMap &) { return key; };
     EXPECT_EQ(ApiError(QVariantMap{{"reason", "busy"}, {"message", "Try later"}}).toString(), QStringLiteral("ApiException: busy -> Try later"));
     EXPECT_EQ(ApiError(QVariant()).toString(), QStringLiteral("ApiException: error_503"));
     EXPECT_THROW(ApiError(QVariantMap{{"reason", 5}}), std::invalid_argument);

@@ -2,8 +2,8 @@
 #include "app/backend/fallbackpages.h"
 #include "app/backend/hostdiscovery.h"
 #include "app/foundation/deploymentsettings.h"
-#include "support/backendtest.h"
 #include "sim/backend/simfallbackpages.h"
+#include "translatedbackendtest.h"
 #include "sim/backend/simhostfarm.h"
 
 #include <QCoro/QCoroTimer>
@@ -16,31 +16,34 @@ namespace {
 
 using sim::HostBehaviour;
 
-class DiscoveryTest : public BackendTest {
+class DiscoveryTest : public TranslatedBackendTest {
 protected:
     void SetUp() override {
-        BackendTest::SetUp();
-        resetDiscoveryEnvironment();
-        discoveryEnvironment().heartbeatTimeout = 1500ms;
-        discoveryEnvironment().pageTimeout = 1500ms;
-        discoveryEnvironment().tables = DiscoveryTables{};
-    }
-    void TearDown() override {
-        resetDiscoveryEnvironment();
-        BackendTest::TearDown();
+        TranslatedBackendTest::SetUp();
+        // Only the hosts a test names, and bounds short enough for hanging peers.
+        DiscoverySettings &settings = discovery().settings();
+        settings.heartbeatTimeout = 1500ms;
+        settings.pageTimeout = 1500ms;
+        settings.tables = DiscoveryTables{};
     }
 
-    DiscoveryTables &tables() { return *discoveryEnvironment().tables; }
+    HostDiscovery &discovery() { return root().discovery; }
+    HostState &hosts() { return root().hosts; }
+    DiscoveryTables &tables() { return discovery().settings().tables; }
 
     struct Outcome {
         int chosen = 0;
+        QString chosenHost; // the host when the run chose it; later work may move on
         std::optional<QList<QVariantMap>> failures;
     };
     Outcome discover(DiscoverOptions options = {}) {
         auto outcome = std::make_shared<Outcome>();
-        options.onChosen = [outcome] { ++outcome->chosen; };
+        options.onChosen = [outcome, this] {
+            ++outcome->chosen;
+            outcome->chosenHost = hosts().apiHost();
+        };
         options.onFailure = [outcome](const QList<QVariantMap> &f) { outcome->failures = f; };
-        runTask(discoverHosts(std::move(options)));
+        runTask(discovery().discoverHosts(std::move(options)));
         return *outcome;
     }
 
@@ -51,8 +54,8 @@ protected:
         return body;
     }
 
-    static QStringList storedList(const QString &key) {
-        const auto value = runTask(readSecureJsonValue(key));
+    QStringList storedList(const QString &key) {
+        const auto value = runTask(root().secure.readJson(key));
         QStringList out;
         if (value)
             for (const auto &v : value->toArray()) out << v.toString();
@@ -68,13 +71,13 @@ TEST_F(DiscoveryTest, GroupsInOrderFirstMarkWinsAndFailuresAreReported) {
     farm.setBehaviour(3, HostBehaviour::Answer, 400);
     farm.setBehaviour(4, HostBehaviour::Answer);
     farm.setBehaviour(5, HostBehaviour::Answer);
-    HostState::instance().setSavedHosts({farm.baseUrl(0), farm.baseUrl(1)});
+    hosts().setSavedHosts({farm.baseUrl(0), farm.baseUrl(1)});
     tables().channelHosts.insert(QStringLiteral("seo"), {farm.baseUrl(2), farm.baseUrl(3), farm.baseUrl(4)});
     tables().builtinHosts = {farm.baseUrl(3), farm.baseUrl(5)};
 
     const Outcome outcome = discover();
 
-    auto &hs = HostState::instance();
+    HostState &hs = hosts();
     EXPECT_EQ(outcome.chosen, 1);
     EXPECT_FALSE(outcome.failures.has_value());
     EXPECT_EQ(hs.apiHost(), farm.baseUrl(4)); // the fastest of the channel group
@@ -117,21 +120,21 @@ TEST_F(DiscoveryTest, HeartbeatsOfAGroupRunTogether) {
     farm.setBehaviour(3, HostBehaviour::Answer);
     tables().builtinHosts = farm.baseUrls();
     bool done = false;
-    auto run = [](bool &flag) -> QCoro::Task<> {
-        co_await discoverHosts({});
+    auto run = [](HostDiscovery &d, bool &flag) -> QCoro::Task<> {
+        co_await d.discoverHosts({});
         flag = true;
-    }(done);
+    }(discovery(), done);
     // Every host of the group got its heartbeat while the hanging ones still hang.
     EXPECT_TRUE(waitUntil([&] { return farm.totalHeartbeats() == 4; }));
     EXPECT_FALSE(done);
-    EXPECT_TRUE(waitUntil([&] { return HostState::instance().hostChosen(); }));
+    EXPECT_TRUE(waitUntil([&] { return hosts().hostChosen(); }));
     EXPECT_TRUE(waitUntil([&] { return done; }));
-    EXPECT_EQ(HostState::instance().apiHost(), farm.baseUrl(3));
+    EXPECT_EQ(hosts().apiHost(), farm.baseUrl(3));
 }
 
 TEST_F(DiscoveryTest, HubListReplacesTheSavedList) {
     sim::SimHostFarm farm(3);
-    auto &hs = HostState::instance();
+    HostState &hs = hosts();
     struct Case {
         const char *name;
         bool currentInHub;
@@ -146,8 +149,8 @@ TEST_F(DiscoveryTest, HubListReplacesTheSavedList) {
                                 QJsonObject{{"status", "ok"},
                                             {"hub", QJsonArray{hub.at(0), QJsonValue(), hub.at(1), hub.at(0)}},
                                             {"needle", QJsonArray{"https://new.example/needle"}}});
-        discover();
-        EXPECT_EQ(hs.apiHost(), farm.baseUrl(0));
+        // The run settles on the saved host; the reported hosts are probed after it.
+        EXPECT_EQ(discover().chosenHost, farm.baseUrl(0));
         EXPECT_EQ(hs.needles(), QStringList{QStringLiteral("https://new.example/needle")});
         EXPECT_EQ(storedList(QStringLiteral("needleList")), QStringList{QStringLiteral("https://new.example/needle")});
         // Once a reported host answers, the lists are exactly the hub list.
@@ -169,39 +172,39 @@ TEST_F(DiscoveryTest, AllHostsDownGivesTheFailureSummary) {
     farm.setBehaviour(1, HostBehaviour::Refuse);
     farm.setBehaviour(2, HostBehaviour::NoMark);
     farm.setBehaviour(3, HostBehaviour::Html);
-    HostState::instance().setSavedHosts({farm.baseUrl(0), farm.baseUrl(1)});
+    hosts().setSavedHosts({farm.baseUrl(0), farm.baseUrl(1)});
     tables().builtinHosts = {farm.baseUrl(1), farm.baseUrl(2), farm.baseUrl(3)};
 
     const Outcome outcome = discover();
 
-    auto &hs = HostState::instance();
+    HostState &hs = hosts();
     EXPECT_FALSE(hs.hostChosen());
     EXPECT_EQ(hs.apiHost(), farm.baseUrl(0)); // the first candidate, as a last resort
-    EXPECT_EQ(HostState::instance().candidateHosts().count(farm.baseUrl(1)), 1); // failed once, not probed again
+    EXPECT_EQ(hs.candidateHosts().count(farm.baseUrl(1)), 1); // failed once, not probed again
     ASSERT_TRUE(outcome.failures.has_value());
     ASSERT_EQ(outcome.failures->size(), 2);
     const auto message = [&](int i) { return outcome.failures->at(i).value("error").toMap().value("message").toString(); };
     // One time-out and one refused connection; two answers without "mark".
-    EXPECT_EQ(message(0), QStringLiteral("error_94081, 74001"));
-    EXPECT_EQ(message(1), QStringLiteral("error_95002"));
+    EXPECT_EQ(message(0), text(QStringLiteral("error_9408")) + QStringLiteral("1, 74001"));
+    EXPECT_EQ(message(1), text(QStringLiteral("error_9500")) + QStringLiteral("2"));
     EXPECT_EQ(outcome.failures->at(1).value("host").toString(), farm.baseUrl(2));
 }
 
 TEST_F(DiscoveryTest, PinnedHostIsTriedWhenNothingElseAnswers) {
     sim::SimHostFarm farm(2);
     farm.setBehaviour(0, HostBehaviour::Refuse);
-    HostState::instance().setSavedHosts({farm.baseUrl(0)});
-    prefs->setValue(QStringLiteral("host"), farm.baseUrl(1));
+    hosts().setSavedHosts({farm.baseUrl(0)});
+    root().prefs.setValue(QStringLiteral("host"), farm.baseUrl(1));
     const Outcome outcome = discover();
     ASSERT_TRUE(outcome.failures.has_value());
-    EXPECT_TRUE(waitUntil([] { return HostState::instance().hostChosen(); }));
-    EXPECT_EQ(HostState::instance().apiHost(), farm.baseUrl(1));
+    EXPECT_TRUE(waitUntil([this] { return hosts().hostChosen(); }));
+    EXPECT_EQ(hosts().apiHost(), farm.baseUrl(1));
 }
 
 TEST_F(DiscoveryTest, ThrottledCheckBeforeAnyRunIsSkipped) {
     sim::SimHostFarm farm(1);
-    HostState::instance().setSavedHosts({farm.baseUrl(0)});
-    startPeriodicHostCheck();
+    hosts().setSavedHosts({farm.baseUrl(0)});
+    discovery().startPeriodicHostCheck();
     QCoreApplication::processEvents();
     runTask(QCoro::sleepFor(200ms));
     EXPECT_EQ(farm.heartbeats(0), 0);
@@ -212,11 +215,11 @@ TEST_F(DiscoveryTest, ThrottledCheckBeforeAnyRunIsSkipped) {
 
 TEST_F(DiscoveryTest, FallbackPagesYieldOnlyHttpsHosts) {
     const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
-    installExtraRootCertificate();
+    installExtraRootCertificate(root().settings);
     sim::SimHostFarm farm(2, /*tls=*/true);
     farm.setBehaviour(0, HostBehaviour::Hang);
     sim::SimHostFarm plain(1);
-    const QByteArray key = DeploymentSettings::instance().appKey();
+    const QByteArray key = root().settings.appKey();
     ASSERT_EQ(key.size(), 32);
     sim::SimPageServer pages;
     ASSERT_TRUE(pages.listen());
@@ -233,7 +236,7 @@ TEST_F(DiscoveryTest, FallbackPagesYieldOnlyHttpsHosts) {
 
     const Outcome outcome = discover();
 
-    auto &hs = HostState::instance();
+    HostState &hs = hosts();
     EXPECT_EQ(outcome.chosen, 1);
     EXPECT_EQ(hs.apiHost(), farm.baseUrl(1));
     EXPECT_FALSE(hs.candidateHosts().contains(plain.baseUrl(0)));
@@ -242,8 +245,11 @@ TEST_F(DiscoveryTest, FallbackPagesYieldOnlyHttpsHosts) {
     QSslConfiguration::setDefaultConfiguration(saved);
 }
 
+DeploymentSettings deploymentSettings() { return DeploymentSettings::load(DeploymentSettings::defaultPath()); }
+
 TEST(FallbackPage, ExtractionCleaningAndDeciphering) {
-    const QByteArray key = DeploymentSettings::instance().appKey();
+    const QByteArray key = deploymentSettings().appKey();
+    ASSERT_EQ(key.size(), 32);
     const QString good = sim::encipherHostList({"https://a.example", "https://b.example:8443"}, key);
     struct Case {
         const char *name;
@@ -264,7 +270,7 @@ TEST(FallbackPage, ExtractionCleaningAndDeciphering) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(fallbackPageHosts(c.page), c.hosts);
+        EXPECT_EQ(fallbackPageHosts(c.page, key), c.hosts);
     }
     EXPECT_EQ(fallbackPageStartMarker(), QStringLiteral("cW9ybmVlZGxl"));
     EXPECT_EQ(fallbackPageEndMarker(), QStringLiteral("L3Fvcm5lZWRsZQ"));
@@ -303,13 +309,13 @@ TEST(FailureSummary, RepresentativesAndCounts) {
 }
 
 TEST_F(DiscoveryTest, SortHostsByProbe) {
-    auto &hs = HostState::instance();
+    HostState &hs = hosts();
     hs.setProbeRecord("failed", {{"status", -1}, {"duration", 50}});
     hs.setProbeRecord("slow", {{"status", 1}, {"duration", 300}});
     hs.setProbeRecord("fast", {{"status", 1}, {"duration", 120}});
-    QStringList hosts{"untested", "failed", "slow", "fast"};
-    sortHostsByProbe(hosts);
-    EXPECT_EQ(hosts, (QStringList{"fast", "slow", "untested", "failed"}));
+    QStringList list{"untested", "failed", "slow", "fast"};
+    discovery().sortHostsByProbe(list);
+    EXPECT_EQ(list, (QStringList{"fast", "slow", "untested", "failed"}));
 }
 
 } // namespace
@@ -321,12 +327,12 @@ namespace {
 TEST(FallbackPage, FixturePageUnderTheTestKey) {
     QFile file(sim::SimBackend::defaultDataDir() + QStringLiteral("/fallback-page.html"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(fallbackPageHosts(QString::fromUtf8(file.readAll())),
+    EXPECT_EQ(fallbackPageHosts(QString::fromUtf8(file.readAll()), deploymentSettings().appKey()),
               (QStringList{QStringLiteral("https://127.0.0.1:8443"), QStringLiteral("https://localhost:8444")}));
 }
 
 TEST(DiscoveryTables, DeploymentSettingsHoldTheBuiltInTables) {
-    const DiscoveryTables tables = DiscoveryTables::fromDeploymentSettings();
+    const DiscoveryTables tables = DiscoveryTables::fromDeploymentSettings(deploymentSettings());
     EXPECT_EQ(tables.channelHosts.value(QStringLiteral("seo")).size(), 3);
     ASSERT_EQ(tables.builtinHosts.size(), 9);
     EXPECT_EQ(tables.builtinHosts.constFirst(), tables.channelHosts.value(QStringLiteral("seo")).at(1));

@@ -11,10 +11,10 @@ class FreshnessTest : public BackendTest {
 protected:
     void SetUp() override {
         BackendTest::SetUp();
-        HostState::instance().setHostChosen(true);
+        root().hosts.setHostChosen(true);
         f().setClock([this] { return clock; });
     }
-    FetchFreshness &f() { return api->freshness(); }
+    FetchFreshness &f() { return root().api.freshness(); }
     Instant clock = Instant(sys_days(year{2026} / 1 / 1)) + hours{10};
 };
 
@@ -57,10 +57,10 @@ TEST_F(FreshnessTest, NeedsRefreshRules) {
 }
 
 TEST_F(FreshnessTest, MarkFetchedNeedsAHostAndAllClearsEveryLanguage) {
-    HostState::instance().setHostChosen(false);
+    root().hosts.setHostChosen(false);
     f().markFetched(QStringLiteral("node_list"));
     EXPECT_TRUE(f().needsRefresh(QStringLiteral("node_list")));
-    HostState::instance().setHostChosen(true);
+    root().hosts.setHostChosen(true);
     f().markFetched(QStringLiteral("node_list"));
     f().markFetched(QStringLiteral("node_list"), {.lang = QStringLiteral("zh_hans")});
     f().markFetched(QStringLiteral("plans"), {.suffix = QStringLiteral("buy")});

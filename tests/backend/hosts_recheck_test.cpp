@@ -1,11 +1,11 @@
 // Host re-check, the reload after it and the host failure dialog.
 #include "app/backend/hostdiscovery.h"
 #include "app/backend/hostrecheck.h"
-#include "app/ui/dialogservice.h"
-#include "app/shell/approuter.h"
-#include "app/shell/navdeps.h"
-#include "support/backendtest.h"
+#include "recordinghostreload.h"
+#include "recordingnavigator.h"
+#include "recordingrepairer.h"
 #include "sim/backend/simhostfarm.h"
+#include "translatedbackendtest.h"
 
 using namespace std::chrono_literals;
 
@@ -14,63 +14,49 @@ namespace {
 
 using sim::HostBehaviour;
 
-QCoro::Task<> showAndFlag(AppRouter *router, QVariantMap record, bool *flag) {
+QCoro::Task<> showAndFlag(HostRecheck &recheck, QVariantMap record, bool *flag) {
     QList<QVariantMap> list;
     list << record;
-    co_await showHostFailureDialog(router, list);
+    co_await recheck.showHostFailureDialog(list);
     *flag = true;
 }
 
-class RecheckTest : public BackendTest {
+// A re-check over the application's services, with the reload, the network
+// repair and the window's navigation of the features above it recorded.
+class RecheckTest : public TranslatedBackendTest {
 protected:
     void SetUp() override {
-        BackendTest::SetUp();
-        resetDiscoveryEnvironment();
-        resetHostRecheckHooks();
-        NavDeps::reset();
-        NavDeps::instance().translate = [](const QString &key, const std::optional<QString> &) { return key; };
-        discoveryEnvironment().heartbeatTimeout = 1500ms;
-        discoveryEnvironment().tables = DiscoveryTables{};
-        router.setMounted(true);
-        auto &hooks = hostRecheckHooks();
-        hooks.navigator = [this] { return &router; };
-        hooks.contextPollStep = 10ms;
-        hooks.privacyDelay = 10ms;
-        hooks.refreshTranslations = []() -> QCoro::Task<> { co_return; };
-        hooks.repairNetwork = [this](AppRouter *) -> QCoro::Task<> {
-            ++repairs;
-            co_return;
-        };
-        prefs->setValue(QStringLiteral("privacyPolicyAgreed"), true);
-        closeAllDialogs();
+        TranslatedBackendTest::SetUp();
+        DiscoverySettings &settings = root().discovery.settings();
+        settings.heartbeatTimeout = 1500ms;
+        settings.tables = DiscoveryTables{};
+        CompositionRoot &r = root();
+        recheck = std::make_unique<HostRecheck>(HostRecheckDeps{r.hosts, r.discovery, r.api, r.config, r.context, r.secure, r.prefs,
+                                                                r.tunnel, r.dialogs, navigator, r.l10n, reload, repair, r.errors});
+        recheck->contextPollStep = 10ms;
+        recheck->privacyDelay = 10ms;
+        r.prefs.setValue(QStringLiteral("privacyPolicyAgreed"), true);
     }
     void TearDown() override {
         closeAllDialogs();
-        resetHostRecheckHooks();
-        resetDiscoveryEnvironment();
-        NavDeps::reset();
-        BackendTest::TearDown();
+        recheck.reset();
+        TranslatedBackendTest::TearDown();
     }
-    static void closeAllDialogs() {
-        for (int id : DialogService::instance().openIds()) DialogService::instance().close(id);
-    }
-    static QVariantMap topDialog() {
-        const QVariantList d = DialogService::instance().dialogs();
-        return d.isEmpty() ? QVariantMap() : d.constLast().toMap();
-    }
+    HostState &hosts() { return root().hosts; }
+    DialogService &dialogs() { return root().dialogs; }
     static QVariantMap failure(const QString &type, const QString &text, const QString &code) {
         return {{"host", "https://h"},
                 {"error", QVariantMap{{"raw", QVariant::fromValue(ApiTransportError{type, text, true})}, {"message", code}, {"error_code", code}}}};
     }
 
-    AppRouter router;
-    int repairs = 0;
+    RecordingNavigator navigator;
+    RecordingHostReload reload;
+    RecordingRepairer repair;
+    std::unique_ptr<HostRecheck> recheck;
 };
 
 TEST_F(RecheckTest, FailureDialogVariants) {
-    // Keys as texts, and "retry_hosts_check" as the first key that has one.
-    NavDeps::instance().translate = [](const QString &key, const std::optional<QString> &) { return key; };
-    NavDeps::instance().translateFirst = [](const QStringList &keys, const std::optional<QString> &) { return keys.constFirst(); };
+    // "retry_hosts_check" is the first of the retry keys with a text.
     struct Case {
         const char *name;
         QVariantMap record;
@@ -78,79 +64,82 @@ TEST_F(RecheckTest, FailureDialogVariants) {
         QString button;
         bool runsRepair;
     } cases[] = {
-        {"client error offers repair", failure("ClientException", "ClientException: Connection refused", "error_7400"), true, "repair_network", true},
-        {"time-out only retries", failure("TimeoutException", "TimeoutException after 60000 ms", "error_9408"), false, "retry_hosts_check", false},
+        {"client error offers repair", failure("ClientException", "ClientException: Connection refused", "error_7400"), true,
+         text(QStringLiteral("repair_network")), true},
+        {"time-out only retries", failure("TimeoutException", "TimeoutException after 60000 ms", "error_9408"), false,
+         text(QStringLiteral("retry_hosts_check")), false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        repairs = 0;
-        HostState::instance().setDiscoveryRunning(true); // keeps the follow-up re-check from running
+        repair.repairs = 0;
+        hosts().setDiscoveryRunning(true); // keeps the follow-up re-check from running
         bool done = false;
-        auto task = showAndFlag(&router, c.record, &done);
-        ASSERT_TRUE(waitUntil([] { return !DialogService::instance().dialogs().isEmpty(); }));
+        auto task = showAndFlag(*recheck, c.record, &done);
+        ASSERT_TRUE(waitUntil([this] { return !dialogs().dialogs().isEmpty(); }));
         const QVariantMap dialog = topDialog();
-        EXPECT_EQ(dialog.value("title").toString(), QStringLiteral("host_get_failed_title"));
+        EXPECT_EQ(dialog.value("title").toString(), text(QStringLiteral("host_get_failed_title")));
         EXPECT_EQ(dialog.value("closeIcon").toBool(), c.closeIcon);
         EXPECT_EQ(dialog.value("messages").toList().value(0).toMap().value("text").toString(), c.record.value("error").toMap().value("message").toString());
-        EXPECT_TRUE(DialogService::instance().answer(c.button));
+        EXPECT_TRUE(dialogs().answer(c.button));
         EXPECT_TRUE(waitUntil([&] { return done; }));
-        EXPECT_EQ(repairs, c.runsRepair ? 1 : 0);
-        HostState::instance().setDiscoveryRunning(false);
+        EXPECT_EQ(repair.repairs, c.runsRepair ? 1 : 0);
+        hosts().setDiscoveryRunning(false);
     }
     // The close icon runs nothing.
-    repairs = 0;
+    repair.repairs = 0;
     bool done = false;
-    auto task2 = showAndFlag(&router, cases[0].record, &done);
-    ASSERT_TRUE(waitUntil([] { return !DialogService::instance().dialogs().isEmpty(); }));
-    DialogService::instance().closeIconPressed(topDialog().value("id").toInt());
+    auto task2 = showAndFlag(*recheck, cases[0].record, &done);
+    ASSERT_TRUE(waitUntil([this] { return !dialogs().dialogs().isEmpty(); }));
+    dialogs().closeIconPressed(topDialog().value("id").toInt());
     EXPECT_TRUE(waitUntil([&] { return done; }));
-    EXPECT_EQ(repairs, 0);
+    EXPECT_EQ(repair.repairs, 0);
     // An empty list shows nothing.
-    runTask(showHostFailureDialog(&router, {}));
-    EXPECT_TRUE(DialogService::instance().dialogs().isEmpty());
+    runTask(recheck->showHostFailureDialog({}));
+    EXPECT_TRUE(dialogs().dialogs().isEmpty());
 }
 
 TEST_F(RecheckTest, FailedRecheckClearsTheFlagClosesLoadingAndShowsTheDialog) {
     sim::SimHostFarm farm(1);
     farm.setBehaviour(0, HostBehaviour::Refuse);
-    HostState::instance().setSavedHosts({farm.baseUrl(0)});
-    runTask(recheckHosts());
-    EXPECT_FALSE(HostState::instance().discoveryRunning());
-    ASSERT_TRUE(waitUntil([] { return DialogService::instance().dialogs().size() == 1; }));
-    EXPECT_EQ(topDialog().value("title").toString(), QStringLiteral("host_get_failed_title")); // the loading dialog is gone
+    hosts().setSavedHosts({farm.baseUrl(0)});
+    runTask(recheck->recheckHosts());
+    EXPECT_FALSE(hosts().discoveryRunning());
+    ASSERT_TRUE(waitUntil([this] { return dialogs().dialogs().size() == 1; }));
+    EXPECT_EQ(topDialog().value("title").toString(), text(QStringLiteral("host_get_failed_title"))); // the loading dialog is gone
     closeAllDialogs();
     // Silent: nothing shown, and the next re-check may start at once.
-    runTask(recheckHosts({.silent = true}));
-    EXPECT_FALSE(HostState::instance().discoveryRunning());
+    runTask(recheck->recheckHosts({.silent = true}));
+    EXPECT_FALSE(hosts().discoveryRunning());
     QCoreApplication::processEvents();
-    EXPECT_TRUE(DialogService::instance().dialogs().isEmpty());
+    EXPECT_TRUE(dialogs().dialogs().isEmpty());
 }
 
 TEST_F(RecheckTest, SecondRecheckWhileOneRunsSendsNoHeartbeat) {
     sim::SimHostFarm farm(1);
     farm.setBehaviour(0, HostBehaviour::Answer, 300);
-    HostState::instance().setSavedHosts({farm.baseUrl(0)});
+    hosts().setSavedHosts({farm.baseUrl(0)});
     bool firstDone = false;
-    auto first = [](bool &flag) -> QCoro::Task<> {
-        co_await recheckHosts();
+    auto first = [](HostRecheck &r, bool &flag) -> QCoro::Task<> {
+        co_await r.recheckHosts();
         flag = true;
-    }(firstDone);
-    ASSERT_TRUE(HostState::instance().discoveryRunning());
-    runTask(recheckHosts({.silent = true, .serviceReset = true}));
+    }(*recheck, firstDone);
+    ASSERT_TRUE(hosts().discoveryRunning());
+    runTask(recheck->recheckHosts({.silent = true, .serviceReset = true}));
     EXPECT_TRUE(waitUntil([&] { return firstDone; }));
     EXPECT_EQ(farm.heartbeats(0), 1);
     // The reload ends the re-check: the loading dialog closed, the success shown.
-    EXPECT_TRUE(waitUntil([] { return !HostState::instance().discoveryRunning(); }));
-    ASSERT_TRUE(waitUntil([] { return DialogService::instance().dialogs().size() == 1; }));
-    EXPECT_EQ(topDialog().value("title").toString(), QStringLiteral("host_get_success_title"));
+    EXPECT_TRUE(waitUntil([this] { return !hosts().discoveryRunning(); }));
+    EXPECT_EQ(reload.reloads, 1);
+    ASSERT_TRUE(waitUntil([this] { return dialogs().dialogs().size() == 1; }));
+    EXPECT_EQ(topDialog().value("title").toString(), text(QStringLiteral("host_get_success_title")));
 }
 
-TEST_F(RecheckTest, NoNavigatorDoesNothing) {
-    hostRecheckHooks().navigator = [] { return static_cast<AppRouter *>(nullptr); };
+TEST_F(RecheckTest, NoMountedNavigatorDoesNothing) {
+    navigator.isMounted = false; // a headless run: no view shows the pages
     sim::SimHostFarm farm(1);
-    HostState::instance().setSavedHosts({farm.baseUrl(0)});
-    runTask(recheckHosts());
-    EXPECT_FALSE(HostState::instance().discoveryRunning());
+    hosts().setSavedHosts({farm.baseUrl(0)});
+    runTask(recheck->recheckHosts());
+    EXPECT_FALSE(hosts().discoveryRunning());
     EXPECT_EQ(farm.heartbeats(0), 0);
 }
 
@@ -161,22 +150,22 @@ TEST_F(RecheckTest, RunEndingWithoutCallbacksStillClearsFlagAndLoading) {
     farm.setBehaviour(0, HostBehaviour::Refuse);
     // Held long enough that the overlapping run below settles first even on a busy machine.
     farm.setBehaviour(1, HostBehaviour::Answer, 2000);
-    HostState::instance().setSavedHosts({farm.baseUrl(0)});
-    discoveryEnvironment().tables->builtinHosts = {farm.baseUrl(1)};
-    HostState::instance().setApiHost(farm.baseUrl(1));
+    hosts().setSavedHosts({farm.baseUrl(0)});
+    root().discovery.settings().tables.builtinHosts = {farm.baseUrl(1)};
+    hosts().setApiHost(farm.baseUrl(1));
     bool done = false;
-    auto task = [](bool &flag) -> QCoro::Task<> {
-        co_await recheckHosts();
+    auto task = [](HostRecheck &r, bool &flag) -> QCoro::Task<> {
+        co_await r.recheckHosts();
         flag = true;
-    }(done);
+    }(*recheck, done);
     // While the built-in group waits, another run settles the host.
     ASSERT_TRUE(waitUntil([&] { return farm.heartbeatsReceived(1) == 1; }));
-    HostState::instance().setHostChosen(true);
-    HostState::instance().setCandidateHosts(HostState::instance().candidateHosts()); // apiHost is a candidate
+    hosts().setHostChosen(true);
+    hosts().setCandidateHosts(hosts().candidateHosts()); // apiHost is a candidate
     EXPECT_TRUE(waitUntil([&] { return done; }));
-    EXPECT_FALSE(HostState::instance().discoveryRunning());
+    EXPECT_FALSE(hosts().discoveryRunning());
     QCoreApplication::processEvents();
-    for (const QVariant &d : DialogService::instance().dialogs())
+    for (const QVariant &d : dialogs().dialogs())
         EXPECT_NE(d.toMap().value("icon").toMap().value("kind").toString(), QStringLiteral("progress"));
 }
 

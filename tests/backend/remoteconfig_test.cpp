@@ -1,4 +1,4 @@
-#include "support/backendtest.h"
+#include "translatedbackendtest.h"
 
 #include <QTcpServer>
 
@@ -9,45 +9,49 @@ namespace {
 
 using namespace std::chrono;
 
-class RemoteConfigTest : public BackendTest {
+class RemoteConfigTest : public TranslatedBackendTest {
 protected:
-    void setValues(std::initializer_list<std::pair<QString, std::optional<QString>>> values) {
-        QHash<QString, std::optional<QString>> map;
-        for (const auto &[k, v] : values) map.insert(k, v);
-        RemoteConfig::instance().setValues(map);
-    }
-    std::optional<QString> stored(const QString &key) { return runTask(backendEnvironment().readSecureValue(key)); }
+    RemoteConfig &config() { return root().config; }
+    HostState &hosts() { return root().hosts; }
+    FetchFreshness &freshness() { return root().api.freshness(); }
+    std::optional<QString> stored(const QString &key) { return runTask(root().secure.read(key)); }
+    void storeValue(const QString &key, const QString &value) { runTask(root().secure.write(key, value)); }
     int configRequests() const { return sim->requestCount(QStringLiteral("/light/dispatch/v2")); }
 };
 
 TEST_F(RemoteConfigTest, SwitchReadsStatusAndVersionEntries) {
+    // This build's version and bundle identifier, as the entries name them.
+    const QString version = *root().context.version();
+    const QString bundle = *root().context.bundleID();
+    ASSERT_NE(version, QStringLiteral("1.3.1"));
+    ASSERT_NE(version, QStringLiteral("1.2.0"));
     struct Case {
         const char *name;
         std::optional<QString> value;
         bool expected;
     } cases[] = {
-        {"listed version", R"({"status":"on","macos":"1.2.0|1.3.0"})", true},
-        {"other version", R"({"status":"on","macos":"1.2.0|1.3.1"})", false},
-        {"status off", R"({"status":"off","seo":"all"})", false},
-        {"ALL in any case", R"({"status":"TRUE","seo":"All"})", true},
-        {"bundle identifier entry", R"({"status":"1","com.lumoviq.macos":"1.3.0"})", true},
-        {"bare on is not JSON", "on", false},
+        {"listed version", QStringLiteral(R"({"status":"on","macos":"1.2.0|%1"})").arg(version), true},
+        {"other version", QStringLiteral(R"({"status":"on","macos":"1.2.0|1.3.1"})"), false},
+        {"status off", QStringLiteral(R"({"status":"off","seo":"all"})"), false},
+        {"ALL in any case", QStringLiteral(R"({"status":"TRUE","seo":"All"})"), true},
+        {"bundle identifier entry", QStringLiteral(R"({"status":"1","%1":"%2"})").arg(bundle, version), true},
+        {"bare on is not JSON", QStringLiteral("on"), false},
         {"missing", std::nullopt, false},
-        {"JSON list", "[1]", false},
+        {"JSON list", QStringLiteral("[1]"), false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.value) setValues({{QStringLiteral("sw"), *c.value}});
-        else setValues({});
-        EXPECT_EQ(isConfigSwitchOn(QStringLiteral("sw")), c.expected);
+        if (c.value) setConfigValues({{QStringLiteral("sw"), *c.value}});
+        else setConfigValues({});
+        EXPECT_EQ(config().isSwitchOn(QStringLiteral("sw")), c.expected);
     }
 }
 
 TEST_F(RemoteConfigTest, IntervalParsingAndNextConfigText) {
-    HostState::instance().setHostChosen(true);
+    hosts().setHostChosen(true);
     const Instant fetched = Instant(sys_days(year{2026} / 3 / 4)) + hours{10};
-    api->freshness().setClock([fetched] { return fetched; });
-    api->markFetched(QStringLiteral("config"));
+    freshness().setClock([fetched] { return fetched; });
+    root().api.markFetched(QStringLiteral("config"));
     struct Case {
         const char *name;
         std::optional<QString> value;
@@ -63,47 +67,46 @@ TEST_F(RemoteConfigTest, IntervalParsingAndNextConfigText) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.value) setValues({{QStringLiteral("config_update_interval"), *c.value}});
-        else setValues({});
-        scheduleNextConfig();
-        EXPECT_EQ(RemoteConfig::instance().configInterval(), c.interval);
-        EXPECT_TRUE(RemoteConfig::instance().timerRunning());
-        EXPECT_EQ(prefs->value(QStringLiteral("nextConfig")).toString(), QString::fromLatin1(c.nextConfig));
+        if (c.value) setConfigValues({{QStringLiteral("config_update_interval"), *c.value}});
+        else setConfigValues({});
+        config().scheduleNextConfig();
+        EXPECT_EQ(config().configInterval(), c.interval);
+        EXPECT_TRUE(config().timerRunning());
+        EXPECT_EQ(root().prefs.value(QStringLiteral("nextConfig")).toString(), QString::fromLatin1(c.nextConfig));
     }
     EXPECT_EQ(formatUtcDateTime(fetched + microseconds{1500}), QStringLiteral("2026-03-04 10:00:00.001500Z"));
 }
 
 TEST_F(RemoteConfigTest, ApplyNormalisesValuesAndKeepsUpdatingFlag) {
-    RemoteConfig::instance().setUpdating(true);
+    config().setUpdating(true);
     const QVariantMap answer{{"status", "ok"},
                              {"const", QVariantMap{{"kv", QVariantMap{{"t", "a\\nb&nbsp;c"}, {"n", 42}, {"z", QVariant::fromValue(nullptr)},
                                                                      {"official_web_domain", "https://w.example"}}},
                                                    {"update", QVariantMap{{"version", "2.0"}}}}}};
-    runTask(applyRemoteConfig(answer, {.lang = QStringLiteral("zh_hans")}));
-    auto &config = RemoteConfig::instance();
-    EXPECT_EQ(config.value("t"), QStringLiteral("a\nb c"));
-    EXPECT_EQ(config.value("n"), QStringLiteral("42"));
-    EXPECT_TRUE(config.contains("z"));
-    EXPECT_EQ(config.value("z"), std::nullopt);
-    EXPECT_EQ(config.value("currentLang"), QStringLiteral("zh_hans"));
-    EXPECT_EQ(config.officialWebDomain(), QStringLiteral("https://w.example"));
-    EXPECT_EQ(config.updateInfo(), (QVariantMap{{"isUpdating", true}, {"version", "2.0"}}));
+    config().apply(answer, {.lang = QStringLiteral("zh_hans")});
+    EXPECT_EQ(config().value("t"), QStringLiteral("a\nb c"));
+    EXPECT_EQ(config().value("n"), QStringLiteral("42"));
+    EXPECT_TRUE(config().contains("z"));
+    EXPECT_EQ(config().value("z"), std::nullopt);
+    EXPECT_EQ(config().value("currentLang"), QStringLiteral("zh_hans"));
+    EXPECT_EQ(config().officialWebDomain(), QStringLiteral("https://w.example"));
+    EXPECT_EQ(config().updateInfo(), (QVariantMap{{"isUpdating", true}, {"version", "2.0"}}));
 }
 
 TEST_F(RemoteConfigTest, HubListsMergeIntoSavedListsOnlyWhenNew) {
-    auto &hosts = HostState::instance();
+    HostState &hosts = this->hosts();
     hosts.setSavedHosts({QStringLiteral("https://a"), QStringLiteral("https://b")});
     ASSERT_EQ(hosts.candidateHosts().size(), 2); // the working copy is taken here
     hosts.setProbeRecord(QStringLiteral("https://c"), {{"status", 1}, {"duration", 50}});
     hosts.setProbeRecord(QStringLiteral("https://b"), {{"status", 1}, {"duration", 20}});
-    setValues({{QStringLiteral("hub_domains"), QStringLiteral("https://b|https://a")}});
-    mergeConfigHostLists();
+    setConfigValues({{QStringLiteral("hub_domains"), QStringLiteral("https://b|https://a")}});
+    config().mergeConfigHostLists();
     EXPECT_EQ(stored(QStringLiteral("hostList")), std::nullopt);
 
-    setValues({{QStringLiteral("hub_domains"), QStringLiteral("https://c")}, {QStringLiteral("hub_needles"), QStringLiteral("https://n/1")}});
-    mergeConfigHostLists();
+    setConfigValues({{QStringLiteral("hub_domains"), QStringLiteral("https://c")}, {QStringLiteral("hub_needles"), QStringLiteral("https://n/1")}});
+    config().mergeConfigHostLists();
     EXPECT_EQ(hosts.savedHosts(), QStringList({"https://b", "https://c", "https://a"}));
-    EXPECT_TRUE(waitUntil([&] { return storage->values().contains(QStringLiteral("hostList")); }));
+    EXPECT_TRUE(waitUntil([&] { return world->storage->values().contains(QStringLiteral("hostList")); }));
     EXPECT_EQ(stored(QStringLiteral("hostList")), QStringLiteral(R"(["https://b","https://c","https://a"])"));
     EXPECT_EQ(hosts.savedNeedles(), QStringList({"https://n/1"}));
     EXPECT_EQ(hosts.candidateHosts(), QStringList({"https://a", "https://b"})); // working list untouched
@@ -111,23 +114,22 @@ TEST_F(RemoteConfigTest, HubListsMergeIntoSavedListsOnlyWhenNew) {
 
 TEST_F(RemoteConfigTest, RefreshAppliesAndStoresTheAnswer) {
     startBackend();
-    EXPECT_EQ(runTask(refreshRemoteConfig()), std::nullopt);
-    auto &config = RemoteConfig::instance();
-    EXPECT_EQ(config.officialWebDomain(), QStringLiteral("https://www.vesk.test"));
-    EXPECT_EQ(config.value("welcome_text"), QStringLiteral("Hello\nworld !"));
-    EXPECT_EQ(config.configInterval(), 15);
-    EXPECT_TRUE(prefs->contains(QStringLiteral("nextConfig")));
-    EXPECT_TRUE(api->freshness().fetchedAt(QStringLiteral("config")).has_value());
-    EXPECT_FALSE(api->freshness().inFlight(QStringLiteral("config")));
-    EXPECT_TRUE(waitUntil([&] { return storage->values().contains(QStringLiteral("serverConfig")); }));
+    EXPECT_EQ(runTask(config().refresh()), std::nullopt);
+    EXPECT_EQ(config().officialWebDomain(), QStringLiteral("https://www.vesk.test"));
+    EXPECT_EQ(config().value("welcome_text"), QStringLiteral("Hello\nworld !"));
+    EXPECT_EQ(config().configInterval(), 15);
+    EXPECT_TRUE(root().prefs.contains(QStringLiteral("nextConfig")));
+    EXPECT_TRUE(freshness().fetchedAt(QStringLiteral("config")).has_value());
+    EXPECT_FALSE(freshness().inFlight(QStringLiteral("config")));
+    EXPECT_TRUE(waitUntil([&] { return world->storage->values().contains(QStringLiteral("serverConfig")); }));
     EXPECT_TRUE(stored(QStringLiteral("serverConfig"))->contains(QStringLiteral("\"official_web_domain\":\"https://www.vesk.test\"")));
     EXPECT_TRUE(sim->requests().last().target.startsWith(QStringLiteral("/light/dispatch/v2?cmd=const&active=")));
 
     // Fresh now: a refresh with a max age does nothing; a concurrent one collapses.
-    EXPECT_EQ(runTask(refreshRemoteConfig({.maxAge = minutes{15}})), std::nullopt);
+    EXPECT_EQ(runTask(config().refresh({.maxAge = minutes{15}})), std::nullopt);
     EXPECT_EQ(configRequests(), 1);
-    api->freshness().setInFlight(QStringLiteral("config"), true);
-    EXPECT_EQ(runTask(refreshRemoteConfig()), std::nullopt);
+    freshness().setInFlight(QStringLiteral("config"), true);
+    EXPECT_EQ(runTask(config().refresh()), std::nullopt);
     EXPECT_EQ(configRequests(), 1);
 }
 
@@ -136,75 +138,76 @@ TEST_F(RemoteConfigTest, StoredConfigurationUsedOnlyWithoutAChosenHost) {
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     const QString down = QStringLiteral("http://127.0.0.1:") + QString::number(closed.serverPort());
     closed.close();
-    runTask(backendEnvironment().writeSecureValue(
-        QStringLiteral("serverConfig"), QStringLiteral(R"({"status":"ok","const":{"kv":{"official_web_domain":"https://stored.example"}}})")));
-    auto &hosts = HostState::instance();
+    storeValue(QStringLiteral("serverConfig"), QStringLiteral(R"({"status":"ok","const":{"kv":{"official_web_domain":"https://stored.example"}}})"));
+    HostState &hosts = this->hosts();
     hosts.setCandidateHosts({down});
     hosts.setApiHost(down);
 
     hosts.setHostChosen(true);
-    const auto failed = runTask(refreshRemoteConfig());
+    const auto failed = runTask(config().refresh());
     ASSERT_TRUE(failed.has_value());
-    EXPECT_TRUE(failed->contains(QStringLiteral("error_7400")));
-    EXPECT_EQ(RemoteConfig::instance().officialWebDomain(), QString());
-    EXPECT_FALSE(api->freshness().inFlight(QStringLiteral("config")));
+    EXPECT_TRUE(failed->contains(text(QStringLiteral("error_7400")))) << failed->toStdString();
+    EXPECT_EQ(config().officialWebDomain(), QString());
+    EXPECT_FALSE(freshness().inFlight(QStringLiteral("config")));
 
     hosts.setHostChosen(false);
-    EXPECT_EQ(runTask(refreshRemoteConfig()), std::nullopt);
-    EXPECT_EQ(RemoteConfig::instance().officialWebDomain(), QStringLiteral("https://stored.example"));
+    EXPECT_EQ(runTask(config().refresh()), std::nullopt);
+    EXPECT_EQ(config().officialWebDomain(), QStringLiteral("https://stored.example"));
 }
 
 TEST_F(RemoteConfigTest, ErrorStatusFailsEvenWithAStoredAnswer) {
     startBackend();
     sim->setFixture(QStringLiteral("config"), QJsonObject{{"status", "fail"}, {"reason", "maintenance"}});
-    runTask(backendEnvironment().writeSecureValue(QStringLiteral("serverConfig"), QStringLiteral(R"({"status":"ok"})")));
-    HostState::instance().setHostChosen(false);
-    EXPECT_EQ(runTask(refreshRemoteConfig()), QStringLiteral("maintenance"));
+    storeValue(QStringLiteral("serverConfig"), QStringLiteral(R"({"status":"ok"})"));
+    hosts().setHostChosen(false);
+    EXPECT_EQ(runTask(config().refresh()), QStringLiteral("maintenance"));
 }
 
 TEST_F(RemoteConfigTest, LanguageSwitchDuringRefreshFetchesAgain) {
     startBackend();
-    QString lang = QStringLiteral("en");
-    backendEnvironment().language = [&lang] { return lang; };
+    ASSERT_EQ(root().context.lang(), QStringLiteral("en"));
     sim->setFault(QStringLiteral("/light/dispatch/v2"), sim::Fault{.delayMs = 200, .times = 1});
-    auto refresh = refreshRemoteConfig();
-    QTimer::singleShot(50, [&lang] { lang = QStringLiteral("zh_hans"); });
+    auto refresh = config().refresh();
+    QTimer::singleShot(50, [this] { root().context.setLang(QStringLiteral("zh_hans")); });
     EXPECT_EQ(runTask(std::move(refresh)), std::nullopt);
     ASSERT_EQ(configRequests(), 2);
     EXPECT_TRUE(sim->requests()[1].target.contains(QStringLiteral("&lang=zh_hans&")));
-    EXPECT_EQ(RemoteConfig::instance().value("currentLang"), QStringLiteral("zh_hans"));
+    EXPECT_EQ(config().value("currentLang"), QStringLiteral("zh_hans"));
 }
 
 TEST_F(RemoteConfigTest, AnswerModificationTimeOfConfigurationMarksOrRefreshes) {
     startBackend();
-    ASSERT_EQ(runTask(refreshRemoteConfig()), std::nullopt);
-    Instant now = api->freshness().now() + minutes{1};
-    api->freshness().setClock([&now] { return now; });
-    const Instant fetched = *api->freshness().fetchedAt(QStringLiteral("config"));
+    ASSERT_EQ(runTask(config().refresh()), std::nullopt);
+    Instant now = freshness().now() + minutes{1};
+    freshness().setClock([&now] { return now; });
+    const Instant fetched = *freshness().fetchedAt(QStringLiteral("config"));
     const auto answerWith = [&](Instant t) {
         sim->setFault(QStringLiteral("/x"), sim::Fault{.status = 200, .body = QJsonDocument(QJsonObject{
             {"status", "ok"}, {"last_modified", QJsonObject{{"config", QString::number(toEpochMs(t))}}}}).toJson(QJsonDocument::Compact)});
-        runTask(api->sendGetRequest(QStringLiteral("/x"), GetOptions{.rawBody = true}));
+        runTask(root().api.sendGetRequest(QStringLiteral("/x"), GetOptions{.rawBody = true}));
     };
     answerWith(fetched - seconds{10}); // not later than the fetch: counts as a fresh fetch
-    EXPECT_EQ(*api->freshness().fetchedAt(QStringLiteral("config")), now);
+    EXPECT_EQ(*freshness().fetchedAt(QStringLiteral("config")), now);
     EXPECT_EQ(configRequests(), 1);
-    answerWith(now + seconds{10}); // later: a refresh starts
+    answerWith(now + seconds{10}); // later: a refresh starts, through the root's wiring
     EXPECT_TRUE(waitUntil([&] { return configRequests() == 2; }));
+    // The refresh ends before the application it works in does.
+    EXPECT_TRUE(waitUntil([&] { return !freshness().inFlight(QStringLiteral("config")); }));
 }
 
 TEST_F(RemoteConfigTest, HostStateChoiceAndSavedLists) {
-    auto &hosts = HostState::instance();
+    HostState &hosts = this->hosts();
+    AnalyticsService &analytics = root().analytics;
     hosts.setApiHost(QStringLiteral("https://h1"));
     hosts.setApiHost(QStringLiteral("https://h1"));
     int chosen = 0;
     for (const QJsonObject &e : analyticsEvents()) chosen += e.value("event").toString() == QLatin1String("chosen_domain");
     EXPECT_EQ(chosen, 1);
-    EXPECT_EQ(analytics->defaultEventParameters().value("host").toString(), QStringLiteral("https://h1"));
+    EXPECT_EQ(analytics.defaultEventParameters().value("host").toString(), QStringLiteral("https://h1"));
 
-    prefs->setValue(QStringLiteral("hostList"), QStringList{"https://p1", "https://p2"});
-    prefs->setValue(QStringLiteral("needleList"), QStringList{"https://n1"});
-    runTask(backendEnvironment().writeSecureValue(QStringLiteral("needleList"), QStringLiteral("[]")));
+    root().prefs.setValue(QStringLiteral("hostList"), QStringList{"https://p1", "https://p2"});
+    root().prefs.setValue(QStringLiteral("needleList"), QStringList{"https://n1"});
+    storeValue(QStringLiteral("needleList"), QStringLiteral("[]"));
     hosts.setSavedNeedles({QStringLiteral("https://kept")});
     runTask(hosts.loadSavedHostLists());
     EXPECT_EQ(hosts.savedHosts(), QStringList({"https://p1", "https://p2"})); // secure value absent: preferences
@@ -213,13 +216,13 @@ TEST_F(RemoteConfigTest, HostStateChoiceAndSavedLists) {
 
     hosts.updateTestHubProperty();
     EXPECT_FALSE(hosts.apiHostInList());
-    prefs->setValue(QStringLiteral("host"), QStringLiteral("https://pinned"));
+    root().prefs.setValue(QStringLiteral("host"), QStringLiteral("https://pinned"));
     hosts.updateTestHubProperty();
-    EXPECT_EQ(analytics->defaultEventParameters().value("test_hub").toString(), QStringLiteral("https://pinned"));
+    EXPECT_EQ(analytics.defaultEventParameters().value("test_hub").toString(), QStringLiteral("https://pinned"));
     hosts.updateTestHubProperty(QStringLiteral("https://p2"));
     EXPECT_TRUE(hosts.apiHostInList());
-    EXPECT_FALSE(analytics->defaultEventParameters().value("test_hub").isValid() &&
-                 !analytics->defaultEventParameters().value("test_hub").isNull());
+    EXPECT_FALSE(analytics.defaultEventParameters().value("test_hub").isValid() &&
+                 !analytics.defaultEventParameters().value("test_hub").isNull());
 }
 
 } // namespace

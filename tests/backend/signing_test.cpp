@@ -1,8 +1,10 @@
 #include "app/backend/apiclient.h"
-#include "app/foundation/apitext.h"
 #include "app/backend/signrequest.h"
-#include "support/backendtest.h"
+#include "app/foundation/apitext.h"
+#include "app/foundation/deploymentsettings.h"
+#include "translatedbackendtest.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 
 // Options are written as designated initializers naming only what a case sets.
@@ -53,7 +55,10 @@ TEST(Signing, PostSignaturesMatchIndependentDigests) {
 
 TEST(Signing, DigestChangesWithAnyDigitOfThePath) {
     EXPECT_NE(signRequest(QStringLiteral("/api/v1/x"), kStamp, kTable), signRequest(QStringLiteral("/api/v2/x"), kStamp, kTable).replace(QStringLiteral("v2"), QStringLiteral("v1")));
-    const QString signedText = signRequest(QStringLiteral("/light/link"));
+    // The current time and the deployment's table, as requests are signed.
+    const QString table = DeploymentSettings::load(DeploymentSettings::defaultPath()).signTable();
+    ASSERT_EQ(table.size(), 11);
+    const QString signedText = signRequest(QStringLiteral("/light/link"), QDateTime::currentMSecsSinceEpoch(), table);
     static const QRegularExpression shape(QStringLiteral("^/light/link\\?timestamp=[0-9]{13}&sign=[0-9a-f]{32}\\z"));
     EXPECT_TRUE(shape.match(signedText).hasMatch()) << signedText.toStdString();
 }
@@ -104,15 +109,14 @@ TEST(RequestText, TryParseDateReadsIsoFormsOnly) {
     }
 }
 
-class GetTextTest : public BackendTest {};
+class GetTextTest : public TranslatedBackendTest {};
 
 TEST_F(GetTextTest, PathsGetSlashCommonQueryAndClipboardValues) {
-    HostState::instance().setApiHost(QStringLiteral("https://api.example"));
-    AppContext::instance().setClipboardData({{QStringLiteral("b"), QStringLiteral("vb")},
-                                             {QStringLiteral("c"), QStringLiteral("x&admin=1")}});
-    QHash<QString, std::optional<QString>> values{{QStringLiteral("req_append_clipboard_data"), QStringLiteral("a|b|c")}};
-    RemoteConfig::instance().setValues(values);
-    const QString common = QStringLiteral("app=vesk&version=1.3.0&lang=en&platform=macos&device=0123456789abcdef0123456789abcdef");
+    root().hosts.setApiHost(QStringLiteral("https://api.example"));
+    root().context.setClipboardData({{QStringLiteral("b"), QStringLiteral("vb")}, {QStringLiteral("c"), QStringLiteral("x&admin=1")}});
+    setConfigValues({{QStringLiteral("req_append_clipboard_data"), QStringLiteral("a|b|c")}});
+    const QString common = QStringLiteral("app=vesk&version=") + *root().context.version() +
+                           QStringLiteral("&lang=en&platform=macos&device=0123456789abcdef0123456789abcdef");
     struct Case {
         const char *name;
         QString path;
@@ -136,12 +140,12 @@ TEST_F(GetTextTest, PathsGetSlashCommonQueryAndClipboardValues) {
     for (auto &c : cases) {
         SCOPED_TRACE(c.name);
         QString base;
-        EXPECT_EQ(api->buildGetText(c.path, c.options, &base), c.expected);
+        EXPECT_EQ(root().api.buildGetText(c.path, c.options, &base), c.expected);
     }
 }
 
 TEST_F(GetTextTest, PostBodyOrderAndCommonFieldsWin) {
-    const OrderedMap body = api->buildPostBody(OrderedMap{{QStringLiteral("lang"), QStringLiteral("fr")}, {QStringLiteral("x"), 1}},
+    const OrderedMap body = root().api.buildPostBody(OrderedMap{{QStringLiteral("lang"), QStringLiteral("fr")}, {QStringLiteral("x"), 1}},
                                                PostOptions{.signVersion = 3});
     QStringList keys;
     for (const auto &e : body.entries()) keys << e.first;

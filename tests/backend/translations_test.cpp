@@ -1,60 +1,60 @@
 // Translations fetched from the simulated backend over the local tables.
-#include "app/backend/hostrecheck.h"
 #include "app/backend/translationsfetch.h"
-#include "app/ui/dialogservice.h"
-#include "app/shell/approuter.h"
-#include "app/foundation/localisationcontroller.h"
-#include "app/shell/navdeps.h"
-#include "support/backendtest.h"
+#include "translatedbackendtest.h"
+
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace vesk::test {
 namespace {
 
-class TranslationsTest : public BackendTest {
+// The application's translations and localisation holder; a session the
+// backend ends reaches the account through the application's own wiring.
+class TranslationsTest : public TranslatedBackendTest {
 protected:
     void SetUp() override {
-        BackendTest::SetUp();
-        resetHostRecheckHooks();
+        TranslatedBackendTest::SetUp();
         startBackend();
-        router.setMounted(true);
-        hostRecheckHooks().navigator = [this] { return &router; };
-        hostRecheckHooks().isSignedIn = [this] { return signedIn; };
-        hostRecheckHooks().signOutKeepingDevice = [this] { ++signOuts; };
-        l10n = std::make_unique<LocalisationController>(QStringLiteral("en_US"), nullptr);
-        ASSERT_TRUE(waitUntil([this] { return l10n->tables().value("en").contains("tray_show") && l10n->tables().contains("zh_hans"); }));
-    }
-    void TearDown() override {
-        for (int id : DialogService::instance().openIds()) DialogService::instance().close(id);
-        l10n.reset();
-        resetHostRecheckHooks();
-        BackendTest::TearDown();
+        ASSERT_EQ(l10n().language(), QStringLiteral("en"));
+        root().router.setMounted(true); // a window shows the pages
+        ASSERT_TRUE(waitUntil([this] { return root().account.isReady(); }));
+        QObject::connect(&root().account, &AccountController::signedOut, &root().account, [this] { ++signOuts; });
     }
     int fetches() const { return sim->requestCount(QStringLiteral("/api/all/translation")); }
+    LocalisationController &l10n() { return root().l10n; }
+    Translations &translations() { return root().translations; }
+    FetchFreshness &freshness() { return root().api.freshness(); }
+    static User signedInUser() {
+        User user;
+        user.uid = QStringLiteral("42");
+        user.name = QStringLiteral("someone@vesk.test");
+        user.token = QStringLiteral("session-token");
+        user.data = QVariantMap{{QStringLiteral("status"), QStringLiteral("ok")},
+                                {QStringLiteral("token"), QVariantMap{{QStringLiteral("id"), QStringLiteral("device-1")}}}};
+        return user;
+    }
 
-    AppRouter router;
-    std::unique_ptr<LocalisationController> l10n;
-    bool signedIn = true;
     int signOuts = 0;
 };
 
 TEST_F(TranslationsTest, FetchedOncePerLanguageAndLaidOverTheLocalTable) {
-    const QString localOther = l10n->tables().value("en").value("tray_quit");
+    const QString localOther = l10n().tables().value("en").value("tray_quit");
     ASSERT_FALSE(localOther.isEmpty());
     sim->setFixture("translation-en", QJsonObject{{"status", "ok"}, {"data", QJsonObject{{"tray_show", "Shown by the backend"}, {"backend_only", "B"}}}});
 
-    runTask(refreshTranslations(*l10n));
-    EXPECT_TRUE(l10n->isReady());
+    EXPECT_FALSE(l10n().isReady());
+    runTask(translations().refresh());
+    EXPECT_TRUE(l10n().isReady());
     EXPECT_EQ(fetches(), 1);
-    EXPECT_EQ(l10n->translate("tray_show"), QStringLiteral("Shown by the backend"));
-    EXPECT_EQ(l10n->translate("backend_only"), QStringLiteral("B"));
-    EXPECT_EQ(l10n->translate("tray_quit"), localOther); // not sent: the local text stays
+    EXPECT_EQ(l10n().translate("tray_show"), QStringLiteral("Shown by the backend"));
+    EXPECT_EQ(l10n().translate("backend_only"), QStringLiteral("B"));
+    EXPECT_EQ(l10n().translate("tray_quit"), localOther); // not sent: the local text stays
 
-    runTask(refreshTranslations(*l10n));
+    runTask(translations().refresh());
     EXPECT_EQ(fetches(), 1);
-    runTask(refreshTranslations(*l10n, QStringLiteral("zh_hans")));
+    runTask(translations().refresh(QStringLiteral("zh_hans")));
     EXPECT_EQ(fetches(), 2);
     EXPECT_TRUE(sim->requests().constLast().target.contains(QStringLiteral("lang=zh_hans")));
-    EXPECT_FALSE(api->freshness().inFlight("translation"));
+    EXPECT_FALSE(freshness().inFlight("translation"));
 }
 
 TEST_F(TranslationsTest, InvalidSessionSignsOutAfterTheDialog) {
@@ -71,25 +71,31 @@ TEST_F(TranslationsTest, InvalidSessionSignsOutAfterTheDialog) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        api->clearFetchState();
-        signedIn = c.signedIn;
+        root().api.clearFetchState();
+        root().account.setCurrentUser(c.signedIn ? std::optional<User>(signedInUser()) : std::nullopt);
+        ASSERT_EQ(root().account.isSignedIn(), c.signedIn);
         signOuts = 0;
         sim::Fault fault;
         fault.status = 401;
         fault.body = QByteArray(R"({"reason":"session","message":")") + c.message + "\"}";
         fault.times = 1;
         sim->setFault("/api/all/translation", fault);
-        runTask(refreshTranslations(*l10n));
+        runTask(translations().refresh());
         QCoreApplication::processEvents();
-        const QVariantList dialogs = DialogService::instance().dialogs();
+        const QVariantList dialogs = root().dialogs.dialogs();
         ASSERT_EQ(dialogs.size(), c.signsOut ? 1 : 0);
         if (c.signsOut) {
-            EXPECT_EQ(dialogs.constFirst().toMap().value("title").toString(), navTranslate(QStringLiteral("device_logged_out_title")));
+            EXPECT_EQ(dialogs.constFirst().toMap().value("title").toString(), text(QStringLiteral("device_logged_out_title")));
             EXPECT_EQ(signOuts, 0); // only once the dialog is closed
-            DialogService::instance().close(dialogs.constFirst().toMap().value("id").toInt(), true);
+            EXPECT_TRUE(root().account.isSignedIn());
+            root().dialogs.close(dialogs.constFirst().toMap().value("id").toInt(), true);
             EXPECT_TRUE(waitUntil([&] { return signOuts == 1; }));
+            EXPECT_FALSE(root().account.isSignedIn());
+            // The device stays registered: no token delete went out.
+            runTask(root().api.sendGetRequest(QStringLiteral("/light/link"), GetOptions{.rawBody = true}));
+            EXPECT_EQ(sim->receivedCount(QStringLiteral("/api/app/user/token/delete")), 0);
         }
-        EXPECT_FALSE(api->freshness().inFlight("translation"));
+        EXPECT_FALSE(freshness().inFlight("translation"));
     }
 }
 
@@ -97,8 +103,11 @@ TEST_F(TranslationsTest, ReadyEvenWhenTheBackendCannotBeReached) {
     sim::Fault fault;
     fault.close = true;
     sim->setFault("/api/all/translation", fault);
-    LocalisationController fresh(QStringLiteral("en_US"), nullptr);
-    runTask(refreshTranslations(fresh));
+    CompositionRoot &r = root();
+    LocalisationController fresh(r.prefs, r.analytics, r.context, r.errors, QStringLiteral("en_US"));
+    Translations fetching(r.api, fresh, r.errors);
+    EXPECT_FALSE(fresh.isReady());
+    runTask(fetching.refresh());
     EXPECT_TRUE(fresh.isReady());
 }
 

@@ -1,0 +1,47 @@
+#pragma once
+#include "support/backendtest.h"
+
+namespace vesk::test {
+
+// The backend world once the built-in translation tables are in: texts a test
+// compares are the tables' own, whichever moment the tables finish loading.
+class TranslatedBackendTest : public BackendTest {
+protected:
+    void SetUp() override {
+        BackendTest::SetUp();
+        ASSERT_TRUE(waitUntil([this] {
+            const TranslationTables &tables = root().l10n.tables();
+            return tables.value(QStringLiteral("en")).contains(QStringLiteral("tray_show")) &&
+                   tables.value(QStringLiteral("zh_hans")).contains(QStringLiteral("tray_show"));
+        }));
+    }
+    void TearDown() override {
+        closeAllDialogs();
+        BackendTest::TearDown();
+    }
+
+    // The current language's text of a key. A key the table lacks fails the
+    // test, so that no expectation passes on an untranslated key.
+    QString text(const QString &key, const QVariantMap &params = {}) {
+        const LocalisationController &l10n = root().l10n;
+        EXPECT_TRUE(l10n.tables().value(l10n.language()).contains(key)) << key.toStdString();
+        return l10n.translate(key, params);
+    }
+
+    void closeAllDialogs() {
+        for (int id : root().dialogs.openIds()) root().dialogs.close(id);
+    }
+    QVariantMap topDialog() {
+        const QVariantList d = root().dialogs.dialogs();
+        return d.isEmpty() ? QVariantMap() : d.constLast().toMap();
+    }
+
+    // The configuration's "const"."kv" values, as an applied answer sets them.
+    void setConfigValues(std::initializer_list<std::pair<QString, std::optional<QString>>> values) {
+        QVariantMap kv;
+        for (const auto &[key, value] : values) kv.insert(key, value ? QVariant(*value) : QVariant::fromValue(nullptr));
+        root().config.apply(QVariantMap{{QStringLiteral("const"), QVariantMap{{QStringLiteral("kv"), kv}}}});
+    }
+};
+
+} // namespace vesk::test
