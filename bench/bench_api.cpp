@@ -4,6 +4,7 @@
 #include "app/backend/hoststate.h"
 #include "app/backend/signrequest.h"
 #include "sim/backend/simbackend.h"
+#include "support/testroot.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroNetworkReply>
@@ -113,11 +114,10 @@ int main(int argc, char **argv) {
     sim::SimBackend backend;
     if (!backend.listen()) return 1;
     g_backend = &backend;
-    ApiClient api;
-    g_api = &api;
-    HostState::instance().setCandidateHosts({backend.baseUrl()});
-    HostState::instance().setApiHost(backend.baseUrl());
-    HostState::instance().setHostChosen(true);
+    // The client as the application builds it, over the tests' platform fakes.
+    test::TestRoot root;
+    root.useHost(backend.baseUrl());
+    g_api = &root->api;
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -5,11 +5,8 @@
 #include "app/backend/apiclient.h"
 #include "app/backend/hostdiscovery.h"
 #include "app/backend/hoststate.h"
-#include "app/foundation/analyticsservice.h"
-#include "app/foundation/preferences.h"
-#include "app/foundation/serviceregistry.h"
-#include "fakes/memoryanalyticssink.h"
 #include "sim/backend/simhostfarm.h"
+#include "support/testroot.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -31,38 +28,34 @@ void spinUntil(const std::function<bool()> &done) {
     while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
 }
 
+// Discovery as the application builds it, over the tests' platform fakes,
+// with the farm's hosts as its only built-in table.
 struct World {
     World() : farm(kHosts) {
-        auto &registry = vesk::ServiceRegistry::instance();
-        registry.clear();
-        registry.setAllowReassignment(true);
-        registry.registerInstance<vesk::Preferences>(QStringLiteral("preferences"), std::make_shared<vesk::Preferences>());
-        registry.registerInstance<vesk::AnalyticsService>(
-            QStringLiteral("analytics"), std::make_shared<vesk::AnalyticsService>(std::make_shared<vesk::MemoryAnalyticsSink>()));
-        registry.registerInstance<vesk::ApiClient>(QStringLiteral("api"), std::make_shared<vesk::ApiClient>());
         for (int i = 0; i < kHosts; ++i)
             farm.setBehaviour(i, i == kLive ? vesk::sim::HostBehaviour::Answer : vesk::sim::HostBehaviour::Hang, i == kLive ? kDelayMs : 0);
-        auto &env = vesk::discoveryEnvironment();
-        env.heartbeatTimeout = 1s;
-        env.tables = vesk::DiscoveryTables{};
-        env.tables->builtinHosts = farm.baseUrls();
+        vesk::DiscoverySettings &settings = root->discovery.settings();
+        settings.heartbeatTimeout = 1s;
+        settings.tables = vesk::DiscoveryTables{};
+        settings.tables.builtinHosts = farm.baseUrls();
     }
     vesk::sim::SimHostFarm farm;
+    vesk::test::TestRoot root;
 };
 
 void BM_SingleHeartbeat(benchmark::State &state) {
     World world;
     const QString live = world.farm.baseUrl(kLive);
     for (auto _ : state) {
-        vesk::HostState::instance().reset();
-        vesk::HostState::instance().setCandidateHosts({live});
+        world.root->hosts.reset();
+        world.root->hosts.setCandidateHosts({live});
         QElapsedTimer clock;
         clock.start();
         bool done = false;
-        auto beat = [](QString host, bool *flag) -> QCoro::Task<> {
-            co_await vesk::probeHost(host);
+        auto beat = [](vesk::HostDiscovery *discovery, QString host, bool *flag) -> QCoro::Task<> {
+            co_await discovery->probeHost(host);
             *flag = true;
-        }(live, &done);
+        }(&world.root->discovery, live, &done);
         spinUntil([&] { return done; });
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);
     }
@@ -78,26 +71,26 @@ void BM_DiscoveryOverTwelveHosts(benchmark::State &state) {
         QElapsedTimer clock;
         clock.start();
         bool done = false;
-        auto beat = [](QString host, bool *flag) -> QCoro::Task<> {
-            co_await vesk::probeHost(host);
+        auto beat = [](vesk::HostDiscovery *discovery, QString host, bool *flag) -> QCoro::Task<> {
+            co_await discovery->probeHost(host);
             *flag = true;
-        }(live, &done);
+        }(&world.root->discovery, live, &done);
         spinUntil([&] { return done; });
         single += clock.nsecsElapsed() / 1e9 / 3;
     }
     double settled = 0;
     for (auto _ : state) {
-        vesk::HostState::instance().reset();
+        world.root->hosts.reset();
         QElapsedTimer clock;
         clock.start();
         double chosenAt = 0;
         bool finished = false;
         vesk::DiscoverOptions options;
         options.onChosen = [&] { chosenAt = clock.nsecsElapsed() / 1e9; };
-        auto run = [](vesk::DiscoverOptions o, bool *flag) -> QCoro::Task<> {
-            co_await vesk::discoverHosts(std::move(o));
+        auto run = [](vesk::HostDiscovery *discovery, vesk::DiscoverOptions o, bool *flag) -> QCoro::Task<> {
+            co_await discovery->discoverHosts(std::move(o));
             *flag = true;
-        }(options, &finished);
+        }(&world.root->discovery, options, &finished);
         spinUntil([&] { return chosenAt > 0; });
         state.SetIterationTime(chosenAt);
         settled += chosenAt;

@@ -4,6 +4,7 @@
 // and the process's peak resident memory. The nodes serve from a thread of
 // their own, so their side of the TLS handshakes is not charged to the client.
 #include "app/connection/nodeprobe.h"
+#include "support/testroot.h"
 #include "sim/nodes/simnodeset.h"
 
 #include <QCoreApplication>
@@ -79,7 +80,9 @@ void BM_ProbeFiftyNodes(benchmark::State &state) {
     }
     QList<std::shared_ptr<ServerNode>> nodes;
     for (const QJsonObject &json : described) nodes << std::make_shared<ServerNode>(serverNodeFromJson(json));
-    ProbeEnvironment env = defaultProbeEnvironment();
+    // The probes as the node holder of the application runs them.
+    test::TestRoot root;
+    ProbeEnvironment env = root->nodes.probeEnvironment();
     double ratioSum = 0;
     int answered = 0;
     for (auto _ : state) {

@@ -63,6 +63,7 @@ void NodeControllerEnvironment::requireComplete() const {
         {"tunnelUp", bool(tunnelUp)},       {"stopTunnel", bool(stopTunnel)},
         {"startTunnel", bool(startTunnel)}, {"sendServerEndpoint", bool(sendServerEndpoint)},
         {"refreshUserStatus", bool(refreshUserStatus)}, {"ui", bool(ui)},
+        {"probeSsl", bool(probeSsl)},
     };
     for (const auto &[name, set] : entries)
         if (!set) throw std::logic_error(std::string("node holder environment lacks ") + name);
@@ -438,7 +439,7 @@ QString NodeController::flagAsset(const QString &region) const {
 
 ProbeEnvironment NodeController::probeEnvironment() {
     ProbeEnvironment env;
-    env.ssl = m_env.probeSsl;
+    env.ssl = m_env.probeSsl();
     env.tasks = &m_tasks;
     env.limits = m_env.probeLimits;
     env.tunnelUp = m_env.tunnelUp;

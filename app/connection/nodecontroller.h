@@ -84,7 +84,9 @@ struct NodeControllerEnvironment {
     // Whether views exist to show a region test's dialogs in.
     std::shared_ptr<RegionTestUi> ui;
     ProbeLimits probeLimits;
-    QSslConfiguration probeSsl; // the trust of node probes
+    // The trust of node probes; reading the system roots is slow, so it is
+    // asked for when the first probe needs it.
+    std::function<QSslConfiguration()> probeSsl;
     RegionTestTiming timing;
     bool restoreAtStart = true;
 

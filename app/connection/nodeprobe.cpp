@@ -22,12 +22,9 @@ QSslConfiguration nodeProbeSslConfiguration(const DeploymentSettings &settings) 
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
     const QString file = settings.development(QStringLiteral("node_ca_file"));
     if (file.isEmpty()) return config;
-    // A relative path is read beside the settings file; read once per path,
-    // as a region test asks for this once per node.
+    // A relative path is read beside the settings file.
     const QString path = QDir::isAbsolutePath(file) ? file : QFileInfo(settings.path()).dir().filePath(file);
-    static QHash<QString, QList<QSslCertificate>> cache;
-    if (!cache.contains(path)) cache.insert(path, QSslCertificate::fromPath(path, QSsl::Pem));
-    const QList<QSslCertificate> extra = cache.value(path);
+    const QList<QSslCertificate> extra = QSslCertificate::fromPath(path, QSsl::Pem);
     if (extra.isEmpty()) {
         logMessage(QStringLiteral("Node root certificate not readable"));
         return config;

@@ -103,7 +103,10 @@ NodeControllerEnvironment CompositionRoot::nodeEnvironment() {
         m_tasks.start(account.refreshUserStatus(std::move(options)));
     };
     env.ui = std::shared_ptr<RegionTestUi>(&regionTestUi, [](RegionTestUi *) {});
-    env.probeSsl = nodeProbeSslConfiguration(settings);
+    env.probeSsl = [this, trust = std::make_shared<std::optional<QSslConfiguration>>()] {
+        if (!*trust) *trust = nodeProbeSslConfiguration(settings);
+        return **trust;
+    };
     return env;
 }
 

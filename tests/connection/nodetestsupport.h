@@ -73,7 +73,7 @@ inline NodeControllerEnvironment fakeEnvironment(CompositionRoot &root, std::sha
     };
     env.refreshUserStatus = [tunnel](const QString &nodeText) { tunnel->statusRefreshes << nodeText; };
     env.ui = ui;
-    env.probeSsl = nodeProbeSslConfiguration(root.settings);
+    env.probeSsl = [ssl = nodeProbeSslConfiguration(root.settings)] { return ssl; };
     env.probeLimits.connect = 1s;
     env.probeLimits.handshake = 300ms;
     env.probeLimits.reply = 300ms;

@@ -1,7 +1,7 @@
 #include "fakes/fakeflagsource.h"
 #include "fakes/fakeimagecache.h"
 #include "fakes/fakephonenumbers.h"
-#include "platform/fakecountrylist.h"
+#include "fakes/fakecountrylist.h"
 #include "platform/linuxphonenumbers.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/fakecountrylist.h"
+#include "fakes/fakecountrylist.h"
 #include "platform/linuxphonenumbers.h"
 
 #include <gtest/gtest.h>

@@ -89,7 +89,12 @@ TEST_F(SimControl, EveryScriptOverHttp) {
                        QStringLiteral("[{\"title\":\"Only\"}]"));
          }},
         {"fixture", "fixture", {{"name", "heartbeat"}, {"answer", QJsonObject{{"status", "ok"}}}},
-         [&] { EXPECT_EQ(client.get(QStringLiteral("/light/link?app=vesk")).json(), (QJsonObject{{"status", "ok"}})); }},
+         [&] {
+             // The scripted modification times ride on every answer, as the backend sends them.
+             QJsonObject answer = client.get(QStringLiteral("/light/link?app=vesk")).json();
+             EXPECT_TRUE(answer.take(QStringLiteral("last_modified")).toObject().contains(QStringLiteral("config")));
+             EXPECT_EQ(answer, (QJsonObject{{"status", "ok"}}));
+         }},
         {"guest values", "guest", {{"security_version", "v9"}, {"sign", "s9"}},
          [&] {
              const SimReply r = client.postUnsigned(QStringLiteral("/api/v3/guest/get"), R"({"security_version":"v9","sign":"s9"})");
