@@ -122,10 +122,13 @@ Application::Application(std::unique_ptr<CompositionRoot> root) : m_root(std::mo
 
 Application::~Application() = default;
 
-std::unique_ptr<Application> appMain(LinkSource &links, MethodChannel &vpnChannel) {
+std::unique_ptr<CompositionRoot> buildCompositionRoot(LinkSource &links, MethodChannel &vpnChannel) {
     const DeploymentSettings settings = DeploymentSettings::load(DeploymentSettings::defaultPath());
-    auto app = std::make_unique<Application>(
-        std::make_unique<CompositionRoot>(settings, PlatformLayers::desktop(links, vpnChannel, settings)));
+    return std::make_unique<CompositionRoot>(settings, PlatformLayers::desktop(links, vpnChannel, settings));
+}
+
+std::unique_ptr<Application> appMain(LinkSource &links, MethodChannel &vpnChannel) {
+    auto app = std::make_unique<Application>(buildCompositionRoot(links, vpnChannel));
     app->root().tasks().start(runStartup(app->root()));
     return app;
 }

@@ -24,6 +24,10 @@ private:
     std::unique_ptr<CompositionRoot> m_root;
 };
 
+// The composition root over the desktop's platform layers, with the deployment
+// settings of this installation; what appMain runs.
+std::unique_ptr<CompositionRoot> buildCompositionRoot(LinkSource &links, MethodChannel &vpnChannel);
+
 // The library's entry point: builds the composition root over the desktop's
 // platform layers and the runner's link source and VPN channel, starts the
 // start-up sequence and returns at once.

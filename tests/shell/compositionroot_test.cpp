@@ -1,0 +1,96 @@
+// The composition root as the application builds it: every parameter object
+// it hands out is complete, every page state it registers can be made, and a
+// missing platform layer stops the build with its name.
+#include "app/foundation/deploymentsettings.h"
+#include "app/shell/compositionroot.h"
+#include "app/shell/startup.h"
+#include "platform/linksource.h"
+#include "platform/methodchannel.h"
+#include "support/testroot.h"
+
+#include <QObject>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+
+using namespace vesk;
+
+namespace {
+
+MethodChannel &testChannel() { return *MethodChannel::named(QStringLiteral("vesk.test/composition")); }
+
+TEST(CompositionRootTest, BuiltAsTheApplicationBuildsItEveryDependencyIsSet) {
+    LinkSource links;
+    std::unique_ptr<CompositionRoot> root;
+    ASSERT_NO_THROW(root = buildCompositionRoot(links, testChannel()));
+    EXPECT_NO_THROW(root->platformLayers.requireComplete());
+    EXPECT_NO_THROW(root->homeEnvironment().requireComplete());
+    EXPECT_NO_THROW(root->nodeEnvironment().requireComplete());
+}
+
+// A page state is built when its page opens: each one the features register
+// is built here once, so a factory over an incomplete environment shows now.
+TEST(CompositionRootTest, EveryRegisteredPageStateCanBeBuilt) {
+    test::TestRoot root;
+    const QStringList names = root->screens.names();
+    for (const char *expected : {"init", "home", "nodes"}) EXPECT_TRUE(names.contains(QLatin1String(expected))) << expected;
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const ScreenRoute *route = root->screens.find(name);
+        ASSERT_NE(route, nullptr);
+        if (!route->makeState) continue;
+        QObject parent;
+        QObject *state = nullptr;
+        EXPECT_NO_THROW(state = route->makeState(QVariantMap(), &parent));
+        EXPECT_NE(state, nullptr);
+    }
+}
+
+TEST(CompositionRootTest, AMissingPlatformLayerStopsTheBuildNamingIt) {
+    const DeploymentSettings settings = DeploymentSettings::load(DeploymentSettings::defaultPath());
+    LinkSource links;
+    const std::pair<const char *, std::function<void(PlatformLayers &)>> cases[] = {
+        {"links", [](PlatformLayers &p) { p.links = nullptr; }},
+        {"vpnChannel", [](PlatformLayers &p) { p.vpnChannel = nullptr; }},
+        {"urlLauncher", [](PlatformLayers &p) { p.urlLauncher.reset(); }},
+        {"deviceInfo", [](PlatformLayers &p) { p.deviceInfo.reset(); }},
+        {"analyticsSink", [](PlatformLayers &p) { p.analyticsSink.reset(); }},
+        {"secureStorage", [](PlatformLayers &p) { p.secureStorage = nullptr; }},
+        {"countryList", [](PlatformLayers &p) { p.countryList.reset(); }},
+    };
+    for (const auto &[name, blank] : cases) {
+        SCOPED_TRACE(name);
+        PlatformLayers layers = PlatformLayers::desktop(links, testChannel(), settings);
+        blank(layers);
+        try {
+            CompositionRoot root(settings, layers);
+            ADD_FAILURE() << "built without " << name;
+        } catch (const std::logic_error &e) {
+            EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(CompositionRootTest, AnEnvironmentWithAGapIsRefusedNamingTheGap) {
+    test::TestRoot root;
+    HomeEnvironment home = root->homeEnvironment();
+    home.openUrl = nullptr;
+    try {
+        home.requireComplete();
+        ADD_FAILURE() << "home environment accepted without openUrl";
+    } catch (const std::logic_error &e) {
+        EXPECT_NE(std::string(e.what()).find("openUrl"), std::string::npos) << e.what();
+    }
+    NodeControllerEnvironment nodes = root->nodeEnvironment();
+    nodes.probeSsl = nullptr;
+    try {
+        nodes.requireComplete();
+        ADD_FAILURE() << "node environment accepted without probeSsl";
+    } catch (const std::logic_error &e) {
+        EXPECT_NE(std::string(e.what()).find("probeSsl"), std::string::npos) << e.what();
+    }
+}
+
+} // namespace
