@@ -4,6 +4,7 @@
 // it stays near 1 because a group's heartbeats run together.
 #include "app/backend/apiclient.h"
 #include "app/backend/hostdiscovery.h"
+#include "app/foundation/awaitnamed.h"
 #include "app/backend/hoststate.h"
 #include "sim/backend/simhostfarm.h"
 #include "support/testroot.h"
@@ -85,12 +86,13 @@ void BM_DiscoveryOverTwelveHosts(benchmark::State &state) {
         clock.start();
         double chosenAt = 0;
         bool finished = false;
-        vesk::DiscoverOptions options;
-        options.onChosen = [&] { chosenAt = clock.nsecsElapsed() / 1e9; };
-        auto run = [](vesk::HostDiscovery *discovery, vesk::DiscoverOptions o, bool *flag) -> QCoro::Task<> {
-            co_await discovery->discoverHosts(std::move(o));
+        auto run = [](vesk::HostDiscovery *discovery, QElapsedTimer *clock, double *chosenAt, bool *flag) -> QCoro::Task<> {
+            const std::shared_ptr<vesk::DiscoveryRun> run = discovery->startDiscovery({});
+            VESK_AWAIT_AS(const vesk::DiscoveryOutcome outcome, run->decision());
+            if (outcome.chosen()) *chosenAt = clock->nsecsElapsed() / 1e9;
+            VESK_AWAIT(run->finished());
             *flag = true;
-        }(&world.root->discovery, options, &finished);
+        }(&world.root->discovery, &clock, &chosenAt, &finished);
         spinUntil([&] { return chosenAt > 0; });
         state.SetIterationTime(chosenAt);
         settled += chosenAt;

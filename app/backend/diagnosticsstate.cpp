@@ -261,14 +261,12 @@ QCoro::Task<> DiagnosticsState::switchService() {
             self->m_tasks.start(self->applyServiceApp());
             if (!state.apiHostInList()) {
                 // Refresh the candidate lists while the typed host stays in use.
-                DiscoverOptions again;
-                again.keepSavedList = true;
-                HostState *hosts = &state;
-                again.onChosen = [url, hosts] {
+                self->m_tasks.start([](HostDiscovery *discovery, HostState *hosts, QString url) -> QCoro::Task<> {
+                    VESK_AWAIT_AS(const DiscoveryOutcome outcome, discovery->discoverHosts(DiscoverOptions{.keepSavedList = true}));
+                    if (!outcome.chosen()) co_return;
                     hosts->setApiHost(url);
                     hosts->updateTestHubProperty();
-                };
-                self->m_tasks.start(self->m_deps.discovery.discoverHosts(std::move(again)));
+                }(&self->m_deps.discovery, &state, url));
             }
         };
         VESK_AWAIT_AS(const std::optional<QVariantMap> answer, m_deps.discovery.probeHost(url, onAnswer));
@@ -281,18 +279,20 @@ QCoro::Task<> DiagnosticsState::switchService() {
         co_return;
     }
     hs.setHostChosen(false);
-    DiscoverOptions discover;
-    discover.onChosen = [self] {
-        if (!self || !self->m_busy) return;
-        self->m_hostUrl = self->m_deps.hosts.apiHost();
-        emit self->fieldsChanged();
-        self->m_deps.prefs.remove(QStringLiteral("host"));
-        self->m_tasks.start(self->applyServiceApp());
-    };
-    discover.onFailure = [self](const QList<QVariantMap> &failures) {
-        if (self && !failures.isEmpty()) self->showServiceSwitchError(QString(), failures);
-    };
-    VESK_AWAIT(m_deps.discovery.discoverHosts(std::move(discover)));
+    const std::shared_ptr<DiscoveryRun> run = m_deps.discovery.startDiscovery(DiscoverOptions{});
+    VESK_AWAIT_AS(const DiscoveryOutcome outcome, run->decision());
+    if (!self) co_return;
+    if (outcome.chosen() && m_busy) {
+        m_hostUrl = m_deps.hosts.apiHost();
+        emit fieldsChanged();
+        m_deps.prefs.remove(QStringLiteral("host"));
+        m_tasks.start(applyServiceApp());
+    } else if (outcome.failed() && !outcome.failures.isEmpty()) {
+        showServiceSwitchError(QString(), outcome.failures);
+    }
+    // The section stays busy until the whole run, its report included, is over.
+    VESK_AWAIT(run->finished());
+    if (!self) co_return;
     stop();
 }
 
@@ -315,7 +315,7 @@ QCoro::Task<> DiagnosticsState::applyServiceSteps(QString word, QString oldWord,
     if (deps.navigator.mounted()) {
         VESK_AWAIT(deps.navigator.openRoute(QStringLiteral("home")));
     }
-    for (int step = 0; step < 60 && !deps.navigator.mounted(); ++step) co_await QCoro::sleepFor(std::chrono::milliseconds(500));
+    VESK_AWAIT(deps.navigator.whenMounted(std::chrono::seconds(30)));
     if (deps.navigator.mounted()) {
         AppDialog d;
         d.icon = DialogIcon::glyph(kGlyphCheck, 60, QColor::fromRgba(Theme::kBrand));

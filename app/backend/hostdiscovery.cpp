@@ -84,7 +84,7 @@ QCoro::Task<> HostDiscovery::hubFollowUp(QStringList hub, QList<QVariantMap> fai
     for (const QString &h : hub)
         if (!failed.contains(h)) fresh << h;
     if (!fresh.isEmpty()) {
-        Heartbeats beats = probeHosts([] {}, keepSavedList, fresh, true);
+        Heartbeats beats = probeHosts(nullptr, keepSavedList, fresh, true);
         for (auto &beat : beats) {
             const std::optional<QVariantMap> answer = co_await std::move(beat);
             if (answer && isFailureRecord(*answer)) failureSet << *answer;
@@ -144,7 +144,7 @@ QCoro::Task<> HostDiscovery::sendDomainReport(QList<QVariantMap> failureSet, boo
 }
 
 void HostDiscovery::acceptAnswer(const QString &host, const std::shared_ptr<QString> &chosenInBatch, bool overrideChosen,
-                                 bool keepSavedList, const std::function<void()> &onChosen, const QVariantMap &answer) {
+                                 bool keepSavedList, const std::shared_ptr<DiscoveryRun> &run, const QVariantMap &answer) {
     HostState &hs = m_deps.hosts;
     if (!chosenInBatch->isEmpty() || !answer.contains(kMark)) return;
     if (!overrideChosen && hs.hostChosen()) return;
@@ -153,10 +153,10 @@ void HostDiscovery::acceptAnswer(const QString &host, const std::shared_ptr<QStr
     hs.setHostChosen(true);
     hs.updateTestHubProperty();
     if (!keepSavedList && !hs.savedHosts().contains(hs.apiHost())) saveSortedHosts(hs.savedHosts() + QStringList{hs.apiHost()});
-    if (onChosen) onChosen();
+    if (run) run->decide(DiscoveryOutcome{DiscoveryOutcome::Kind::Chosen, {}});
 }
 
-QCoro::Task<> HostDiscovery::fetchAndProbePage(QString page, std::function<void()> onChosen, bool keepSavedList,
+QCoro::Task<> HostDiscovery::fetchAndProbePage(QString page, std::shared_ptr<DiscoveryRun> run, bool keepSavedList,
                                                std::shared_ptr<QSet<QString>> knownHosts, std::shared_ptr<Heartbeats> collected) {
     VESK_AWAIT_AS(const QStringList hosts, fetchFallbackPageHosts(page));
     QStringList fresh;
@@ -166,7 +166,7 @@ QCoro::Task<> HostDiscovery::fetchAndProbePage(QString page, std::function<void(
     if (fresh.isEmpty() || hs.hostChosen()) co_return;
     for (const QString &h : fresh) knownHosts->insert(h);
     hs.setCandidateHosts(hs.candidateHosts() + fresh);
-    Heartbeats beats = probeHosts(std::move(onChosen), keepSavedList, fresh, false);
+    Heartbeats beats = probeHosts(std::move(run), keepSavedList, fresh, false);
     for (auto &beat : beats) collected->push_back(std::move(beat));
 }
 
@@ -266,7 +266,7 @@ Heartbeat HostDiscovery::probeHost(QString host, std::function<void(const QVaria
     co_return std::nullopt;
 }
 
-Heartbeats HostDiscovery::probeHosts(std::function<void()> onChosen, bool keepSavedList, std::optional<QStringList> hosts,
+Heartbeats HostDiscovery::probeHosts(std::shared_ptr<DiscoveryRun> run, bool keepSavedList, std::optional<QStringList> hosts,
                                      bool overrideChosen) {
     const QStringList list = hosts ? *hosts : m_deps.hosts.candidateHosts();
     auto chosenInBatch = std::make_shared<QString>();
@@ -274,17 +274,17 @@ Heartbeats HostDiscovery::probeHosts(std::function<void()> onChosen, bool keepSa
     out.reserve(list.size());
     for (const QString &host : list) {
         out.push_back(probeHost(host, [=, this](const QVariantMap &answer) {
-            acceptAnswer(host, chosenInBatch, overrideChosen, keepSavedList, onChosen, answer);
+            acceptAnswer(host, chosenInBatch, overrideChosen, keepSavedList, run, answer);
         }));
     }
     return out;
 }
 
-QCoro::Task<Heartbeats> HostDiscovery::probeFallbackPages(QStringList pages, std::function<void()> onChosen, bool keepSavedList,
+QCoro::Task<Heartbeats> HostDiscovery::probeFallbackPages(QStringList pages, std::shared_ptr<DiscoveryRun> run, bool keepSavedList,
                                            std::shared_ptr<QSet<QString>> knownHosts) {
     auto collected = std::make_shared<Heartbeats>();
     std::vector<QCoro::Task<>> fetches;
-    for (const QString &page : pages) fetches.push_back(fetchAndProbePage(page, onChosen, keepSavedList, knownHosts, collected));
+    for (const QString &page : pages) fetches.push_back(fetchAndProbePage(page, run, keepSavedList, knownHosts, collected));
     for (auto &fetch : fetches) co_await std::move(fetch);
     co_return std::move(*collected);
 }
@@ -310,10 +310,35 @@ QStringList &HostDiscovery::sortHostsByProbe(QStringList &hosts) const {
     return hosts;
 }
 
-QCoro::Task<> HostDiscovery::discoverHosts(DiscoverOptions options) {
+std::shared_ptr<DiscoveryRun> HostDiscovery::startDiscovery(DiscoverOptions options) {
+    auto run = std::make_shared<DiscoveryRun>();
+    m_tasks.start([](HostDiscovery *self, DiscoverOptions o, std::shared_ptr<DiscoveryRun> run) -> QCoro::Task<> {
+        try {
+            VESK_AWAIT(self->runDiscovery(std::move(o), run));
+        } catch (...) {
+            // Whoever awaits the run must not wait forever; the error itself
+            // goes to the reporting path.
+            run->end();
+            throw;
+        }
+        run->end();
+    }(this, std::move(options), run));
+    return run;
+}
+
+QCoro::Task<DiscoveryOutcome> HostDiscovery::discoverHosts(DiscoverOptions options) {
+    const std::shared_ptr<DiscoveryRun> run = startDiscovery(std::move(options));
+    VESK_AWAIT_AS(const DiscoveryOutcome outcome, run->decision());
+    co_return outcome;
+}
+
+QCoro::Task<> HostDiscovery::runDiscovery(DiscoverOptions options, std::shared_ptr<DiscoveryRun> run) {
     HostState &hs = m_deps.hosts;
     const QDateTime now = QDateTime::currentDateTime();
-    if (options.minInterval && hs.lastDiscovery().addMSecs(options.minInterval->count()) > now) co_return;
+    if (options.minInterval && hs.lastDiscovery().addMSecs(options.minInterval->count()) > now) {
+        run->decide(DiscoveryOutcome{DiscoveryOutcome::Kind::Skipped, {}});
+        co_return;
+    }
     hs.setLastDiscovery(now);
 
     QList<QVariantMap> failureSet;
@@ -327,7 +352,7 @@ QCoro::Task<> HostDiscovery::discoverHosts(DiscoverOptions options) {
         Heartbeats beats;
         if (group.isEmpty()) {
             if (!failureSet.isEmpty()) continue;
-            beats = probeHosts(options.onChosen, options.keepSavedList);
+            beats = probeHosts(run, options.keepSavedList);
         } else if (group == channelList || group == tables.builtinHosts) {
             const QSet<QString> failed = hostsOf(failureSet);
             QStringList fresh;
@@ -335,7 +360,7 @@ QCoro::Task<> HostDiscovery::discoverHosts(DiscoverOptions options) {
                 if (!failed.contains(h)) fresh << h;
             if (fresh.isEmpty()) continue;
             hs.setCandidateHosts(hs.candidateHosts() + fresh);
-            beats = probeHosts(options.onChosen, options.keepSavedList, fresh, false);
+            beats = probeHosts(run, options.keepSavedList, fresh, false);
         } else {
             QStringList pages = group;
             if (pageGroupFetched) {
@@ -344,7 +369,7 @@ QCoro::Task<> HostDiscovery::discoverHosts(DiscoverOptions options) {
             }
             if (pages.isEmpty()) continue;
             auto known = std::make_shared<QSet<QString>>(hostsOf(failureSet));
-            VESK_AWAIT_AS(beats, probeFallbackPages(pages, options.onChosen, options.keepSavedList, known));
+            VESK_AWAIT_AS(beats, probeFallbackPages(pages, run, options.keepSavedList, known));
             pageGroupFetched = true;
             if (beats.empty()) continue;
         }
@@ -371,7 +396,8 @@ QCoro::Task<> HostDiscovery::discoverHosts(DiscoverOptions options) {
         if (!pinned.isEmpty()) m_tasks.start(probePinnedHost(pinned));
         logMessage(QStringLiteral("No valid host, all heartbeat failed"));
     }
-    if (options.onFailure && (!hs.hostChosen() || !hs.apiHostInList())) options.onFailure(buildFailureSummary(results));
+    if (!hs.hostChosen() || !hs.apiHostInList())
+        run->decide(DiscoveryOutcome{DiscoveryOutcome::Kind::Failed, buildFailureSummary(results)});
 }
 
 QCoro::Task<QVariantMap> HostDiscovery::reportInvalidDomains(OrderedMap body) {
@@ -398,13 +424,13 @@ void HostDiscovery::startPeriodicHostCheck() {
     DiscoverOptions options;
     options.keepSavedList = keep;
     options.minInterval = std::chrono::minutes(period);
-    HostState *hs = &m_deps.hosts;
-    options.onChosen = [keep, pinned, hs] {
-        if (!keep || pinned.isEmpty()) return;
-        hs->setApiHost(pinned);
-        hs->updateTestHubProperty();
-    };
-    m_tasks.start(discoverHosts(std::move(options)));
+    m_tasks.start([](HostDiscovery *self, DiscoverOptions o, bool keep, QString pinned) -> QCoro::Task<> {
+        VESK_AWAIT_AS(const DiscoveryOutcome outcome, self->discoverHosts(std::move(o)));
+        // The pinned host stays in use while the lists are refreshed.
+        if (!outcome.chosen() || !keep || pinned.isEmpty()) co_return;
+        self->m_deps.hosts.setApiHost(pinned);
+        self->m_deps.hosts.updateTestHubProperty();
+    }(this, std::move(options), keep, pinned));
 }
 
 void HostDiscovery::startHostRetryTimer(QTimer &timer) {

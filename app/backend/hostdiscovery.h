@@ -1,4 +1,5 @@
 #pragma once
+#include "app/backend/discoveryrun.h"
 #include "app/foundation/orderedjson.h"
 #include "app/foundation/taskscope.h"
 
@@ -63,8 +64,6 @@ using Heartbeat = QCoro::Task<std::optional<QVariantMap>>;
 using Heartbeats = std::vector<Heartbeat>;
 
 struct DiscoverOptions {
-    std::function<void()> onChosen;
-    std::function<void(const QList<QVariantMap> &failures)> onFailure;
     bool keepSavedList = false;
     std::optional<std::chrono::milliseconds> minInterval;
 };
@@ -93,15 +92,19 @@ public:
     const DiscoverySettings &settings() const { return m_settings; }
     DiscoverySettings &settings() { return m_settings; }
 
-    // Probes the candidate groups in order until one host answers with "mark".
-    QCoro::Task<> discoverHosts(DiscoverOptions options);
+    // Starts a run that probes the candidate groups in order until one host
+    // answers with "mark"; the run's own work outlives no one but this holder.
+    std::shared_ptr<DiscoveryRun> startDiscovery(DiscoverOptions options);
+    // Starts a run and yields its decision.
+    QCoro::Task<DiscoveryOutcome> discoverHosts(DiscoverOptions options);
     // One heartbeat; a failure record when the answer lacks "mark".
     Heartbeat probeHost(QString host, std::function<void(const QVariantMap &)> onAnswer = {});
-    // Starts a heartbeat per host; the first answer with "mark" settles the host.
-    Heartbeats probeHosts(std::function<void()> onChosen, bool keepSavedList,
+    // Starts a heartbeat per host; the first answer with "mark" settles the
+    // host and decides the run, when there is one.
+    Heartbeats probeHosts(std::shared_ptr<DiscoveryRun> run, bool keepSavedList,
                           std::optional<QStringList> hosts = std::nullopt, bool overrideChosen = true);
     // Reads every page at once and probes the new hosts each one names.
-    QCoro::Task<Heartbeats> probeFallbackPages(QStringList pages, std::function<void()> onChosen, bool keepSavedList,
+    QCoro::Task<Heartbeats> probeFallbackPages(QStringList pages, std::shared_ptr<DiscoveryRun> run, bool keepSavedList,
                                                std::shared_ptr<QSet<QString>> knownHosts);
     // The hosts a fallback page carries; empty on any failure.
     QCoro::Task<QStringList> fetchFallbackPageHosts(QString pageUrl);
@@ -125,9 +128,10 @@ private:
     void saveSortedHosts(QStringList hosts);
     QCoro::Task<> hubFollowUp(QStringList hub, QList<QVariantMap> failureSet, bool keepSavedList);
     QCoro::Task<> sendDomainReport(QList<QVariantMap> failureSet, bool keepSavedList);
+    QCoro::Task<> runDiscovery(DiscoverOptions options, std::shared_ptr<DiscoveryRun> run);
     void acceptAnswer(const QString &host, const std::shared_ptr<QString> &chosenInBatch, bool overrideChosen,
-                      bool keepSavedList, const std::function<void()> &onChosen, const QVariantMap &answer);
-    QCoro::Task<> fetchAndProbePage(QString page, std::function<void()> onChosen, bool keepSavedList,
+                      bool keepSavedList, const std::shared_ptr<DiscoveryRun> &run, const QVariantMap &answer);
+    QCoro::Task<> fetchAndProbePage(QString page, std::shared_ptr<DiscoveryRun> run, bool keepSavedList,
                                     std::shared_ptr<QSet<QString>> knownHosts, std::shared_ptr<Heartbeats> collected);
     QCoro::Task<> probePinnedHost(QString pinned);
 

@@ -37,8 +37,6 @@ bool isClientError(const QVariantMap &record) {
 struct HostRecheck::Run {
     RecheckOptions options;
     std::optional<DialogHandle> loading;
-    bool failureHandled = false;
-    int reloads = 0;
 
     QString word() const { return options.serviceReset ? QStringLiteral("brain_reset") : QStringLiteral("host_get"); }
     void closeLoading() {
@@ -98,7 +96,7 @@ QCoro::Task<> HostRecheck::reloadAfterHostChange(std::shared_ptr<Run> run) {
 
         const bool agreed = prefs.value(QStringLiteral("privacyPolicyAgreed"), false).toBool();
         if (!silent || !agreed) {
-            for (int step = 0; step < 60 && !navigator.mounted(); ++step) co_await QCoro::sleepFor(contextPollStep);
+            VESK_AWAIT(navigator.whenMounted(mountWait));
             if (!silent && navigator.mounted()) m_deps.dialogs.open(buildOperationSucceededDialog(m_deps.l10n, run->word()));
             if (!agreed) {
                 co_await QCoro::sleepFor(privacyDelay);
@@ -133,30 +131,22 @@ QCoro::Task<> HostRecheck::recheckHosts(RecheckOptions options) {
     if (!options.silent) run->loading = showLoadingDialog(m_deps.dialogs);
     hs.setHostChosen(false);
 
-    DiscoverOptions discover;
-    discover.onChosen = [this, run] {
-        ++run->reloads;
-        m_tasks.start(reloadAfterHostChange(run));
-    };
-    discover.onFailure = [this, run](const QList<QVariantMap> &failures) {
-        run->failureHandled = true;
-        m_deps.hosts.setDiscoveryRunning(false);
-        if (run->options.silent) return;
-        run->closeLoading();
-        m_tasks.start(showHostFailureDialog(failures));
-    };
+    DiscoveryOutcome outcome;
     try {
-        VESK_AWAIT(m_deps.discovery.discoverHosts(std::move(discover)));
+        VESK_AWAIT_AS(outcome, m_deps.discovery.discoverHosts(DiscoverOptions{}));
     } catch (const std::exception &e) {
         logMessage(QStringLiteral("Host re-check failed: ") + QString::fromUtf8(e.what()));
     }
-    // A run can end with neither callback (a host settled by an overlapping
-    // run, or a failure inside discovery): the re-check must not stay running
-    // nor leave its loading dialog up.
-    if (run->reloads == 0 && !run->failureHandled) {
-        hs.setDiscoveryRunning(false);
-        run->closeLoading();
+    if (outcome.chosen()) {
+        // The reload ends the re-check and closes its dialog.
+        m_tasks.start(reloadAfterHostChange(run));
+        co_return;
     }
+    hs.setDiscoveryRunning(false);
+    run->closeLoading();
+    // A run can also end undecided (a host settled by an overlapping run):
+    // then there is nothing to tell.
+    if (outcome.failed() && !run->options.silent) m_tasks.start(showHostFailureDialog(outcome.failures));
 }
 
 QCoro::Task<> HostRecheck::showHostFailureDialog(QList<QVariantMap> failures) {

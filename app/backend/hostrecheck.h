@@ -87,7 +87,7 @@ public:
 
     // How long the success dialog waits for a window, and the pause before
     // the privacy consent (tests shorten them).
-    std::chrono::milliseconds contextPollStep{500};
+    std::chrono::milliseconds mountWait{30000};
     std::chrono::milliseconds privacyDelay{1000};
 
 private:

@@ -75,13 +75,8 @@ QCoro::Task<bool> repairNetwork(RepairEnvironment env) {
     }
     const bool hostChosen = run->env.hostChosen && run->env.hostChosen();
     if ((result == RepairAttempt::StillFailing || !hostChosen) && run->env.discoverHosts) {
-        // Named first: g++ 12 may destroy temporaries of an awaited expression twice,
-        // which would drop a reference to the run that this lambda holds.
-        std::function<QCoro::Task<>()> onEnd = [run, &result]() -> QCoro::Task<> {
-            VESK_AWAIT_AS(result, run->tryRepairOnce());
-        };
-        QCoro::Task<> discovery = run->env.discoverHosts(std::move(onEnd));
-        co_await std::move(discovery);
+        VESK_AWAIT(run->env.discoverHosts());
+        VESK_AWAIT_AS(result, run->tryRepairOnce());
     }
     const bool mounted = !run->env.mounted || run->env.mounted();
     if (mounted && result != RepairAttempt::Repaired && run->env.closeLoading) run->env.closeLoading();
@@ -99,11 +94,10 @@ RepairEnvironment NetworkRepair::environment() {
         VESK_AWAIT_AS(const std::optional<QVariantMap> answer, deps.discovery.probeHost(deps.hosts.apiHost()));
         co_return answer;
     };
-    env.discoverHosts = [deps](std::function<QCoro::Task<>()> onEnd) -> QCoro::Task<> {
-        VESK_AWAIT(deps.discovery.discoverHosts(DiscoverOptions{}));
-        if (onEnd) {
-            VESK_AWAIT(onEnd());
-        }
+    // The whole run: the repair tries again on what it reported and settled.
+    env.discoverHosts = [deps]() -> QCoro::Task<> {
+        const std::shared_ptr<DiscoveryRun> run = deps.discovery.startDiscovery(DiscoverOptions{});
+        VESK_AWAIT(run->finished());
     };
     env.hostChosen = [deps] { return deps.hosts.hostChosen(); };
     auto loading = std::make_shared<DialogHandle>();

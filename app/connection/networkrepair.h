@@ -31,7 +31,7 @@ struct RepairEnvironment {
     // One heartbeat of the current backend host; none when it did not end.
     std::function<QCoro::Task<std::optional<QVariantMap>>()> probeHost;
     // Full host discovery; onEnd runs once it is over.
-    std::function<QCoro::Task<>(std::function<QCoro::Task<>()> onEnd)> discoverHosts;
+    std::function<QCoro::Task<>()> discoverHosts;
     std::function<bool()> hostChosen;
     std::function<void()> showLoading;
     std::function<void()> closeLoading;

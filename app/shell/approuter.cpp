@@ -210,8 +210,14 @@ QVariantList AppRouter::pageList() const {
     return list;
 }
 
+void AppRouter::setMounted(bool mounted) {
+    if (m_mounted == mounted) return;
+    m_mounted = mounted;
+    emit mountedChanged(mounted);
+}
+
 void AppRouter::attachView() {
-    m_mounted = true;
+    setMounted(true);
     QVariantList list;
     for (RoutePage *p : std::as_const(m_pages)) list << QVariant::fromValue<QObject *>(p);
     emit stackOperation(QStringLiteral("reset"), list);

@@ -75,7 +75,7 @@ public:
 
     // Whether a view is attached (the navigator has a mounted context).
     bool isMounted() const { return m_mounted; }
-    void setMounted(bool mounted) { m_mounted = mounted; }
+    void setMounted(bool mounted);
     // The view calls this once its stack exists: it is mounted and gets the
     // pages navigated to so far.
     Q_INVOKABLE void attachView();
@@ -110,6 +110,7 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void mountedChanged(bool mounted);
     // For the view: "reset" (all pages), "push", "replace" (top page), "pop".
     void stackOperation(const QString &op, const QVariantList &pages);
 

@@ -11,6 +11,7 @@
 #include "app/ui/dialogservice.h"
 #include "app/ui/urlopener.h"
 
+#include <QCoro/QCoroSignal>
 #include <QPointer>
 
 namespace vesk {
@@ -39,6 +40,14 @@ const std::vector<Alias> &aliases() {
 } // namespace
 
 bool RouteOpener::mounted() const { return m_deps.router.isMounted(); }
+
+QCoro::Task<bool> RouteOpener::whenMounted(std::chrono::milliseconds bound) const {
+    AppRouter *router = &m_deps.router;
+    if (router->isMounted()) co_return true;
+    QCoro::Task<std::optional<bool>> mounted = qCoro(router, &AppRouter::mountedChanged, bound);
+    const std::optional<bool> now = co_await std::move(mounted);
+    co_return now.value_or(false);
+}
 
 bool RouteOpener::pop() { return m_deps.router.pop(); }
 

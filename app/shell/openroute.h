@@ -36,6 +36,7 @@ public:
     explicit RouteOpener(RouteOpenerDeps deps) : m_deps(deps), m_tasks(deps.errors) {}
 
     bool mounted() const override;
+    QCoro::Task<bool> whenMounted(std::chrono::milliseconds bound) const override;
     QCoro::Task<> openRoute(QString route, OpenRouteOptions options = {}) override;
     void startOpenRoute(QString route, OpenRouteOptions options = {}) override;
     bool pop() override;

@@ -85,7 +85,6 @@ void StartupPageState::retry() {
     if (!m_errorText) return;
     m_errorText.reset();
     m_progressStep = 0;
-    m_dataLoadStarted = false;
     emit changed();
     m_tasks.start(beginStartupFlow());
 }
@@ -165,14 +164,13 @@ QCoro::Task<> StartupPageState::beginStartupFlow() {
                     hosts.setHostChosen(true);
                     hosts.updateTestHubProperty();
                     m_tasks.start(loadInitialData());
-                    DiscoverOptions keep;
-                    keep.keepSavedList = true;
-                    HostState *state = &hosts;
-                    keep.onChosen = [saved, state] {
+                    // The lists are refreshed while the saved host stays in use.
+                    m_tasks.start([](HostDiscovery *discovery, HostState *state, QString saved) -> QCoro::Task<> {
+                        VESK_AWAIT_AS(const DiscoveryOutcome outcome, discovery->discoverHosts(DiscoverOptions{.keepSavedList = true}));
+                        if (!outcome.chosen()) co_return;
                         state->setApiHost(saved);
                         state->updateTestHubProperty();
-                    };
-                    m_tasks.start(deps.discovery.discoverHosts(keep));
+                    }(&deps.discovery, &hosts, saved));
                 }
             } else {
                 deps.prefs.remove(QStringLiteral("host"));
@@ -183,17 +181,16 @@ QCoro::Task<> StartupPageState::beginStartupFlow() {
         logMessage(QStringLiteral("Saved host checked"));
 
         if (!hosts.hostChosen()) {
-            DiscoverOptions options;
-            options.onChosen = [self] {
-                if (self && self->m_mounted) self->m_tasks.start(self->loadInitialData());
-            };
-            options.onFailure = [self](const QList<QVariantMap> &failures) {
-                if (!self || !self->m_mounted) return;
-                QVariantList list;
-                for (const QVariantMap &f : failures) list << f;
-                self->m_tasks.start(self->loadInitialData(list));
-            };
-            m_tasks.start(deps.discovery.discoverHosts(options));
+            VESK_AWAIT_AS(const DiscoveryOutcome outcome, deps.discovery.discoverHosts(DiscoverOptions{}));
+            if (!self || !self->m_mounted) co_return;
+            // A run that ended undecided (another one settled the host
+            // meanwhile) loads too: the start screen must not stay up.
+            std::optional<QVariantList> failures;
+            if (outcome.failed()) {
+                failures.emplace();
+                for (const QVariantMap &f : outcome.failures) *failures << f;
+            }
+            m_tasks.start(loadInitialData(failures));
         }
     } catch (const std::exception &e) {
         // Start-up must not stall silently on its first screen.
@@ -204,10 +201,6 @@ QCoro::Task<> StartupPageState::beginStartupFlow() {
 }
 
 QCoro::Task<> StartupPageState::loadInitialData(std::optional<QVariantList> failures) {
-    // Discovery may report both a chosen host and failures; the data load
-    // and what follows run once.
-    if (m_dataLoadStarted) co_return;
-    m_dataLoadStarted = true;
     QPointer<StartupPageState> self(this);
     StartupPageDeps &deps = m_deps;
     logMessage(QStringLiteral("Load init data from ") + deps.hosts.apiHost());

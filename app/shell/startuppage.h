@@ -118,7 +118,6 @@ private:
     bool m_mounted = true;
     bool m_started = false;
     bool m_hostListsLoaded = false;
-    bool m_dataLoadStarted = false;
     bool m_finished = false;
     bool m_consentOpen = false;
 };

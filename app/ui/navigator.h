@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <chrono>
 #include <optional>
 
 namespace vesk {
@@ -29,6 +30,9 @@ public:
     virtual ~Navigator() = default;
     // Whether a view shows the pages (the navigator has a mounted context).
     virtual bool mounted() const = 0;
+    // True at once when mounted; otherwise true as soon as a view mounts,
+    // false when none did within the bound.
+    virtual QCoro::Task<bool> whenMounted(std::chrono::milliseconds bound) const = 0;
     virtual QCoro::Task<> openRoute(QString route, OpenRouteOptions options = {}) = 0;
     // openRoute without waiting (taps, link pushes).
     virtual void startOpenRoute(QString route, OpenRouteOptions options = {}) = 0;

@@ -1,6 +1,7 @@
 // Host discovery against several simulated hosts on loopback.
 #include "app/backend/fallbackpages.h"
 #include "app/backend/hostdiscovery.h"
+#include "app/foundation/awaitnamed.h"
 #include "app/foundation/deploymentsettings.h"
 #include "sim/backend/simfallbackpages.h"
 #include "translatedbackendtest.h"
@@ -36,15 +37,18 @@ protected:
         QString chosenHost; // the host when the run chose it; later work may move on
         std::optional<QList<QVariantMap>> failures;
     };
+    // The run's decision, then its end (its report included).
     Outcome discover(DiscoverOptions options = {}) {
-        auto outcome = std::make_shared<Outcome>();
-        options.onChosen = [outcome, this] {
-            ++outcome->chosen;
-            outcome->chosenHost = hosts().apiHost();
-        };
-        options.onFailure = [outcome](const QList<QVariantMap> &f) { outcome->failures = f; };
-        runTask(discovery().discoverHosts(std::move(options)));
-        return *outcome;
+        Outcome outcome;
+        const std::shared_ptr<DiscoveryRun> run = discovery().startDiscovery(std::move(options));
+        const DiscoveryOutcome decided = runTask(run->decision());
+        if (decided.chosen()) {
+            outcome.chosen = 1;
+            outcome.chosenHost = hosts().apiHost();
+        }
+        if (decided.failed()) outcome.failures = decided.failures;
+        runTask(run->finished());
+        return outcome;
     }
 
     static QJsonObject lastReport(sim::SimBackend &host) {
@@ -121,7 +125,8 @@ TEST_F(DiscoveryTest, HeartbeatsOfAGroupRunTogether) {
     tables().builtinHosts = farm.baseUrls();
     bool done = false;
     auto run = [](HostDiscovery &d, bool &flag) -> QCoro::Task<> {
-        co_await d.discoverHosts({});
+        const std::shared_ptr<DiscoveryRun> run = d.startDiscovery({});
+        VESK_AWAIT(run->finished());
         flag = true;
     }(discovery(), done);
     // Every host of the group got its heartbeat while the hanging ones still hang.

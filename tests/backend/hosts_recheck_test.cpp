@@ -33,7 +33,7 @@ protected:
         CompositionRoot &r = root();
         recheck = std::make_unique<HostRecheck>(HostRecheckDeps{r.hosts, r.discovery, r.api, r.config, r.context, r.secure, r.prefs,
                                                                 r.tunnel, r.dialogs, navigator, r.l10n, reload, repair, r.errors});
-        recheck->contextPollStep = 10ms;
+        recheck->mountWait = 600ms;
         recheck->privacyDelay = 10ms;
         r.prefs.setValue(QStringLiteral("privacyPolicyAgreed"), true);
     }
@@ -145,7 +145,7 @@ TEST_F(RecheckTest, NoMountedNavigatorDoesNothing) {
 
 TEST_F(RecheckTest, RunEndingWithoutCallbacksStillClearsFlagAndLoading) {
     // Another run settles the host while this one probes: this run's batch
-    // does not override, so neither onChosen nor onFailure comes.
+    // does not override, so the run decides neither a choice nor a failure.
     sim::SimHostFarm farm(2);
     farm.setBehaviour(0, HostBehaviour::Refuse);
     // Held long enough that the overlapping run below settles first even on a busy machine.

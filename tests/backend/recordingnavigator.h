@@ -10,6 +10,7 @@ namespace vesk::test {
 class RecordingNavigator : public Navigator {
 public:
     bool mounted() const override { return isMounted; }
+    QCoro::Task<bool> whenMounted(std::chrono::milliseconds) const override { co_return isMounted; }
     QCoro::Task<> openRoute(QString route, OpenRouteOptions) override {
         opened << route;
         co_return;

@@ -31,10 +31,10 @@ protected:
             if (answers.size() == 1) co_return std::optional<QVariantMap>(answers.first());
             co_return answers.takeFirst();
         };
-        env.discoverHosts = [this](std::function<QCoro::Task<>()> onEnd) -> QCoro::Task<> {
+        env.discoverHosts = [this]() -> QCoro::Task<> {
             ++discoveries;
             if (afterDiscovery) answers = {*afterDiscovery};
-            co_await onEnd();
+            co_return;
         };
         env.hostChosen = [this] { return hostChosen; };
         env.showLoading = [this] { steps << "loading"; };

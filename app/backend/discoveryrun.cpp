@@ -1,0 +1,29 @@
+#include "app/backend/discoveryrun.h"
+
+#include <QCoro/QCoroSignal>
+
+namespace vesk {
+
+void DiscoveryRun::decide(DiscoveryOutcome outcome) {
+    if (m_outcome) return;
+    m_outcome = std::move(outcome);
+    emit decidedSignal();
+}
+
+void DiscoveryRun::end() {
+    decide(DiscoveryOutcome{});
+    if (m_ended) return;
+    m_ended = true;
+    emit endedSignal();
+}
+
+QCoro::Task<DiscoveryOutcome> DiscoveryRun::decision() {
+    if (!m_outcome) co_await qCoro(this, &DiscoveryRun::decidedSignal);
+    co_return *m_outcome;
+}
+
+QCoro::Task<> DiscoveryRun::finished() {
+    if (!m_ended) co_await qCoro(this, &DiscoveryRun::endedSignal);
+}
+
+} // namespace vesk
