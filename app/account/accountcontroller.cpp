@@ -174,34 +174,34 @@ void AccountController::setNeverPurchasedFlag(bool value) {
     setFlag(unused, m_neverPurchased, "userNeverPurchased", value);
 }
 
-QCoro::Task<> AccountController::refreshUserStatus(StatusPollOptions options) {
+QCoro::Task<AccountOutcome> AccountController::refreshUserStatus(StatusPollOptions options) {
     QPointer<AccountController> self(this);
     const Instant started = m_clock();
-    if (options.minInterval && m_lastStatusRefresh && *m_lastStatusRefresh + *options.minInterval > started) co_return;
+    if (options.minInterval && m_lastStatusRefresh && *m_lastStatusRefresh + *options.minInterval > started) co_return AccountOutcome{};
     std::exception_ptr failure;
     try {
         const QString token = options.token ? *options.token : (current() ? current()->token : QString());
         VESK_AWAIT_AS(User user, fetchUserStatus(token, options.withDevices, options.node, options.withUsage));
-        if (!self) co_return;
+        if (!self) co_return AccountOutcome::doneWith(user);
         if (options.markNew) {
             setNewUserFlag(true);
             setNeverPurchasedFlag(true);
         }
         setCurrentUser(user);
         VESK_AWAIT(saveCurrentUser(user));
-        if (!self) co_return;
+        if (!self) co_return AccountOutcome::doneWith(user);
         m_lastStatusRefresh = started;
         if (planRanOut(user.data)) m_tasks.start(m_deps.tunnel.stopTunnel());
-        if (options.onDone) options.onDone(user);
         m_busy = false;
         emit changed();
+        co_return AccountOutcome::doneWith(user);
     } catch (const std::exception &) {
         failure = std::current_exception();
     }
-    if (failure && self) {
-        m_busy = false;
-        VESK_AWAIT(handleAccountError(failure, options.onError, true, options.useMessage));
-    }
+    if (!self) co_return AccountOutcome{AccountOutcome::Kind::Failed, std::nullopt, failure};
+    m_busy = false;
+    VESK_AWAIT_AS(const HandledFailure handled, handleAccountError(failure, true, options.useMessage));
+    co_return AccountOutcome::handled(handled);
 }
 
 QCoro::Task<User> AccountController::fetchUserStatus(QString token, bool withDevices, std::optional<QString> node,
@@ -237,8 +237,7 @@ QCoro::Task<User> AccountController::fetchUserStatus(QString token, bool withDev
     co_return parseUserStatus(reply);
 }
 
-QCoro::Task<> AccountController::handleAccountError(std::exception_ptr error, std::function<void(std::exception_ptr)> onError,
-                                                    bool notify, bool useMessage) {
+QCoro::Task<HandledFailure> AccountController::handleAccountError(std::exception_ptr error, bool notify, bool useMessage) {
     QPointer<AccountController> self(this);
     std::optional<QString> readable = errorMessageOf(error);
     if (!readable) {
@@ -248,10 +247,10 @@ QCoro::Task<> AccountController::handleAccountError(std::exception_ptr error, st
     const QString message = useMessage ? *readable : QString();
     if (endsSession(message) && isSignedIn()) {
         VESK_AWAIT(endSessionByServer());
-        co_return;
+        co_return HandledFailure{};
     }
-    if (onError) onError(error);
     if (self && notify) emit changed();
+    co_return HandledFailure{error};
 }
 
 QCoro::Task<> AccountController::endSessionByServer() {
@@ -259,7 +258,7 @@ QCoro::Task<> AccountController::endSessionByServer() {
     if (!m_deps.navigator.mounted() || !isSignedIn()) co_return;
     VESK_AWAIT(m_deps.dialogs.show(DeviceLoggedOutDialog(m_deps.l10n)));
     if (self) {
-        VESK_AWAIT(signOut({}, true));
+        VESK_AWAIT(signOut(true));
     }
 }
 
@@ -271,7 +270,7 @@ QCoro::Task<bool> AccountController::endSessionOnError(QString message) {
     co_return true;
 }
 
-QCoro::Task<> AccountController::signOut(std::function<void()> onDone, bool keepDevice) {
+QCoro::Task<> AccountController::signOut(bool keepDevice) {
     if (!m_deps.hosts.hostChosen()) co_return;
     QPointer<AccountController> self(this);
     const QString tid = current() ? current()->tokenId() : QString();
@@ -294,37 +293,34 @@ QCoro::Task<> AccountController::signOut(std::function<void()> onDone, bool keep
         if (m_deps.navigator.mounted()) emit signedOut();
         if (!keepDevice && !tid.isEmpty()) m_tasks.start(unbindDevice(tid, token));
         if (stopping) co_await std::move(*stopping);
-        if (onDone) onDone();
     } catch (const std::exception &e) {
         logMessage(QStringLiteral("Sign-out clean-up failed: ") + QString::fromUtf8(e.what()));
     }
     if (self) emit changed();
 }
 
-QCoro::Task<> AccountController::unbindDevice(QString tid, std::optional<QString> token,
-                                              std::function<void(const User &)> onDone,
-                                              std::function<void(std::exception_ptr)> onError) {
-    if (m_busy) co_return;
+QCoro::Task<AccountOutcome> AccountController::unbindDevice(QString tid, std::optional<QString> token) {
+    if (m_busy) co_return AccountOutcome{};
     QPointer<AccountController> self(this);
     m_busy = true;
     std::exception_ptr failure;
     try {
         const QString t = token ? *token : (current() ? current()->token : QString());
         VESK_AWAIT_AS(User user, deleteDeviceToken(t, tid));
-        if (!self) co_return;
+        if (!self) co_return AccountOutcome::doneWith(user);
         if (isSignedIn()) {
             setCurrentUser(user);
             VESK_AWAIT(saveCurrentUser(user));
         }
-        if (onDone) onDone(user);
         if (self) m_busy = false;
+        co_return AccountOutcome::doneWith(user);
     } catch (const std::exception &) {
         failure = std::current_exception();
     }
-    if (failure && self) {
-        m_busy = false;
-        VESK_AWAIT(handleAccountError(failure, onError));
-    }
+    if (!self) co_return AccountOutcome{AccountOutcome::Kind::Failed, std::nullopt, failure};
+    m_busy = false;
+    VESK_AWAIT_AS(const HandledFailure handled, handleAccountError(failure));
+    co_return AccountOutcome::handled(handled);
 }
 
 QCoro::Task<User> AccountController::deleteDeviceToken(QString token, QString tid) {

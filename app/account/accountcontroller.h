@@ -1,4 +1,5 @@
 #pragma once
+#include "app/account/requestoutcome.h"
 #include "app/foundation/apitext.h"
 #include "app/foundation/taskscope.h"
 #include "app/foundation/user.h"
@@ -51,10 +52,11 @@ struct StatusPollOptions {
     bool withUsage = false;
     std::optional<QString> node;
     bool markNew = false;
-    std::function<void(const User &)> onDone;
-    std::function<void(std::exception_ptr)> onError;
+    // Off: a failure is not read for the end of the session (the caller decides).
     bool useMessage = true;
 };
+
+using AccountOutcome = RequestOutcome<User>;
 
 // The shared state holder of the account: the current user, what the whole
 // application asks about it, and the requests that keep it in step with the
@@ -105,15 +107,15 @@ public:
     QVariantList pointsHistory() const { return m_pointsHistory; }
 
     // --- requests
-    QCoro::Task<> refreshUserStatus(StatusPollOptions options = {});
+    QCoro::Task<AccountOutcome> refreshUserStatus(StatusPollOptions options = {});
     QCoro::Task<User> fetchUserStatus(QString token, bool withDevices, std::optional<QString> node, bool withUsage);
-    QCoro::Task<> signOut(std::function<void()> onDone = {}, bool keepDevice = false);
-    QCoro::Task<> unbindDevice(QString tid, std::optional<QString> token = std::nullopt,
-                               std::function<void(const User &)> onDone = {},
-                               std::function<void(std::exception_ptr)> onError = {});
+    // Completes once the clean-up is over.
+    QCoro::Task<> signOut(bool keepDevice = false);
+    QCoro::Task<AccountOutcome> unbindDevice(QString tid, std::optional<QString> token = std::nullopt);
     QCoro::Task<User> deleteDeviceToken(QString token, QString tid);
-    QCoro::Task<> handleAccountError(std::exception_ptr error, std::function<void(std::exception_ptr)> onError = {},
-                                     bool notify = true, bool useMessage = true);
+    // Ends the session when the server's message says so (none returned);
+    // otherwise the error with a readable message.
+    QCoro::Task<HandledFailure> handleAccountError(std::exception_ptr error, bool notify = true, bool useMessage = true);
     // Registers this device with the backend; the answer is not read.
     void registerDeviceQuietly();
     QCoro::Task<User> fetchGuestAccount();

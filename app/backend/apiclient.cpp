@@ -1,5 +1,7 @@
 #include "app/backend/apiclient.h"
 
+#include "app/foundation/ownedpause.h"
+
 #include "app/backend/hoststate.h"
 #include "app/backend/signrequest.h"
 #include "app/foundation/analyticsservice.h"
@@ -8,6 +10,7 @@
 #include "app/foundation/configvalues.h"
 #include "app/foundation/localisationcontroller.h"
 #include "app/foundation/logsink.h"
+#include "app/foundation/ownedpause.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -16,6 +19,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 
 #include <cmath>
@@ -142,7 +146,8 @@ ApiResult formatErrorResult(const QString &text, const LocalisationController &l
 } // namespace
 
 QCoro::Task<ApiResult> ApiClient::sendGetRequest(QString path, GetOptions options) {
-    NetworkManagerPtr nam(new QNetworkAccessManager());
+    // A child of the client: requests of a client that is gone end with it.
+    NetworkManagerPtr nam(new QNetworkAccessManager(this));
     QString base;
     QString text;
     try {
@@ -159,7 +164,8 @@ QCoro::Task<ApiResult> ApiClient::sendGetRequest(QString path, GetOptions option
 }
 
 QCoro::Task<ApiResult> ApiClient::sendPostRequest(QString path, OrderedMap body, PostOptions options) {
-    NetworkManagerPtr nam(new QNetworkAccessManager());
+    // A child of the client: requests of a client that is gone end with it.
+    NetworkManagerPtr nam(new QNetworkAccessManager(this));
     const QString base = m_hosts.apiHost();
     QUrl url;
     try {
@@ -246,7 +252,9 @@ QCoro::Task<ApiRawResponse> ApiClient::exchange(QNetworkAccessManager &nam, QUrl
             request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json; charset=utf-8"));
         std::unique_ptr<QNetworkReply, DeleteLater> reply(method == "POST" ? nam.post(request, body) : nam.get(request));
         current = reply.get();
-        if (!reply->isFinished()) co_await reply.get();
+        // Awaited on the reply's own signal: a reply deleted with its client
+        // never resumes this coroutine.
+        if (!reply->isFinished()) co_await qCoro(reply.get(), &QNetworkReply::finished);
         current = nullptr;
         if (timedOut) throw timeoutFailure();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -256,11 +264,11 @@ QCoro::Task<ApiRawResponse> ApiClient::exchange(QNetworkAccessManager &nam, QUrl
             if (timeout) {
                 const auto left = *timeout - std::chrono::milliseconds(clock.elapsed());
                 if (left <= pause) {
-                    if (left.count() > 0) co_await QCoro::sleepFor(left);
+                    if (left.count() > 0) co_await pauseFor(nam, left);
                     throw timeoutFailure();
                 }
             }
-            co_await QCoro::sleepFor(pause);
+            co_await pauseFor(nam, pause);
             if (timedOut) throw timeoutFailure();
             continue;
         }

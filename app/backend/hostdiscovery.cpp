@@ -13,6 +13,7 @@
 #include "app/foundation/deploymentsettings.h"
 #include "app/foundation/localisationcontroller.h"
 #include "app/foundation/logsink.h"
+#include "app/foundation/ownedpause.h"
 #include "app/foundation/preferences.h"
 #include "app/foundation/securevaluestore.h"
 #include "app/tunnel/tunnelservice.h"
@@ -78,7 +79,7 @@ void HostDiscovery::saveSortedHosts(QStringList hosts) {
 }
 
 QCoro::Task<> HostDiscovery::hubFollowUp(QStringList hub, QList<QVariantMap> failureSet, bool keepSavedList) {
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await pauseFor(*this, std::chrono::milliseconds(0));
     const QSet<QString> failed = hostsOf(failureSet);
     QStringList fresh;
     for (const QString &h : hub)

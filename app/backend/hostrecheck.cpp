@@ -10,6 +10,7 @@
 #include "app/foundation/awaitnamed.h"
 #include "app/foundation/localisationcontroller.h"
 #include "app/foundation/logsink.h"
+#include "app/foundation/ownedpause.h"
 #include "app/foundation/preferences.h"
 #include "app/foundation/securevaluestore.h"
 #include "app/tunnel/tunnelservice.h"
@@ -99,7 +100,7 @@ QCoro::Task<> HostRecheck::reloadAfterHostChange(std::shared_ptr<Run> run) {
             VESK_AWAIT(navigator.whenMounted(mountWait));
             if (!silent && navigator.mounted()) m_deps.dialogs.open(buildOperationSucceededDialog(m_deps.l10n, run->word()));
             if (!agreed) {
-                co_await QCoro::sleepFor(privacyDelay);
+                co_await pauseFor(*this, privacyDelay);
                 if (navigator.mounted()) {
                     VESK_AWAIT_AS(const QVariant consent,
                                   m_deps.dialogs.show(buildPrivacyPolicyDialog(m_deps.l10n, m_deps.config)));

@@ -4,6 +4,7 @@
 #include "app/backend/hoststate.h"
 #include "app/foundation/analyticsservice.h"
 #include "app/foundation/awaitnamed.h"
+#include "app/foundation/ownedpause.h"
 #include "app/tunnel/tunnelservice.h"
 #include "app/ui/dialogbuilders.h"
 #include "app/ui/navigator.h"
@@ -69,7 +70,8 @@ QCoro::Task<bool> repairNetwork(RepairEnvironment env) {
         result = co_await std::move(once);
         if (result != RepairAttempt::StillFailing) break;
         if (attempt < run->env.attempts) {
-            QCoro::Task<> pause = QCoro::sleepFor(run->env.pause);
+            // Bound to the tunnel service when there is one: a repair outlives no application.
+            QCoro::Task<> pause = run->env.tunnel ? pauseFor(*run->env.tunnel, run->env.pause) : QCoro::sleepFor(run->env.pause);
             co_await std::move(pause);
         }
     }

@@ -15,14 +15,8 @@ QCoro::Task<> HostReloader::reloadForNewHost(bool clearModeTips) {
     VESK_AWAIT(m_account.loadCachedUserStatus());
     const bool signedIn = m_account.isSignedIn();
     if (signedIn) {
-        StatusPollOptions poll;
-        HostState *hosts = &m_hosts;
-        AccountController *account = &m_account;
-        TaskScope *tasks = &m_tasks;
-        poll.onError = [hosts, account, tasks](std::exception_ptr) {
-            if (hosts->hostChosen()) tasks->start(account->signOut({}, true));
-        };
-        VESK_AWAIT(m_account.refreshUserStatus(poll));
+        VESK_AWAIT_AS(const AccountOutcome status, m_account.refreshUserStatus(StatusPollOptions{}));
+        if (status.failed() && m_hosts.hostChosen()) m_tasks.start(m_account.signOut(true));
     }
     const auto timeLeft = m_account.planTimeLeft();
     if (timeLeft < std::chrono::seconds(1)) m_account.setNodeAutoSelectDone(false);

@@ -220,20 +220,15 @@ QCoro::Task<> StartupPageState::loadInitialData(std::optional<QVariantList> fail
         if (account->isSignedIn()) {
             StatusPollOptions poll;
             poll.useMessage = false;
-            HostState *hosts = &deps.hosts;
-            TaskScope *tasks = &m_tasks;
-            poll.onError = [&kept, account, hosts, tasks](std::exception_ptr error) {
-                if (!hosts->hostChosen()) return;
-                // Only the server's own word ends the session; a request
-                // that failed on its way says nothing about the account.
-                const QString message = errorMessageOf(error).value_or(QString());
-                if (!endsSession(message)) return;
-                kept.reset();
-                tasks->start(account->signOut({}, true));
-                logMessage(QStringLiteral("User failed to get user status, user is not logged in"));
-            };
-            VESK_AWAIT(account->refreshUserStatus(poll));
+            VESK_AWAIT_AS(const AccountOutcome status, account->refreshUserStatus(poll));
             if (!self) co_return;
+            // Only the server's own word ends the session; a request that
+            // failed on its way says nothing about the account.
+            if (status.failed() && deps.hosts.hostChosen() && endsSession(status.message())) {
+                kept.reset();
+                m_tasks.start(account->signOut(true));
+                logMessage(QStringLiteral("User failed to get user status, user is not logged in"));
+            }
             logMessage(QStringLiteral("Get user status completed"));
         }
         advanceStartupProgress();

@@ -36,7 +36,7 @@ void PlansController::resetPlans() {
         m_api.markFetched(QStringLiteral("plans"), FetchMarkOptions{true, std::nullopt, QLatin1String(suffix)});
 }
 
-QCoro::Task<> PlansController::loadPlans(QString method, QString token, LoadPlansOptions options) {
+QCoro::Task<PlansController::Outcome> PlansController::loadPlans(QString method, QString token, LoadPlansOptions options) {
     QPointer<PlansController> self(this);
     ApiClient *api = &m_api;
     const QString lang = m_context.lang();
@@ -47,21 +47,21 @@ QCoro::Task<> PlansController::loadPlans(QString method, QString token, LoadPlan
     fresh.lang = lang;
     fresh.useServerTime = false;
     fresh.maxAge = options.maxAge;
-    if (!api->needsRefresh(QStringLiteral("plans"), fresh)) co_return;
+    if (!api->needsRefresh(QStringLiteral("plans"), fresh)) co_return Outcome{};
     m_loading = true;
     api->freshness().setInFlight(key, true);
     const quint64 generation = m_generation;
     std::exception_ptr failure;
     try {
         VESK_AWAIT_AS(const QVariantMap reply, fetchPrices(*api, method, token));
-        if (!self) co_return;
+        if (!self) co_return Outcome{};
         const QString currentToken = m_account.current() ? m_account.current()->token : QString();
         // An answer for a session that is gone, or for lists reset since,
         // must not fill them.
         if (generation != m_generation || (!token.isEmpty() && token != currentToken)) {
             m_loading = false;
             api->freshness().setInFlight(key, false);
-            co_return;
+            co_return Outcome{};
         }
         m_response = reply;
         FetchMarkOptions mark;
@@ -87,28 +87,29 @@ QCoro::Task<> PlansController::loadPlans(QString method, QString token, LoadPlan
         std::stable_sort(m_point.begin(), m_point.end(), less);
         std::stable_sort(m_vip.begin(), m_vip.end(), less);
         std::stable_sort(m_regular.begin(), m_regular.end(), less);
-        if (options.onLoaded) options.onLoaded(m_point + m_regular + m_vip);
+        const PlanList loaded = m_point + m_regular + m_vip;
         m_loading = false;
         api->freshness().setInFlight(key, false);
         if (m_context.lang() == lang) {
             emit changed();
-        } else {
-            LoadPlansOptions again = options;
-            again.maxAge.reset();
-            VESK_AWAIT(loadPlans(method, token, again));
+            co_return Outcome::doneWith(loaded);
         }
+        // The language changed while the list was on its way: load it again in the new one.
+        LoadPlansOptions again = options;
+        again.maxAge.reset();
+        VESK_AWAIT_AS(const Outcome reloaded, loadPlans(method, token, again));
+        co_return reloaded.kind == Outcome::Kind::Skipped ? Outcome::doneWith(loaded) : reloaded;
     } catch (const std::exception &) {
         failure = std::current_exception();
     }
-    if (failure && self) {
-        m_loading = false;
-        api->freshness().setInFlight(key, false);
-        VESK_AWAIT(handlePlansError(failure, options.onError, false));
-    }
+    if (!self) co_return Outcome{Outcome::Kind::Failed, std::nullopt, failure};
+    m_loading = false;
+    api->freshness().setInFlight(key, false);
+    VESK_AWAIT_AS(const HandledFailure handled, handlePlansError(failure, false));
+    co_return Outcome::handled(handled);
 }
 
-QCoro::Task<> PlansController::handlePlansError(std::exception_ptr error, std::function<void(std::exception_ptr)> onError,
-                                                bool notify) {
+QCoro::Task<HandledFailure> PlansController::handlePlansError(std::exception_ptr error, bool notify) {
     QPointer<PlansController> self(this);
     std::optional<QString> message = errorMessageOf(error);
     if (!message) {
@@ -116,9 +117,9 @@ QCoro::Task<> PlansController::handlePlansError(std::exception_ptr error, std::f
         error = std::make_exception_ptr(MessageError(message));
     }
     VESK_AWAIT_AS(const bool ended, m_account.endSessionOnError(*message));
-    if (ended) co_return;
-    if (onError) onError(error);
+    if (ended) co_return HandledFailure{};
     if (self && notify) emit changed();
+    co_return HandledFailure{error};
 }
 
 } // namespace vesk

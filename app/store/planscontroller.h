@@ -1,4 +1,5 @@
 #pragma once
+#include "app/account/requestoutcome.h"
 #include "app/store/plan.h"
 
 #include <QCoro/QCoroTask>
@@ -22,9 +23,7 @@ class LocalisationController;
 
 struct LoadPlansOptions {
     bool showIAP = false;
-    std::function<void(const QList<std::shared_ptr<Plan>> &)> onLoaded;
     std::optional<std::chrono::microseconds> maxAge;
-    std::function<void(std::exception_ptr)> onError;
 };
 
 // The shared state holder of the price list: regular, VIP and points plans.
@@ -48,11 +47,15 @@ public:
     const PlanList &pointPlans() const { return m_point; }
     std::optional<bool> storeAvailable() const { return m_storeAvailable; }
 
+    using Outcome = RequestOutcome<PlanList>;
+
     // Loads the price list of a method ("", "buy" or "point"; others load
-    // "buy") when its freshness asks for it.
-    QCoro::Task<> loadPlans(QString method, QString token, LoadPlansOptions options = {});
+    // "buy") when its freshness asks for it; done with every plan loaded.
+    QCoro::Task<Outcome> loadPlans(QString method, QString token, LoadPlansOptions options = {});
     void resetPlans();
-    QCoro::Task<> handlePlansError(std::exception_ptr error, std::function<void(std::exception_ptr)> onError, bool notify = true);
+    // Ends the session when the message says so (none returned); otherwise
+    // the error with a readable message.
+    QCoro::Task<HandledFailure> handlePlansError(std::exception_ptr error, bool notify = true);
 
 Q_SIGNALS:
     void changed();

@@ -6,6 +6,7 @@
 #include "app/foundation/configvalues.h"
 #include "app/foundation/currentuser.h"
 #include "app/foundation/logsink.h"
+#include "app/foundation/ownedpause.h"
 #include "app/foundation/preferences.h"
 #include "app/tunnel/hostresolve.h"
 
@@ -220,7 +221,7 @@ QCoro::Task<bool> TunnelService::startTunnel(bool restart) {
 
     co_await refreshTunnelState(false, true);
     for (int round = 0; !m_tunneled && round < kStatusPollRounds; ++round) {
-        co_await QCoro::sleepFor(m_options.pollInterval);
+        co_await pauseFor(*this, m_options.pollInterval);
         co_await refreshTunnelState(false, true);
     }
     if (m_tunneled) {
@@ -238,7 +239,7 @@ QCoro::Task<> TunnelService::stopTunnel() {
     co_await invokeTunnelChannel(QStringLiteral("off"));
     co_await refreshTunnelState(false, false);
     for (int round = 0; m_tunneled && round < kStatusPollRounds; ++round) {
-        co_await QCoro::sleepFor(m_options.pollInterval);
+        co_await pauseFor(*this, m_options.pollInterval);
         co_await refreshTunnelState(false, false);
     }
     emit stateChanged();

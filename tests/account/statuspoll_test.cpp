@@ -80,11 +80,11 @@ TEST_F(StatusPollTest, ErrorsReachOnErrorWithoutEndingTheSessionWhenMessagesAreO
         sim->clearFaults();
         if (c.fault) sim->setFault(QStringLiteral("/light/dispatch/v2?cmd=status"), *c.fault);
         signInAs(QString::fromLatin1(c.token));
-        std::exception_ptr seen;
         StatusPollOptions poll;
         poll.useMessage = false;
-        poll.onError = [&](std::exception_ptr e) { seen = e; };
-        test::runTask(account->refreshUserStatus(poll));
+        const AccountOutcome outcome = test::runTask(account->refreshUserStatus(poll));
+        ASSERT_TRUE(outcome.failed());
+        const std::exception_ptr seen = outcome.error;
         ASSERT_TRUE(seen);
         bool isApi = false;
         try {
@@ -105,7 +105,7 @@ TEST_F(StatusPollTest, SignOutKeepsOnlyAnAdministratorsIdentity) {
     signInAs(QStringLiteral("tok-admin"));
     test::runTask(account->refreshUserStatus());
     ASSERT_TRUE(account->isAdmin());
-    test::runTask(account->signOut({}, true));
+    test::runTask(account->signOut(true));
     EXPECT_FALSE(account->current().has_value());
     const QString stored = storedUser();
     const User kept = parseStoredUser(QJsonDocument::fromJson(stored.toUtf8()).object().toVariantMap());

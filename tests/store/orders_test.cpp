@@ -46,7 +46,7 @@ TEST_F(OrdersTest, AnAnswerForATokenNoLongerCurrentFillsNothing) {
     slow.delayMs = 300;
     sim->setFault(QStringLiteral("/light/dispatch/v2?cmd=accesses"), slow);
     auto loading = orders->loadAccesses(QStringLiteral("tok-vip"));
-    test::runTask(account->signOut({}, true)); // the session ends while the answer is on its way
+    test::runTask(account->signOut(true)); // the session ends while the answer is on its way
     test::runTask(std::move(loading));
     EXPECT_TRUE(orders->enabledAccesses().isEmpty());
     EXPECT_TRUE(orders->disabledAccesses().isEmpty());
