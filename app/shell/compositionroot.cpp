@@ -2,7 +2,6 @@
 
 #include "app/account/accountroutes.h"
 #include "app/connection/connectionroutes.h"
-#include "app/connection/connectring.h"
 #include "app/connection/topsitesmenu.h"
 #include "app/content/contentroutes.h"
 #include "app/foundation/apitext.h"
@@ -12,14 +11,11 @@
 #include "app/shell/automationcommands.h"
 #include "app/shell/devhooks.h"
 #include "app/store/storeroutes.h"
-#include "app/ui/screenstate.h"
 #include "platform/methodchannel.h"
 #include "platform/urllauncher.h"
 
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickView>
-#include <QtQml>
 
 namespace vesk {
 
@@ -117,7 +113,7 @@ HomeEnvironment CompositionRoot::homeEnvironment() {
         view.signedIn = account.isSignedIn();
         view.hasUser = account.current().has_value();
         view.planSecondsLeft = std::chrono::duration_cast<std::chrono::seconds>(account.planTimeLeft()).count();
-        view.dataLeft = account.formatDataLeft();
+        view.bytesLeft = account.bytesLeft();
         if (account.current()) view.userType = account.current()->type;
         return view;
     };
@@ -256,7 +252,7 @@ void CompositionRoot::connectFeatures() {
 }
 
 void CompositionRoot::registerRoutes() {
-    screens.add({QStringLiteral("init"), QStringLiteral("qrc:/qml/StartupPage.qml"), {},
+    screens.add({QStringLiteral("init"), QStringLiteral("qrc:/Vesk/StartupPage.qml"), {},
                  [this](const QVariantMap &, QObject *parent) -> QObject * { return new StartupPageState(startupPageDeps(), parent); }});
     registerAccountRoutes(screens);
     registerStoreRoutes(screens, context.appStoreMode());
@@ -267,26 +263,30 @@ void CompositionRoot::registerRoutes() {
                              [this] { return homeEnvironment(); });
 }
 
+void CompositionRoot::bindViewServices(QQmlEngine &engine) {
+    // The module's own folder in the resources, where the engine finds its qmldir.
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    bindViewService(engine, l10n);
+    bindViewService(engine, account);
+    bindViewService(engine, nodes);
+    bindViewService(engine, plans);
+    bindViewService(engine, orders);
+    bindViewService(engine, theme);
+    bindViewService(engine, shell);
+    bindViewService(engine, router);
+    bindViewService(engine, dialogs);
+    bindViewService(engine, sharedViews);
+    bindViewService(engine, start);
+    bindViewService(engine, notices);
+    bindViewService(engine, startupFailure);
+}
+
 void CompositionRoot::runRootView(QQuickView &view) {
-    qmlRegisterType<HintScrollState>("Vesk", 1, 0, "HintScrollState");
-    qmlRegisterType<ConnectRing>("Vesk.Home", 1, 0, "ConnectRingPainter");
-    QQmlContext *ctx = view.engine()->rootContext();
-    ctx->setContextProperty(QStringLiteral("localisation"), &l10n);
-    ctx->setContextProperty(QStringLiteral("account"), &account);
-    ctx->setContextProperty(QStringLiteral("nodes"), &nodes);
-    ctx->setContextProperty(QStringLiteral("plans"), &plans);
-    ctx->setContextProperty(QStringLiteral("accesses"), &orders);
-    ctx->setContextProperty(QStringLiteral("theme"), &theme);
-    ctx->setContextProperty(QStringLiteral("shell"), &shell);
-    ctx->setContextProperty(QStringLiteral("router"), &router);
-    ctx->setContextProperty(QStringLiteral("dialogService"), &dialogs);
-    ctx->setContextProperty(QStringLiteral("sharedViews"), &sharedViews);
-    ctx->setContextProperty(QStringLiteral("minimalStart"), &start);
-    ctx->setContextProperty(QStringLiteral("notices"), &notices);
+    bindViewServices(*view.engine());
     tray.setTranslated(true);
     links.startDeepLinkListener();
     router.go(QStringLiteral("/init"));
-    view.setSource(QUrl(QStringLiteral("qrc:/qml/AppRoot.qml")));
+    view.setSource(QUrl(QStringLiteral("qrc:/Vesk/AppRoot.qml")));
     if (view.status() == QQuickView::Error) {
         for (const auto &e : view.errors()) logMessage(QStringLiteral("QML error: ") + e.toString());
     }
