@@ -2,6 +2,8 @@
 #include <QMetaObject>
 #include <QObject>
 
+#include <type_traits>
+
 class QJSEngine;
 class QQmlEngine;
 
@@ -16,6 +18,9 @@ namespace vesk {
 // creator: the engine never deletes it.
 void bindViewService(QQmlEngine &engine, const QMetaObject &type, QObject *service);
 template <class T> void bindViewService(QQmlEngine &engine, T &service) {
+    // Qt 6.4 builds a singleton it can construct itself rather than ask its
+    // create(), and the views would see another object than the bound one.
+    static_assert(!std::is_default_constructible_v<T>, "a view service must not be default-constructible");
     bindViewService(engine, T::staticMetaObject, &service);
 }
 

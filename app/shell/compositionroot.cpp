@@ -37,7 +37,7 @@ CompositionRoot::CompositionRoot(DeploymentSettings deployment, PlatformLayers p
       context(prefs, PackageInfo::ofThisBuild(), platformLayers.deviceInfo, user), l10n(prefs, analytics, context, errors),
       brand(context, errors), hosts(analytics, prefs, secure),
       api(context, hosts, config, prefs, l10n, analytics, settings.signTable()),
-      config(api, hosts, context, secure, prefs, analytics, errors), dialogs(l10n, config),
+      config(api, hosts, context, secure, prefs, analytics, errors), theme(nullptr), dialogs(l10n, config),
       tunnel(prefs, analytics, context, user, config, *platformLayers.vpnChannel, errors), country(prefs, api, l10n),
       discovery(DiscoveryDeps{hosts, api, secure, prefs, config, country, tunnel, user, l10n, errors},
                 DiscoverySettings::fromDeployment(settings)),
@@ -57,7 +57,7 @@ CompositionRoot::CompositionRoot(DeploymentSettings deployment, PlatformLayers p
       homeNotice(prefs), sharedViews(l10n, context, recheck), notices(config, urls),
       tray(window, context, l10n, tunnel, nodes, errors), shell(tray),
       links(*platformLayers.links, router, navigator, initialised, menus, context, errors), start(links, errors),
-      background(BackgroundDeps{[this]() -> QCoro::Task<> { VESK_AWAIT(servicesSetUp.wait()); }, prefs, analytics, hosts,
+      startupFailure(nullptr), background(BackgroundDeps{[this]() -> QCoro::Task<> { VESK_AWAIT(servicesSetUp.wait()); }, prefs, analytics, hosts,
                                 config, recheck, errors}),
 #ifdef VESK_AUTOMATION
       automation(window, tray, *platformLayers.links, errors),

@@ -19,7 +19,8 @@ public:
     static StartupFailureReason *create(QQmlEngine *engine, QJSEngine *) {
         return boundViewService<StartupFailureReason>(engine);
     }
-    using QObject::QObject;
+    // No default: the views' reason is the one the composition root binds.
+    explicit StartupFailureReason(QObject *parent) : QObject(parent) {}
 
     QString text() const { return m_text; }
     void set(const QString &text) {

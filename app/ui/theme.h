@@ -29,7 +29,8 @@ public:
     // The one the composition root bound to the asking engine.
     static Theme *create(QQmlEngine *engine, QJSEngine *) { return boundViewService<Theme>(engine); }
     static constexpr QRgb kBrand = 0xFFF8B500;
-    using QObject::QObject;
+    // No default: the views' Theme is the one the composition root binds.
+    explicit Theme(QObject *parent) : QObject(parent) {}
     QColor brand() const { return QColor::fromRgba(kBrand); }
     QColor onPrimary() const { return QColor::fromRgba(0xFF000000); }
     QColor text() const { return QColor::fromRgba(0xFF000000); }
