@@ -31,7 +31,7 @@ bool switchedOn(const RemoteConfig &config, const QString &key) { return config.
 // test runs, a quiet test of the first free region.
 QCoro::Task<> fetchNodesAndPickFree(QPointer<NodeController> nodes) {
     VESK_AWAIT(nodes->fetchNodeList(true));
-    if (!nodes || nodes->selection() || nodes->regionTestRunning()) co_return;
+    if (!nodes || nodes->selectedNode() || nodes->regionTestRunning()) co_return;
     const QMap<QString, QList<NodePtr>> free = nodes->enabledTiers().value(kFreeTier);
     const QString region = nodes->firstListedRegion(free);
     if (region.isEmpty()) co_return;
