@@ -49,7 +49,9 @@ CompositionRoot::CompositionRoot(DeploymentSettings deployment, PlatformLayers p
       account(AccountDeps{api, hosts, config, prefs, secure, analytics, context, user, tunnel, dialogs, navigator, l10n, errors}),
       router(screens, initialised, [this] { return account.isSignedIn(); }, analytics),
       urls(*platformLayers.urlLauncher, analytics, context, navigator, errors), plans(api, account, context, l10n),
-      orders(api, account, context, l10n), menus(MenusDeps{config, context, account, urls, errors}), notifications(prefs),
+      orders(api, account, context, l10n), menus(MenusDeps{config, context, account, urls, errors}),
+      notifications(LocalNotificationsDeps{prefs, config, account, context, analytics, urls, errors, platformLayers.localNotifier,
+                                           platformLayers.notificationsFile}),
       countryDetection(api, tunnel, country, l10n, CountryServices::fromDeployment(settings)),
       regionTestUi(dialogs, navigator, l10n, errors),
       nodes(NodeControllerDeps{api, hosts, secure, analytics, brand, country, countryDetection, errors}, nodeEnvironment()),
@@ -256,6 +258,10 @@ void CompositionRoot::connectFeatures() {
         window.setTitle(resolveAppDisplayName(l10n, context));
         tray.refresh();
     });
+    // Every applied configuration plans its notifications anew.
+    connect(&config, &RemoteConfig::applied, &notifications, [this] { notifications.startScheduling(); });
+    // What a tapped notification opens shows in the window, brought forward.
+    connect(&notifications, &LocalNotifications::notificationTapped, &window, [this] { window.show(); });
 }
 
 void CompositionRoot::registerRoutes() {

@@ -1,5 +1,6 @@
 #pragma once
 #include "app/foundation/securevaluestore.h"
+#include "platform/localnotifier.h"
 
 #include <QString>
 
@@ -27,6 +28,8 @@ struct PlatformLayers {
     SecureValueStore::StorageFactory secureStorage;
     std::shared_ptr<CountryList> countryList;
     QString preferencesFile; // empty: the user's own preferences store
+    LocalNotifierFactory localNotifier;
+    QString notificationsFile; // notifications still to come, kept between runs
 
     // The Linux layers over the runner's link source and channel.
     static PlatformLayers desktop(LinkSource &links, MethodChannel &vpnChannel, const DeploymentSettings &settings);
