@@ -134,12 +134,33 @@ void registerScreens(Automation &a, CompositionRoot &root) {
     });
 }
 
+// Whole-process tests run the notification timeline faster than real time
+// (VESK_TEST_NOTIFICATION_TIME_SCALE real seconds per second) and read what
+// is still to come.
+void registerNotifications(Automation &a, CompositionRoot &root) {
+    bool scaled = false;
+    const double scale = qEnvironmentVariable("VESK_TEST_NOTIFICATION_TIME_SCALE").toDouble(&scaled);
+    if (scaled) root.notifications.setTimeScale(scale);
+    a.registerCommand("notifications", [&root](const QJsonObject &) -> QCoro::Task<QJsonValue> {
+        QJsonArray pending;
+        for (const PendingNotification &n : root.notifications.pending())
+            pending.append(QJsonObject{{"id", n.id},
+                                       {"title", n.title},
+                                       {"payload", n.payload},
+                                       {"fireAt", double(n.fireAt.toMSecsSinceEpoch())}});
+        co_return QJsonObject{{"initialised", root.notifications.initialised()},
+                              {"launchTime", root.prefs.stringValue(QStringLiteral("appLaunchTime")).value_or(QString())},
+                              {"pending", pending}};
+    });
+}
+
 } // namespace
 
 void registerAutomationCommands(CompositionRoot &root) {
     registerNavigation(root.automation, root);
     registerDialogs(root.automation, root);
     registerScreens(root.automation, root);
+    registerNotifications(root.automation, root);
 }
 #else
 void registerAutomationCommands(CompositionRoot &) {}

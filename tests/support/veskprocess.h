@@ -27,7 +27,9 @@ public:
     static User accountFor(const QString &token, const QString &uid);
 
     // Starts the client offscreen with the settings file and extra environment,
-    // and connects to its automation socket.
+    // and connects to its automation socket. Its session bus is one nobody
+    // listens on unless the environment names another
+    // (DBUS_SESSION_BUS_ADDRESS).
     bool launch(const QString &configPath, const QHash<QString, QString> &extraEnv = {});
     QJsonObject send(QJsonObject request);
     QJsonValue value(const QJsonObject &request) { return send(request).value(QStringLiteral("value")); }
