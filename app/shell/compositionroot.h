@@ -35,6 +35,7 @@
 #include "app/shell/openroute.h"
 #include "app/shell/platformlayers.h"
 #include "app/shell/shell.h"
+#include "app/shell/startupfailurereason.h"
 #include "app/shell/startuppage.h"
 #include "app/shell/traymenu.h"
 #include "app/shell/windowmanager.h"
@@ -56,6 +57,7 @@
 
 #include <memory>
 
+class QQmlEngine;
 class QQuickView;
 
 namespace vesk {
@@ -76,6 +78,9 @@ public:
     HomeEnvironment homeEnvironment();
     NodeControllerEnvironment nodeEnvironment();
 
+    // Hands the holders and services the views use to an engine, as the
+    // singletons of the QML module.
+    void bindViewServices(QQmlEngine &engine);
     // Hands the holders and services to a view and loads the root page.
     void runRootView(QQuickView &view);
 
@@ -138,6 +143,7 @@ public:
     Shell shell;
     DeepLinks links;
     MinimalStart start;
+    StartupFailureReason startupFailure;
     BackgroundEntry background;
 #ifdef VESK_AUTOMATION
     Automation automation;

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QUrl>
 #include <QtQml>
 
@@ -114,6 +115,11 @@ QString renderNoticeHtml(const QString &html, const QVariantMap &overrides) {
     doc.setDefaultStyleSheet(noticeStyleSheet(overrides));
     doc.setHtml(sanitise(html));
     return doc.toHtml();
+}
+
+QString NoticeHtml::plainText(const QString &html) const {
+    // The sanitised form, as it is shown, so nothing the notice may not load is parsed.
+    return QTextDocumentFragment::fromHtml(renderNoticeHtml(html)).toPlainText();
 }
 
 void NoticeHtml::openLink(const QString &url) const {
