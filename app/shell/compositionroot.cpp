@@ -60,7 +60,7 @@ CompositionRoot::CompositionRoot(DeploymentSettings deployment, PlatformLayers p
       tray(window, context, l10n, tunnel, nodes, errors), shell(tray),
       links(*platformLayers.links, router, navigator, initialised, menus, context, errors), start(links, errors),
       startupFailure(nullptr), background(BackgroundDeps{[this]() -> QCoro::Task<> { VESK_AWAIT(servicesSetUp.wait()); }, prefs, analytics, hosts,
-                                config, recheck, errors}),
+                                config, recheck, notifications, errors}),
 #ifdef VESK_AUTOMATION
       automation(window, tray, *platformLayers.links, errors),
 #endif
