@@ -11,6 +11,7 @@
 #include "app/shell/automationcommands.h"
 #include "app/shell/devhooks.h"
 #include "app/store/storeroutes.h"
+#include "platform/flagsource.h"
 #include "platform/methodchannel.h"
 #include "platform/urllauncher.h"
 
@@ -48,7 +49,8 @@ CompositionRoot::CompositionRoot(DeploymentSettings deployment, PlatformLayers p
       orders(api, account, context, l10n), menus(MenusDeps{config, context, account, urls, errors}), notifications(prefs),
       countryDetection(api, tunnel, country, l10n, CountryServices::fromDeployment(settings)),
       regionTestUi(dialogs, navigator, l10n, errors),
-      nodes(NodeControllerDeps{api, hosts, secure, analytics, brand, country, countryDetection, errors}, nodeEnvironment()),
+      nodes(NodeControllerDeps{api, hosts, secure, analytics, brand, country, countryDetection, *platformLayers.flags, errors},
+            nodeEnvironment()),
       repair(NetworkRepairDeps{tunnel, hosts, discovery, dialogs, navigator, analytics, l10n, errors}),
       navigator(RouteOpenerDeps{router, urls, dialogs, l10n, config, analytics, account, repair, errors}),
       reload(translations, account, nodes, orders, hosts, prefs, errors),
