@@ -15,6 +15,7 @@
 #include "platform/methodchannel.h"
 #include "platform/urllauncher.h"
 
+#include <QLocale>
 #include <QQmlEngine>
 #include <QQuickView>
 
@@ -26,6 +27,12 @@ Instant nowInstant() { return std::chrono::time_point_cast<std::chrono::microsec
 PlatformLayers checked(PlatformLayers platform) {
     platform.requireComplete();
     return platform;
+}
+
+// Numbers, dates and the controls' own texts follow the chosen language.
+void applyLocale(const QLocale &locale, QQmlEngine *engine) {
+    QLocale::setDefault(locale);
+    if (engine) engine->setUiLanguage(locale.bcp47Name());
 }
 } // namespace
 
@@ -252,6 +259,7 @@ void CompositionRoot::connectFeatures() {
     connect(&tunnel, &TunnelService::stateChanged, &tray, [this] { tray.refresh(); });
     connect(&l10n, &LocalisationController::viewsChanged, this, [this] {
         window.setTitle(resolveAppDisplayName(l10n, context));
+        applyLocale(l10n.getCurrentLocale(), window.engine());
         tray.refresh();
     });
 }
@@ -271,6 +279,10 @@ void CompositionRoot::registerRoutes() {
 void CompositionRoot::bindViewServices(QQmlEngine &engine) {
     // The module's own folder in the resources, where the engine finds its qmldir.
     engine.addImportPath(QStringLiteral("qrc:/"));
+    // Before any view of the engine loads: its texts take the theme's font
+    // and its controls the language's locale.
+    theme.applyFont();
+    applyLocale(l10n.getCurrentLocale(), &engine);
     bindViewService(engine, l10n);
     bindViewService(engine, account);
     bindViewService(engine, nodes);
