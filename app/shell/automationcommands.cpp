@@ -6,8 +6,12 @@
 #include "app/shell/compositionroot.h"
 #include "app/foundation/awaitnamed.h"
 
+#include <QFont>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLocale>
+#include <QQmlEngine>
 
 #include <stdexcept>
 #endif
@@ -109,6 +113,7 @@ void registerScreens(Automation &a, CompositionRoot &root) {
                               {"dashCount", h->dashCount()},
                               {"spinning", h->spinning()},
                               {"ringOpacity", h->ringOpacity()},
+                              {"connectionImage", h->connectionImage()},
                               {"appBarButtons", QJsonValue::fromVariant(h->appBarButtons())}};
     });
     a.registerCommand("tunnel", [&root](const QJsonObject &) -> QCoro::Task<QJsonValue> {
@@ -134,12 +139,24 @@ void registerScreens(Automation &a, CompositionRoot &root) {
     });
 }
 
+void registerTheme(Automation &a, CompositionRoot &root) {
+    // The font the application sets for its texts and the locale its views follow.
+    a.registerCommand("theme", [&root](const QJsonObject &) -> QCoro::Task<QJsonValue> {
+        const QQmlEngine *engine = root.window.engine();
+        co_return QJsonObject{{"applicationFont", QGuiApplication::font().family()},
+                              {"fontFamily", root.theme.fontFamily()},
+                              {"locale", QLocale().name()},
+                              {"uiLanguage", engine ? engine->uiLanguage() : QString()}};
+    });
+}
+
 } // namespace
 
 void registerAutomationCommands(CompositionRoot &root) {
     registerNavigation(root.automation, root);
     registerDialogs(root.automation, root);
     registerScreens(root.automation, root);
+    registerTheme(root.automation, root);
 }
 #else
 void registerAutomationCommands(CompositionRoot &) {}
