@@ -1,6 +1,7 @@
-// Draws the project's own icons into assets/images: the connection pictures
-// of home, the plan badges, the payment method icons, the error icon and the
-// brand flag. Built and run by scripts/draw-images; the PNGs it writes are
+// Draws the project's own pictures into assets/images: the brand's mark
+// (logo, icons, status-bar icons, banner), the loading dots, the connection
+// pictures of home, the plan badges, the payment method icons, the error icon
+// and the brand flag. Built and run by scripts/draw-images; the PNGs it writes are
 // committed, so building the client never needs this program.
 #include <QGuiApplication>
 #include <QImage>
@@ -139,6 +140,46 @@ void error(QPainter &p) {
     p.drawEllipse(QPointF(48, 70), 6, 6);
 }
 
+// The brand's mark: a V on the brand colour, filling a square of the size.
+void mark(QPainter &p, qreal size) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(kBrand);
+    p.drawEllipse(QRectF(0, 0, size, size));
+    p.setPen(roundPen(kInk, size * 0.14));
+    p.drawPolyline(QPolygonF{{size * 0.31, size * 0.28}, {size * 0.5, size * 0.72}, {size * 0.69, size * 0.28}});
+}
+
+// The status-bar icon while the tunnel is up: the mark with a check badge.
+void markConnected(QPainter &p) {
+    mark(p, 64);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x2E, 0xB8, 0x5C));
+    p.drawEllipse(QPointF(50, 50), 13, 13);
+    p.setPen(roundPen(Qt::white, 3.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawPolyline(QPolygonF{{44, 50}, {48.5, 54.5}, {56, 46}});
+}
+
+// The brand banner: the V on a brand-coloured strip.
+void brandBanner(QPainter &p) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(kBrand);
+    p.drawRoundedRect(QRectF(0, 0, 192, 48), 8, 8);
+    p.setPen(roundPen(kInk, 7));
+    p.drawPolyline(QPolygonF{{86, 14}, {96, 34}, {106, 14}});
+}
+
+// The start screen's busy picture: three dots fading out in the brand colour.
+void loadingDots(QPainter &p) {
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 3; ++i) {
+        QColor dot = kBrand;
+        dot.setAlphaF(1.0 - i * 0.3);
+        p.setBrush(dot);
+        p.drawEllipse(QPointF(90 + i * 30, 30), 9, 9);
+    }
+}
+
 // The brand's stand-in for a region without a flag of its own.
 void brandFlag(QPainter &p) {
     p.fillRect(QRectF(0, 0, 160, 120), kBrand);
@@ -156,7 +197,16 @@ int main(int argc, char **argv) {
     }
     const QString images = QString::fromLocal8Bit(argv[1]);
     const QString icons = images + QStringLiteral("/icons");
+    const QString brand = images + QStringLiteral("/alias/marvet");
+    const auto markOf = [](qreal size) { return [size](QPainter &p) { mark(p, size); }; };
     bool ok = true;
+    ok &= draw(images, QStringLiteral("icon.png"), {64, 64}, markOf(64));
+    ok &= draw(images, QStringLiteral("loading.png"), {240, 60}, loadingDots);
+    ok &= draw(brand, QStringLiteral("logo.png"), {128, 128}, markOf(128));
+    ok &= draw(brand, QStringLiteral("icon.png"), {64, 64}, markOf(64));
+    ok &= draw(brand, QStringLiteral("app_icon.png"), {64, 64}, markOf(64));
+    ok &= draw(brand, QStringLiteral("app_icon_check.png"), {64, 64}, markConnected);
+    ok &= draw(brand, QStringLiteral("brand.png"), {192, 48}, brandBanner);
     ok &= draw(icons, QStringLiteral("connection.png"), {184, 184}, connection);
     ok &= draw(icons, QStringLiteral("connection_global.png"), {184, 184}, connectionGlobal);
     ok &= draw(icons, QStringLiteral("vip_badge.png"), {56, 56}, vipBadge);
@@ -165,6 +215,6 @@ int main(int argc, char **argv) {
     ok &= draw(icons, QStringLiteral("usdt.png"), {76, 76}, usdt);
     ok &= draw(icons, QStringLiteral("alipay.png"), {76, 68}, wallet);
     ok &= draw(icons, QStringLiteral("error.png"), {96, 96}, error);
-    ok &= draw(images + QStringLiteral("/alias/marvet"), QStringLiteral("flag.png"), {160, 120}, brandFlag);
+    ok &= draw(brand, QStringLiteral("flag.png"), {160, 120}, brandFlag);
     return ok ? 0 : 1;
 }
