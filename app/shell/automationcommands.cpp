@@ -6,8 +6,12 @@
 #include "app/shell/compositionroot.h"
 #include "app/foundation/awaitnamed.h"
 
+#include <QFont>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLocale>
+#include <QQmlEngine>
 
 #include <stdexcept>
 #endif
@@ -109,6 +113,7 @@ void registerScreens(Automation &a, CompositionRoot &root) {
                               {"dashCount", h->dashCount()},
                               {"spinning", h->spinning()},
                               {"ringOpacity", h->ringOpacity()},
+                              {"connectionImage", h->connectionImage()},
                               {"appBarButtons", QJsonValue::fromVariant(h->appBarButtons())}};
     });
     a.registerCommand("tunnel", [&root](const QJsonObject &) -> QCoro::Task<QJsonValue> {
@@ -151,6 +156,14 @@ void registerNotifications(Automation &a, CompositionRoot &root) {
         co_return QJsonObject{{"initialised", root.notifications.initialised()},
                               {"launchTime", root.prefs.stringValue(QStringLiteral("appLaunchTime")).value_or(QString())},
                               {"pending", pending}};
+void registerTheme(Automation &a, CompositionRoot &root) {
+    // The font the application sets for its texts and the locale its views follow.
+    a.registerCommand("theme", [&root](const QJsonObject &) -> QCoro::Task<QJsonValue> {
+        const QQmlEngine *engine = root.window.engine();
+        co_return QJsonObject{{"applicationFont", QGuiApplication::font().family()},
+                              {"fontFamily", root.theme.fontFamily()},
+                              {"locale", QLocale().name()},
+                              {"uiLanguage", engine ? engine->uiLanguage() : QString()}};
     });
 }
 
@@ -161,6 +174,7 @@ void registerAutomationCommands(CompositionRoot &root) {
     registerDialogs(root.automation, root);
     registerScreens(root.automation, root);
     registerNotifications(root.automation, root);
+    registerTheme(root.automation, root);
 }
 #else
 void registerAutomationCommands(CompositionRoot &) {}

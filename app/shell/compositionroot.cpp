@@ -11,9 +11,11 @@
 #include "app/shell/automationcommands.h"
 #include "app/shell/devhooks.h"
 #include "app/store/storeroutes.h"
+#include "platform/flagsource.h"
 #include "platform/methodchannel.h"
 #include "platform/urllauncher.h"
 
+#include <QLocale>
 #include <QQmlEngine>
 #include <QQuickView>
 
@@ -25,6 +27,12 @@ Instant nowInstant() { return std::chrono::time_point_cast<std::chrono::microsec
 PlatformLayers checked(PlatformLayers platform) {
     platform.requireComplete();
     return platform;
+}
+
+// Numbers, dates and the controls' own texts follow the chosen language.
+void applyLocale(const QLocale &locale, QQmlEngine *engine) {
+    QLocale::setDefault(locale);
+    if (engine) engine->setUiLanguage(locale.bcp47Name());
 }
 } // namespace
 
@@ -50,7 +58,8 @@ CompositionRoot::CompositionRoot(DeploymentSettings deployment, PlatformLayers p
                                            platformLayers.notificationsFile}),
       countryDetection(api, tunnel, country, l10n, CountryServices::fromDeployment(settings)),
       regionTestUi(dialogs, navigator, l10n, errors),
-      nodes(NodeControllerDeps{api, hosts, secure, analytics, brand, country, countryDetection, errors}, nodeEnvironment()),
+      nodes(NodeControllerDeps{api, hosts, secure, analytics, brand, country, countryDetection, *platformLayers.flags, errors},
+            nodeEnvironment()),
       repair(NetworkRepairDeps{tunnel, hosts, discovery, dialogs, navigator, analytics, l10n, errors}),
       navigator(RouteOpenerDeps{router, urls, dialogs, l10n, config, analytics, account, repair, errors}),
       reload(translations, account, nodes, orders, hosts, prefs, errors),
@@ -252,6 +261,7 @@ void CompositionRoot::connectFeatures() {
     connect(&tunnel, &TunnelService::stateChanged, &tray, [this] { tray.refresh(); });
     connect(&l10n, &LocalisationController::viewsChanged, this, [this] {
         window.setTitle(resolveAppDisplayName(l10n, context));
+        applyLocale(l10n.getCurrentLocale(), window.engine());
         tray.refresh();
     });
     // Every applied configuration plans its notifications anew.
@@ -275,6 +285,10 @@ void CompositionRoot::registerRoutes() {
 void CompositionRoot::bindViewServices(QQmlEngine &engine) {
     // The module's own folder in the resources, where the engine finds its qmldir.
     engine.addImportPath(QStringLiteral("qrc:/"));
+    // Before any view of the engine loads: its texts take the theme's font
+    // and its controls the language's locale.
+    theme.applyFont();
+    applyLocale(l10n.getCurrentLocale(), &engine);
     bindViewService(engine, l10n);
     bindViewService(engine, account);
     bindViewService(engine, nodes);

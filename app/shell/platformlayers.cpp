@@ -4,6 +4,7 @@
 #include "platform/jsonlinesanalyticssink.h"
 #include "platform/linuxcountrylist.h"
 #include "platform/linuxdeviceinfo.h"
+#include "platform/linuxflagsource.h"
 #include "platform/urllauncher.h"
 
 #include <QCoreApplication>
@@ -30,6 +31,7 @@ PlatformLayers PlatformLayers::desktop(LinkSource &links, MethodChannel &vpnChan
     };
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (!data.isEmpty()) p.notificationsFile = data + QStringLiteral("/notifications.json");
+    p.flags = std::make_shared<LinuxFlagSource>();
     return p;
 }
 
@@ -40,6 +42,7 @@ void PlatformLayers::requireComplete() const {
         {"analyticsSink", bool(analyticsSink)}, {"secureStorage", bool(secureStorage)},
         {"countryList", bool(countryList)},   {"localNotifier", bool(localNotifier)},
         {"notificationsFile", !notificationsFile.isEmpty()},
+        {"countryList", bool(countryList)},   {"flags", bool(flags)},
     };
     for (const auto &[name, set] : layers)
         if (!set) throw std::logic_error(std::string("platform layer missing: ") + name);

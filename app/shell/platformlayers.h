@@ -12,6 +12,7 @@ class AnalyticsSink;
 class CountryList;
 class DeploymentSettings;
 class DeviceInfoSource;
+class FlagSource;
 class LinkSource;
 class MethodChannel;
 class UrlLauncher;
@@ -27,6 +28,7 @@ struct PlatformLayers {
     std::shared_ptr<AnalyticsSink> analyticsSink;
     SecureValueStore::StorageFactory secureStorage;
     std::shared_ptr<CountryList> countryList;
+    std::shared_ptr<FlagSource> flags;
     QString preferencesFile; // empty: the user's own preferences store
     LocalNotifierFactory localNotifier;
     QString notificationsFile; // notifications still to come, kept between runs

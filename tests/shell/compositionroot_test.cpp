@@ -61,6 +61,7 @@ TEST(CompositionRootTest, AMissingPlatformLayerStopsTheBuildNamingIt) {
         {"countryList", [](PlatformLayers &p) { p.countryList.reset(); }},
         {"localNotifier", [](PlatformLayers &p) { p.localNotifier = nullptr; }},
         {"notificationsFile", [](PlatformLayers &p) { p.notificationsFile.clear(); }},
+        {"flags", [](PlatformLayers &p) { p.flags.reset(); }},
     };
     for (const auto &[name, blank] : cases) {
         SCOPED_TRACE(name);

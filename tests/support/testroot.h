@@ -3,6 +3,7 @@
 #include "fakes/fakecountrylist.h"
 #include "fakes/fakedeviceinfo.h"
 #include "fakes/fakelocalnotifier.h"
+#include "fakes/fakeflagsource.h"
 #include "fakes/fakeurllauncher.h"
 #include "fakes/memoryanalyticssink.h"
 #include "platform/linksource.h"
@@ -19,8 +20,9 @@ namespace vesk::test {
 // The application's composition root as production builds it, over fakes of
 // the platform layers that tests can script and read: a private preferences
 // file, in-memory secure storage and analytics, scripted device information,
-// a recording URL launcher, a scripted country list, a recording notifier
-// and a fake runner on the VPN channel.
+// a recording URL launcher, a scripted country list, a recording notifier,
+// scripted region flags (none unless a test gives some) and a fake runner on
+// the VPN channel.
 class TestRoot {
 public:
     struct Options {
@@ -49,6 +51,7 @@ public:
     QStringList storageAccounts; // every keychain account the store opened
     std::shared_ptr<FakeCountryList> countries = std::make_shared<FakeCountryList>();
     std::shared_ptr<FakeLocalNotifier> notifier = std::make_shared<FakeLocalNotifier>();
+    std::shared_ptr<FakeFlagSource> flags = std::make_shared<FakeFlagSource>();
     std::unique_ptr<CompositionRoot> root;
 };
 

@@ -31,6 +31,9 @@ public:
     // listens on unless the environment names another
     // (DBUS_SESSION_BUS_ADDRESS).
     bool launch(const QString &configPath, const QHash<QString, QString> &extraEnv = {});
+    // Before launch: the client's log lines go to this file instead of the
+    // test's output, for a test that reads them.
+    void setLogFile(const QString &path) { m_logFile = path; }
     QJsonObject send(QJsonObject request);
     QJsonValue value(const QJsonObject &request) { return send(request).value(QStringLiteral("value")); }
     // Quits the client and waits for it to end.
@@ -46,6 +49,7 @@ private:
     QProcess m_app;
     QLocalSocket m_socket;
     int m_nextId = 0;
+    QString m_logFile;
 };
 
 } // namespace vesk::test
