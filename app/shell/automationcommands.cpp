@@ -156,6 +156,9 @@ void registerNotifications(Automation &a, CompositionRoot &root) {
         co_return QJsonObject{{"initialised", root.notifications.initialised()},
                               {"launchTime", root.prefs.stringValue(QStringLiteral("appLaunchTime")).value_or(QString())},
                               {"pending", pending}};
+    });
+}
+
 void registerTheme(Automation &a, CompositionRoot &root) {
     // The font the application sets for its texts and the locale its views follow.
     a.registerCommand("theme", [&root](const QJsonObject &) -> QCoro::Task<QJsonValue> {
