@@ -100,10 +100,13 @@ void DBusLocalNotifier::cancelAll() {
     }
 }
 
-QCoro::Task<bool> DBusLocalNotifier::allowed() {
+QCoro::Task<std::optional<bool>> DBusLocalNotifier::allowed() {
+    // Without a bus there is nobody to ask; a bus without the service is an
+    // answer: nothing shows notifications here.
+    if (!m_bus.isConnected()) co_return std::nullopt;
     QDBusMessage call = serviceCall(QStringLiteral("GetServerInformation"));
     const QDBusMessage reply = co_await callDBus(m_bus, call, kCallTimeoutMs);
-    co_return reply.type() == QDBusMessage::ReplyMessage;
+    co_return std::optional<bool>(reply.type() == QDBusMessage::ReplyMessage);
 }
 
 void DBusLocalNotifier::forget(uint serverId) {

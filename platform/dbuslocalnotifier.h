@@ -25,7 +25,7 @@ public:
     QCoro::Task<bool> show(int id, QString title, QString body, QString payload) override;
     void cancel(int id) override;
     void cancelAll() override;
-    QCoro::Task<bool> allowed() override;
+    QCoro::Task<std::optional<bool>> allowed() override;
 
 private Q_SLOTS:
     void onActionInvoked(uint serverId, const QString &actionKey);

@@ -3,6 +3,10 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+#include <memory>
+#include <optional>
+
 namespace vesk {
 
 // Notifications shown on the desktop at once. Identifiers are the
@@ -20,12 +24,17 @@ public:
     // under way; an unknown identifier is no failure.
     virtual void cancel(int id) = 0;
     virtual void cancelAll() = 0;
-    // Whether the desktop offers notifications at all; never throws.
-    virtual QCoro::Task<bool> allowed() = 0;
+    // Whether the desktop offers notifications: none when there is no desktop
+    // to ask at all, false when nothing there serves them; never throws.
+    virtual QCoro::Task<std::optional<bool>> allowed() = 0;
 
 signals:
     // The user tapped (activated) one of our notifications.
     void tapped(int id, const QString &payload);
 };
+
+// Makes the notifier when the application first needs one, so that building
+// the application alone reaches no desktop service.
+using LocalNotifierFactory = std::function<std::shared_ptr<LocalNotifier>()>;
 
 } // namespace vesk

@@ -74,7 +74,11 @@ bool NodeSelectionPanelState::hasRegion() const { return m_nodes->selection() &&
 
 QString NodeSelectionPanelState::flag() const {
     if (!hasRegion()) return {};
-    return assetSource(m_nodes->flagAsset(extractBaseRegionCode(m_nodes->selection()->region)));
+    return m_nodes->flagAsset(extractBaseRegionCode(m_nodes->selection()->region));
+}
+
+void NodeSelectionPanelState::flagFailed() {
+    if (hasRegion()) m_nodes->markFlagFailed(m_nodes->selection()->region);
 }
 
 QString NodeSelectionPanelState::regionName() const {

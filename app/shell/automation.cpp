@@ -8,6 +8,8 @@
 #include "platform/linksource.h"
 
 #include <QFile>
+#include <QFont>
+#include <QFontInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalServer>
@@ -138,7 +140,20 @@ void Automation::registerBuiltins() {
         QJsonObject out{{"found", true}, {"visible", item->isVisible()}, {"enabled", item->isEnabled()}, {"opaque", opaque}};
         const QVariant text = item->property("text");
         if (text.isValid()) out.insert("text", text.toString());
+        // Where the item lies in the window, to find it in a grabbed picture.
+        const QRectF scene = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        out.insert("rect", QJsonObject{{"x", scene.x()}, {"y", scene.y()}, {"width", scene.width()}, {"height", scene.height()}});
         co_return out;
+    });
+
+    // The font a text item asks for and the family the font database
+    // matched to it, which is the one its glyphs are drawn with.
+    registerCommand("font", [this](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
+        QQuickItem *item = requireItem(*this, req);
+        const QVariant v = item->property("font");
+        if (v.typeId() != QMetaType::QFont) throw fail(QStringLiteral("the item has no font"));
+        const QFont font = v.value<QFont>();
+        co_return QJsonObject{{"family", font.family()}, {"drawnFamily", QFontInfo(font).family()}};
     });
 
     registerCommand("property", [this](const QJsonObject &req) -> QCoro::Task<QJsonValue> {

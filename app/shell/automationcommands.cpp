@@ -6,8 +6,12 @@
 #include "app/shell/compositionroot.h"
 #include "app/foundation/awaitnamed.h"
 
+#include <QFont>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLocale>
+#include <QQmlEngine>
 
 #include <stdexcept>
 #endif
@@ -112,6 +116,7 @@ void registerScreens(Automation &a, CompositionRoot &root) {
                               {"dashCount", h->dashCount()},
                               {"spinning", h->spinning()},
                               {"ringOpacity", h->ringOpacity()},
+                              {"connectionImage", h->connectionImage()},
                               {"appBarButtons", QJsonValue::fromVariant(h->appBarButtons())}};
     });
     a.registerCommand("tunnel", [&root](const QJsonObject &) -> QCoro::Task<QJsonValue> {
@@ -146,12 +151,45 @@ void registerScreens(Automation &a, CompositionRoot &root) {
     });
 }
 
+// Whole-process tests run the notification timeline faster than real time
+// (VESK_TEST_NOTIFICATION_TIME_SCALE real seconds per second) and read what
+// is still to come.
+void registerNotifications(Automation &a, CompositionRoot &root) {
+    bool scaled = false;
+    const double scale = qEnvironmentVariable("VESK_TEST_NOTIFICATION_TIME_SCALE").toDouble(&scaled);
+    if (scaled) root.notifications.setTimeScale(scale);
+    a.registerCommand("notifications", [&root](const QJsonObject &) -> QCoro::Task<QJsonValue> {
+        QJsonArray pending;
+        for (const PendingNotification &n : root.notifications.pending())
+            pending.append(QJsonObject{{"id", n.id},
+                                       {"title", n.title},
+                                       {"payload", n.payload},
+                                       {"fireAt", double(n.fireAt.toMSecsSinceEpoch())}});
+        co_return QJsonObject{{"initialised", root.notifications.initialised()},
+                              {"launchTime", root.prefs.stringValue(QStringLiteral("appLaunchTime")).value_or(QString())},
+                              {"pending", pending}};
+    });
+}
+
+void registerTheme(Automation &a, CompositionRoot &root) {
+    // The font the application sets for its texts and the locale its views follow.
+    a.registerCommand("theme", [&root](const QJsonObject &) -> QCoro::Task<QJsonValue> {
+        const QQmlEngine *engine = root.window.engine();
+        co_return QJsonObject{{"applicationFont", QGuiApplication::font().family()},
+                              {"fontFamily", root.theme.fontFamily()},
+                              {"locale", QLocale().name()},
+                              {"uiLanguage", engine ? engine->uiLanguage() : QString()}};
+    });
+}
+
 } // namespace
 
 void registerAutomationCommands(CompositionRoot &root) {
     registerNavigation(root.automation, root);
     registerDialogs(root.automation, root);
     registerScreens(root.automation, root);
+    registerNotifications(root.automation, root);
+    registerTheme(root.automation, root);
 }
 #else
 void registerAutomationCommands(CompositionRoot &) {}

@@ -3,6 +3,7 @@
 #include "app/backend/hostrecheck.h"
 #include "app/backend/hoststate.h"
 #include "app/backend/remoteconfig.h"
+#include "app/content/localnotifications.h"
 #include "app/foundation/analyticsservice.h"
 #include "app/foundation/awaitnamed.h"
 #include "app/foundation/logsink.h"
@@ -78,6 +79,8 @@ QCoro::Task<> BackgroundEntry::runBackgroundRefresh(QString kind, bool setDefaul
     m_backgroundMode = true;
     if (setDefaultInterval && m_configInterval < 1) m_configInterval = 30;
     VESK_AWAIT(m_deps.setUpServices());
+    // Without consent this does nothing, as at start-up.
+    VESK_AWAIT(m_deps.notifications.initialise());
 
     // The user interface would answer with its state through a port; this
     // build registers none, so every run is a headless one.

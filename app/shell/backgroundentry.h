@@ -15,6 +15,7 @@ namespace vesk {
 class AnalyticsService;
 class HostRecheck;
 class HostState;
+class LocalNotifications;
 class Preferences;
 class RemoteConfig;
 
@@ -35,12 +36,14 @@ struct BackgroundDeps {
     HostState &hosts;
     RemoteConfig &config;
     HostRecheck &recheck;
+    LocalNotifications &notifications;
     const ErrorReporter &errors;
 };
 
 // A background refresh of the configuration: it records the run and, when
 // the configuration is due, refreshes it from the candidate hosts in turn or
-// re-checks the hosts when none answers.
+// re-checks the hosts when none answers. Local notifications are made ready
+// first, so that the configuration it applies schedules them.
 class BackgroundEntry {
 public:
     explicit BackgroundEntry(BackgroundDeps deps) : m_deps(std::move(deps)), m_tasks(m_deps.errors) {}

@@ -11,9 +11,11 @@
 #include "app/shell/automationcommands.h"
 #include "app/shell/devhooks.h"
 #include "app/store/storeroutes.h"
+#include "platform/flagsource.h"
 #include "platform/methodchannel.h"
 #include "platform/urllauncher.h"
 
+#include <QLocale>
 #include <QQmlEngine>
 #include <QQuickView>
 
@@ -25,6 +27,12 @@ Instant nowInstant() { return std::chrono::time_point_cast<std::chrono::microsec
 PlatformLayers checked(PlatformLayers platform) {
     platform.requireComplete();
     return platform;
+}
+
+// Numbers, dates and the controls' own texts follow the chosen language.
+void applyLocale(const QLocale &locale, QQmlEngine *engine) {
+    QLocale::setDefault(locale);
+    if (engine) engine->setUiLanguage(locale.bcp47Name());
 }
 } // namespace
 
@@ -45,10 +53,13 @@ CompositionRoot::CompositionRoot(DeploymentSettings deployment, PlatformLayers p
       account(AccountDeps{api, hosts, config, prefs, secure, analytics, context, user, tunnel, dialogs, navigator, l10n, errors}),
       router(screens, initialised, [this] { return account.isSignedIn(); }, analytics),
       urls(*platformLayers.urlLauncher, analytics, context, navigator, errors), plans(api, account, context, l10n),
-      orders(api, account, context, l10n), menus(MenusDeps{config, context, account, urls, errors}), notifications(prefs),
+      orders(api, account, context, l10n), menus(MenusDeps{config, context, account, urls, errors}),
+      notifications(LocalNotificationsDeps{prefs, config, account, context, analytics, urls, errors, platformLayers.localNotifier,
+                                           platformLayers.notificationsFile}),
       countryDetection(api, tunnel, country, l10n, CountryServices::fromDeployment(settings)),
       regionTestUi(dialogs, navigator, l10n, errors),
-      nodes(NodeControllerDeps{api, hosts, secure, analytics, brand, country, countryDetection, errors}, nodeEnvironment()),
+      nodes(NodeControllerDeps{api, hosts, secure, analytics, brand, country, countryDetection, *platformLayers.flags, errors},
+            nodeEnvironment()),
       repair(NetworkRepairDeps{tunnel, hosts, discovery, dialogs, navigator, analytics, l10n, errors}),
       navigator(RouteOpenerDeps{router, urls, dialogs, l10n, config, analytics, account, repair, errors}),
       reload(translations, account, nodes, orders, hosts, prefs, errors),
@@ -58,7 +69,7 @@ CompositionRoot::CompositionRoot(DeploymentSettings deployment, PlatformLayers p
       tray(window, context, l10n, tunnel, nodes, errors), shell(tray),
       links(*platformLayers.links, router, navigator, initialised, menus, context, errors), start(links, errors),
       startupFailure(nullptr), background(BackgroundDeps{[this]() -> QCoro::Task<> { VESK_AWAIT(servicesSetUp.wait()); }, prefs, analytics, hosts,
-                                config, recheck, errors}),
+                                config, recheck, notifications, errors}),
 #ifdef VESK_AUTOMATION
       automation(window, tray, *platformLayers.links, errors),
 #endif
@@ -247,8 +258,13 @@ void CompositionRoot::connectFeatures() {
     connect(&tunnel, &TunnelService::stateChanged, &tray, [this] { tray.refresh(); });
     connect(&l10n, &LocalisationController::viewsChanged, this, [this] {
         window.setTitle(resolveAppDisplayName(l10n, context));
+        applyLocale(l10n.getCurrentLocale(), window.engine());
         tray.refresh();
     });
+    // Every applied configuration plans its notifications anew.
+    connect(&config, &RemoteConfig::applied, &notifications, [this] { notifications.startScheduling(); });
+    // What a tapped notification opens shows in the window, brought forward.
+    connect(&notifications, &LocalNotifications::notificationTapped, &window, [this] { window.show(); });
 }
 
 void CompositionRoot::registerRoutes() {
@@ -266,6 +282,10 @@ void CompositionRoot::registerRoutes() {
 void CompositionRoot::bindViewServices(QQmlEngine &engine) {
     // The module's own folder in the resources, where the engine finds its qmldir.
     engine.addImportPath(QStringLiteral("qrc:/"));
+    // Before any view of the engine loads: its texts take the theme's font
+    // and its controls the language's locale.
+    theme.applyFont();
+    applyLocale(l10n.getCurrentLocale(), &engine);
     bindViewService(engine, l10n);
     bindViewService(engine, account);
     bindViewService(engine, nodes);

@@ -1,9 +1,15 @@
 #include "app/shell/platformlayers.h"
 
+#include "platform/dbuslocalnotifier.h"
 #include "platform/jsonlinesanalyticssink.h"
 #include "platform/linuxcountrylist.h"
 #include "platform/linuxdeviceinfo.h"
+#include "platform/linuxflagsource.h"
 #include "platform/urllauncher.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QStandardPaths>
 
 #include <stdexcept>
 #include <string>
@@ -19,6 +25,13 @@ PlatformLayers PlatformLayers::desktop(LinkSource &links, MethodChannel &vpnChan
     p.analyticsSink = std::make_shared<JsonLinesAnalyticsSink>(JsonLinesAnalyticsSink::pathFromEnvironment());
     p.secureStorage = systemSecureStorageFactory(settings);
     p.countryList = std::make_shared<LinuxCountryList>();
+    // The session bus is reached only when notifications are first needed.
+    p.localNotifier = [] {
+        return std::make_shared<DBusLocalNotifier>(QDBusConnection::sessionBus(), QCoreApplication::applicationName());
+    };
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (!data.isEmpty()) p.notificationsFile = data + QStringLiteral("/notifications.json");
+    p.flags = std::make_shared<LinuxFlagSource>();
     return p;
 }
 
@@ -27,7 +40,9 @@ void PlatformLayers::requireComplete() const {
         {"links", links != nullptr},          {"vpnChannel", vpnChannel != nullptr},
         {"urlLauncher", bool(urlLauncher)},   {"deviceInfo", bool(deviceInfo)},
         {"analyticsSink", bool(analyticsSink)}, {"secureStorage", bool(secureStorage)},
-        {"countryList", bool(countryList)},
+        {"countryList", bool(countryList)},   {"localNotifier", bool(localNotifier)},
+        {"notificationsFile", !notificationsFile.isEmpty()},
+        {"countryList", bool(countryList)},   {"flags", bool(flags)},
     };
     for (const auto &[name, set] : layers)
         if (!set) throw std::logic_error(std::string("platform layer missing: ") + name);

@@ -1,5 +1,6 @@
 #pragma once
 #include "app/foundation/securevaluestore.h"
+#include "platform/localnotifier.h"
 
 #include <QString>
 
@@ -11,6 +12,7 @@ class AnalyticsSink;
 class CountryList;
 class DeploymentSettings;
 class DeviceInfoSource;
+class FlagSource;
 class LinkSource;
 class MethodChannel;
 class UrlLauncher;
@@ -26,7 +28,10 @@ struct PlatformLayers {
     std::shared_ptr<AnalyticsSink> analyticsSink;
     SecureValueStore::StorageFactory secureStorage;
     std::shared_ptr<CountryList> countryList;
+    std::shared_ptr<FlagSource> flags;
     QString preferencesFile; // empty: the user's own preferences store
+    LocalNotifierFactory localNotifier;
+    QString notificationsFile; // notifications still to come, kept between runs
 
     // The Linux layers over the runner's link source and channel.
     static PlatformLayers desktop(LinkSource &links, MethodChannel &vpnChannel, const DeploymentSettings &settings);

@@ -1,5 +1,11 @@
 #include "app/ui/theme.h"
 
+#include "app/foundation/logsink.h"
+#include "platform/themefont.h"
+
+#include <QFont>
+#include <QGuiApplication>
+
 #include <cmath>
 
 namespace vesk {
@@ -29,6 +35,22 @@ QVariantMap Theme::swatch() const {
     const auto shades = buildBrandSwatch(kBrand);
     for (auto it = shades.begin(); it != shades.end(); ++it) out.insert(QString::number(it.key()), it.value());
     return out;
+}
+
+void Theme::applyFont() {
+    if (m_fontApplied) return;
+    m_fontApplied = true;
+    const ThemeFont font = chooseThemeFont(QString::fromLatin1(kFontFamily));
+    if (font.fellBack)
+        logMessage(QStringLiteral("Font %1 is not installed (fonts-lato): texts use %2").arg(QString::fromLatin1(kFontFamily), font.family));
+    // Texts and controls take the application font unless a view sets another.
+    QFont appFont = QGuiApplication::font();
+    appFont.setFamily(font.family);
+    QGuiApplication::setFont(appFont);
+    if (font.family != m_fontFamily) {
+        m_fontFamily = font.family;
+        emit fontFamilyChanged();
+    }
 }
 
 } // namespace vesk

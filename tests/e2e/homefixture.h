@@ -88,7 +88,9 @@ protected:
 
     void launch(const QHash<QString, QString> &extraEnv = {}) {
         ASSERT_TRUE(vesk.writePreferences(preferences));
-        ASSERT_TRUE(vesk.launch(configPath(), extraEnv));
+        QHash<QString, QString> env = environment;
+        env.insert(extraEnv);
+        ASSERT_TRUE(vesk.launch(configPath(), env));
         ASSERT_TRUE(test::waitUntil([&] { return homeState().value("present").toBool(); }, std::chrono::seconds(40)));
     }
 
@@ -155,6 +157,7 @@ protected:
     std::unique_ptr<sim::SimHelper> helper;
     std::vector<std::unique_ptr<sim::SimNode>> nodes;
     QHash<QString, QString> preferences;
+    QHash<QString, QString> environment; // added to the client's own
     test::VeskProcess vesk{home.path()};
 };
 

@@ -21,7 +21,7 @@ public:
     }
     void cancel(int id) override { cancelled << id; }
     void cancelAll() override { ++cancelAllCount; }
-    QCoro::Task<bool> allowed() override { co_return allowedResult; }
+    QCoro::Task<std::optional<bool>> allowed() override { co_return allowedResult; }
 
     void tap(int id, const QString &payload) { emit tapped(id, payload); }
 
@@ -35,7 +35,7 @@ public:
     QList<int> cancelled;
     int cancelAllCount = 0;
     bool showResult = true;
-    bool allowedResult = true;
+    std::optional<bool> allowedResult = true;
 };
 
 } // namespace vesk

@@ -3,6 +3,8 @@
 #include "platform/dbuslocalnotifier.h"
 #include "support/asynctest.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using namespace vesk;
@@ -116,10 +118,23 @@ TEST_F(DBusLocalNotifierTest, ACancelWhileTheShowIsOnItsWayTakesItOffAgain) {
 }
 
 TEST_F(DBusLocalNotifierTest, AllowedOnlyWhenTheServiceAnswers) {
-    EXPECT_FALSE(runTask(notifier().allowed()));
+    EXPECT_EQ(runTask(notifier().allowed()), std::optional<bool>(false));
     EXPECT_FALSE(runTask(notifier().show(1, QStringLiteral("T"), QString(), QString())));
     startServer();
-    EXPECT_TRUE(runTask(notifier().allowed()));
+    EXPECT_EQ(runTask(notifier().allowed()), std::optional<bool>(true));
+}
+
+TEST_F(DBusLocalNotifierTest, WithoutABusThereIsNoAnswer) {
+    QTemporaryDir dir;
+    const QString address = QStringLiteral("unix:path=") + dir.filePath(QStringLiteral("no-bus"));
+    QDBusConnection none = QDBusConnection::connectToBus(address, QStringLiteral("vesk-test-no-bus"));
+    ASSERT_FALSE(none.isConnected());
+    {
+        DBusLocalNotifier unreachable(none, QStringLiteral("vesk"));
+        EXPECT_EQ(runTask(unreachable.allowed()), std::nullopt);
+        EXPECT_FALSE(runTask(unreachable.show(1, QStringLiteral("T"), QString(), QString())));
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("vesk-test-no-bus"));
 }
 
 } // namespace

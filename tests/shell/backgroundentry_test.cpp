@@ -105,3 +105,14 @@ TEST_F(BackgroundTest, HeadlessRunRefreshesFromTheHostsInTurnOnlyWhenDue) {
         EXPECT_TRUE(prefs.contains("backgroundLastRun"));
     }
 }
+
+TEST_F(BackgroundTest, AHeadlessRunSchedulesTheConfiguredNotificationsOnceConsentWasGiven) {
+    world->notifications.setClock([this] { return now.toUTC(); });
+    sims[1]->setConfigValue(QStringLiteral("notification_list"), QStringLiteral(R"([{"id":1,"title":"A"}])"));
+    world->prefs.setValue("privacyPolicyAgreed", true);
+    ASSERT_FALSE(world->notifications.initialised());
+    runTask(background().runBackgroundRefresh("background"));
+    EXPECT_TRUE(world->notifications.initialised());
+    ASSERT_TRUE(waitUntil([&] { return world->notifications.pending().size() == 1; }));
+    EXPECT_EQ(world->notifications.pending().first().title, QStringLiteral("A"));
+}

@@ -59,6 +59,9 @@ TEST(CompositionRootTest, AMissingPlatformLayerStopsTheBuildNamingIt) {
         {"analyticsSink", [](PlatformLayers &p) { p.analyticsSink.reset(); }},
         {"secureStorage", [](PlatformLayers &p) { p.secureStorage = nullptr; }},
         {"countryList", [](PlatformLayers &p) { p.countryList.reset(); }},
+        {"localNotifier", [](PlatformLayers &p) { p.localNotifier = nullptr; }},
+        {"notificationsFile", [](PlatformLayers &p) { p.notificationsFile.clear(); }},
+        {"flags", [](PlatformLayers &p) { p.flags.reset(); }},
     };
     for (const auto &[name, blank] : cases) {
         SCOPED_TRACE(name);

@@ -41,6 +41,8 @@ bool E2eClient::start(const QString &program, const QStringList &args, const QPr
     env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
     env.insert(QStringLiteral("VESK_AUTOMATION_SOCKET"), socketPath());
     env.insert(QStringLiteral("VESK_INSTANCE_SOCKET"), instanceSocketPath());
+    // Never the user's own session bus: one nobody listens on.
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + m_dir.filePath(QStringLiteral("run/no-session-bus")));
     for (const QString &key : extra.keys()) env.insert(key, extra.value(key));
     m_process->setProcessEnvironment(env);
     m_process->start(program, args);

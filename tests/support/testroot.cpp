@@ -18,7 +18,10 @@ TestRoot::TestRoot(Options options) {
         return std::static_pointer_cast<SecureStorage>(storage);
     };
     platform.countryList = countries;
+    platform.flags = flags;
     platform.preferencesFile = dir.filePath(QStringLiteral("preferences.ini"));
+    platform.localNotifier = [this] { return std::static_pointer_cast<LocalNotifier>(notifier); };
+    platform.notificationsFile = dir.filePath(QStringLiteral("notifications.json"));
     root = std::make_unique<CompositionRoot>(DeploymentSettings::load(settingsPath), platform);
     root->secure.openFor(root->context.app());
 }

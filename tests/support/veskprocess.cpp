@@ -55,10 +55,19 @@ bool VeskProcess::launch(const QString &configPath, const QHash<QString, QString
     env.insert(QStringLiteral("VESK_ANALYTICS_LOG"), path(QStringLiteral("analytics.jsonl")));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    // Never the user's own session bus: a bus nobody listens on, unless the
+    // test hands over a private one of its own.
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + path(QStringLiteral("no-session-bus")));
     for (auto it = extraEnv.cbegin(); it != extraEnv.cend(); ++it) env.insert(it.key(), it.value());
     m_app.setProcessEnvironment(env);
     // The client's log lines land in the test's output, next to a failure.
-    m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A forwarded channel would win over a file, so a test that reads the
+    // lines keeps them apart.
+    if (m_logFile.isEmpty()) m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    else {
+        m_app.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        m_app.setStandardErrorFile(m_logFile);
+    }
     m_app.start(qEnvironmentVariable("VESK_BIN_DIR") + QStringLiteral("/vesk"), {});
     if (!m_app.waitForStarted(10000)) return false;
     return waitUntil([&] { return connectSocket(); }, std::chrono::seconds(20));
@@ -86,7 +95,10 @@ QJsonObject VeskProcess::send(QJsonObject request) {
 void VeskProcess::quit() {
     if (m_app.state() == QProcess::NotRunning) return;
     send({{QStringLiteral("cmd"), QStringLiteral("quit")}});
-    if (!m_app.waitForFinished(5000)) m_app.kill();
+    // The client may still talk to stand-ins of this process on its way out.
+    if (waitUntil([&] { return m_app.state() == QProcess::NotRunning; }, std::chrono::seconds(5))) return;
+    m_app.kill();
+    m_app.waitForFinished(5000);
 }
 
 } // namespace vesk::test

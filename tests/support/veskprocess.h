@@ -27,8 +27,13 @@ public:
     static User accountFor(const QString &token, const QString &uid);
 
     // Starts the client offscreen with the settings file and extra environment,
-    // and connects to its automation socket.
+    // and connects to its automation socket. Its session bus is one nobody
+    // listens on unless the environment names another
+    // (DBUS_SESSION_BUS_ADDRESS).
     bool launch(const QString &configPath, const QHash<QString, QString> &extraEnv = {});
+    // Before launch: the client's log lines go to this file instead of the
+    // test's output, for a test that reads them.
+    void setLogFile(const QString &path) { m_logFile = path; }
     QJsonObject send(QJsonObject request);
     QJsonValue value(const QJsonObject &request) { return send(request).value(QStringLiteral("value")); }
     // Quits the client and waits for it to end.
@@ -44,6 +49,7 @@ private:
     QProcess m_app;
     QLocalSocket m_socket;
     int m_nextId = 0;
+    QString m_logFile;
 };
 
 } // namespace vesk::test

@@ -170,6 +170,9 @@ PageFrame {
                     anchors.centerIn: parent
                     Image {
                         id: centre
+                        objectName: "connectionImage"
+                        Accessible.role: Accessible.Graphic
+                        Accessible.name: statusText.text
                         visible: page.home.connectionImage !== ""
                         source: page.home.connectionImage
                         height: 92
