@@ -21,6 +21,7 @@ void HomeEnvironment::requireComplete() const {
         {"showDialog", bool(showDialog)},
         {"openRoute", bool(openRoute)},
         {"showAdOverlay", bool(showAdOverlay)},
+        {"footerBanner", bool(footerBanner)},
         {"offerGuestMode", bool(offerGuestMode)},
         {"showAccountRequiredPrompt", bool(showAccountRequiredPrompt)},
         {"showGuestStatusPrompt", bool(showGuestStatusPrompt)},

@@ -17,6 +17,7 @@
 
 namespace vesk {
 
+class AdBannerHost;
 class ErrorReporter;
 class LocalisationController;
 class TunnelService;
@@ -63,6 +64,8 @@ struct HomeEnvironment {
     std::function<QCoro::Task<QVariant>(AppDialog dialog)> showDialog;
     std::function<void(const QString &route, const QVariantMap &query)> openRoute;
     std::function<void(const QString &region)> showAdOverlay;
+    // The banner of the region "home_footer", owned by the given parent.
+    std::function<AdBannerHost *(QObject *parent)> footerBanner;
     std::function<void(bool connectAfterwards)> offerGuestMode;
     std::function<void()> showAccountRequiredPrompt;
     std::function<void()> showGuestStatusPrompt;

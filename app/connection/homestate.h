@@ -1,5 +1,6 @@
 #pragma once
 #include "app/connection/homeenvironment.h"
+#include "app/content/adbannerhost.h"
 #include "app/connection/nodeselectionpanel.h"
 #include "app/connection/tunnelphase.h"
 #include "app/foundation/taskscope.h"
@@ -41,6 +42,8 @@ class HomeState : public QObject {
     Q_PROPERTY(QString noticeBar READ noticeBar NOTIFY changed)
     Q_PROPERTY(QVariantList appBarButtons READ appBarButtons NOTIFY changed)
     Q_PROPERTY(vesk::NodeSelectionPanelState *selectionPanel READ selectionPanel CONSTANT)
+    // The "home_footer" banner, in the content or anchored at the bottom edge.
+    Q_PROPERTY(vesk::AdBannerHost *footerBanner READ footerBanner CONSTANT)
 public:
     explicit HomeState(HomeEnvironment env, QObject *parent = nullptr);
     ~HomeState() override;
@@ -49,6 +52,7 @@ public:
     // The node selection panel's state, which the home screen shows.
     NodeSelectionPanelState *selectionPanel() const { return m_selectionPanel; }
     void setSelectionPanel(NodeSelectionPanelState *panel) { m_selectionPanel = panel; }
+    AdBannerHost *footerBanner() const { return m_footerBanner; }
 
     TunnelPhase::Value phase() const { return m_phase; }
     QString statusKey() const { return phaseKey(m_phase); }
@@ -119,6 +123,7 @@ private:
     HomeEnvironment m_env;
     TunnelService *m_tunnel = nullptr;
     NodeSelectionPanelState *m_selectionPanel = nullptr;
+    AdBannerHost *m_footerBanner = nullptr;
     bool m_requestBusy = false;
     bool m_guestBusy = false;
     bool m_cancelRequested = false;

@@ -45,7 +45,9 @@ CompositionRoot::CompositionRoot(DeploymentSettings deployment, PlatformLayers p
       account(AccountDeps{api, hosts, config, prefs, secure, analytics, context, user, tunnel, dialogs, navigator, l10n, errors}),
       router(screens, initialised, [this] { return account.isSignedIn(); }, analytics),
       urls(*platformLayers.urlLauncher, analytics, context, navigator, errors), plans(api, account, context, l10n),
-      orders(api, account, context, l10n), menus(MenusDeps{config, context, account, urls, errors}), notifications(prefs),
+      orders(api, account, context, l10n), menus(MenusDeps{config, context, account, urls, errors}),
+      adverts(AdvertisementsDeps{api, context, config, hosts, l10n, account, *platformLayers.imageCache, errors}),
+      ads(adSlotDeps(), navigator, errors), notifications(prefs),
       countryDetection(api, tunnel, country, l10n, CountryServices::fromDeployment(settings)),
       regionTestUi(dialogs, navigator, l10n, errors),
       nodes(NodeControllerDeps{api, hosts, secure, analytics, brand, country, countryDetection, errors}, nodeEnvironment()),
@@ -54,7 +56,7 @@ CompositionRoot::CompositionRoot(DeploymentSettings deployment, PlatformLayers p
       reload(translations, account, nodes, orders, hosts, prefs, errors),
       recheck(HostRecheckDeps{hosts, discovery, api, config, context, secure, prefs, tunnel, dialogs, navigator, l10n, reload,
                               repair, errors}),
-      homeNotice(prefs), sharedViews(l10n, context, recheck), notices(config, urls),
+      homeNotice(prefs), sharedViews(l10n, context, recheck), notices(config, urls), webImages(platformLayers.imageCache),
       tray(window, context, l10n, tunnel, nodes, errors), shell(tray),
       links(*platformLayers.links, router, navigator, initialised, menus, context, errors), start(links, errors),
       startupFailure(nullptr), background(BackgroundDeps{[this]() -> QCoro::Task<> { VESK_AWAIT(servicesSetUp.wait()); }, prefs, analytics, hosts,
@@ -159,6 +161,7 @@ HomeEnvironment CompositionRoot::homeEnvironment() {
         navigator.startOpenRoute(route, options);
     };
     env.showAdOverlay = [this](const QString &region) { ads.showAdOverlay(region); };
+    env.footerBanner = [this](QObject *parent) { return new AdBannerHost(adSlotDeps(), QStringLiteral("home_footer"), parent); };
     // The guest offer and the account prompts come with the account screens.
     env.offerGuestMode = [](bool) { logMessage(QStringLiteral("Guest offer is not available yet")); };
     env.showAccountRequiredPrompt = [] { logMessage(QStringLiteral("Account prompt is not available yet")); };
@@ -232,9 +235,14 @@ void CompositionRoot::connectFeatures() {
     connect(&config, &RemoteConfig::dependentsStale, this, [this](const QString &lang) {
         if (!navigator.mounted()) return;
         translations.startRefresh(lang);
+        adverts.startRefresh(lang);
         m_tasks.start(nodes.fetchRegionNames(std::nullopt, lang));
         l10n.notifyListeners();
     });
+    // Newly filed ads redraw the screens that show ads; a new audience
+    // loads the pictures of the ads it will see.
+    connect(&adverts, &Advertisements::adsFiled, &l10n, [this] { l10n.notifyListeners(); });
+    connect(&account, &AccountController::audienceChanged, &adverts, [this] { adverts.precacheAllAds(); });
     connect(&api, &ApiClient::configStale, this, [this] {
         RefreshConfigOptions options;
         options.useServerTime = true;
@@ -282,6 +290,9 @@ void CompositionRoot::bindViewServices(QQmlEngine &engine) {
     bindViewService(engine, start);
     bindViewService(engine, notices);
     bindViewService(engine, startupFailure);
+    bindViewService(engine, webImages);
+    bindViewService(engine, ads);
+    webImages.installProvider(engine);
 }
 
 void CompositionRoot::runRootView(QQuickView &view) {

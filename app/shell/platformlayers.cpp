@@ -1,8 +1,11 @@
 #include "app/shell/platformlayers.h"
 
+#include "app/foundation/deploymentsettings.h"
+
 #include "platform/jsonlinesanalyticssink.h"
 #include "platform/linuxcountrylist.h"
 #include "platform/linuxdeviceinfo.h"
+#include "platform/networkimagecache.h"
 #include "platform/urllauncher.h"
 
 #include <stdexcept>
@@ -19,6 +22,11 @@ PlatformLayers PlatformLayers::desktop(LinkSource &links, MethodChannel &vpnChan
     p.analyticsSink = std::make_shared<JsonLinesAnalyticsSink>(JsonLinesAnalyticsSink::pathFromEnvironment());
     p.secureStorage = systemSecureStorageFactory(settings);
     p.countryList = std::make_shared<LinuxCountryList>();
+    ImageCacheOptions images;
+    // A development build may show the simulated backend's pictures, which
+    // it serves on this machine.
+    images.allowLoopback = settings.development(QStringLiteral("images_from_this_machine")) == QLatin1String("true");
+    p.imageCache = std::make_shared<NetworkImageCache>(images);
     return p;
 }
 
@@ -27,7 +35,7 @@ void PlatformLayers::requireComplete() const {
         {"links", links != nullptr},          {"vpnChannel", vpnChannel != nullptr},
         {"urlLauncher", bool(urlLauncher)},   {"deviceInfo", bool(deviceInfo)},
         {"analyticsSink", bool(analyticsSink)}, {"secureStorage", bool(secureStorage)},
-        {"countryList", bool(countryList)},
+        {"countryList", bool(countryList)},     {"imageCache", bool(imageCache)},
     };
     for (const auto &[name, set] : layers)
         if (!set) throw std::logic_error(std::string("platform layer missing: ") + name);

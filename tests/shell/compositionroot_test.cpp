@@ -59,6 +59,7 @@ TEST(CompositionRootTest, AMissingPlatformLayerStopsTheBuildNamingIt) {
         {"analyticsSink", [](PlatformLayers &p) { p.analyticsSink.reset(); }},
         {"secureStorage", [](PlatformLayers &p) { p.secureStorage = nullptr; }},
         {"countryList", [](PlatformLayers &p) { p.countryList.reset(); }},
+        {"imageCache", [](PlatformLayers &p) { p.imageCache.reset(); }},
     };
     for (const auto &[name, blank] : cases) {
         SCOPED_TRACE(name);
