@@ -13,6 +13,7 @@ AdBannerHost::AdBannerHost(AdSlotDeps deps, QString region, QObject *parent)
     connect(&m_retry, &QTimer::timeout, this, &AdBannerHost::rebuild);
     // The screen rebuilds when the account or the language holder notifies.
     connect(&m_deps.ads.account(), &AccountController::changed, this, &AdBannerHost::rebuild);
+    connect(&m_deps.ads.account(), &AccountController::audienceChanged, this, &AdBannerHost::rebuild);
     connect(&m_deps.ads.l10n(), &LocalisationController::changed, this, &AdBannerHost::rebuild);
     rebuild();
 }

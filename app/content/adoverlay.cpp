@@ -79,6 +79,8 @@ QCoro::Task<> AdOverlay::show(QString region) {
             for (ImageWait &wait : m_waits)
                 if (wait.region == region) ++wait.looks;
         }
+        for (const ImageWait &wait : m_waits)
+            if (wait.region == region) m_lastWait = wait;
         m_waits.removeIf([&](const ImageWait &w) { return w.region == region; });
         if (!held) {
             // A picture that never comes moves the region's rotation on, so

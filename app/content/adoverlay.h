@@ -69,6 +69,8 @@ public:
         int looks = 0;
     };
     QList<ImageWait> imageWaits() const { return m_waits; }
+    // The wait that ended last, with all its looks.
+    std::optional<ImageWait> lastImageWait() const { return m_lastWait; }
 
 private:
     int cacheAttempts() const;
@@ -78,6 +80,7 @@ private:
     const Navigator &m_navigator;
     AdOverlayEntries m_open;
     QList<ImageWait> m_waits;
+    std::optional<ImageWait> m_lastWait;
     TaskScope m_tasks;
 };
 

@@ -41,7 +41,9 @@ AdSlotState::AdSlotState(AdSlotDeps deps, AdEntry entry, bool dialog, QObject *p
     connect(&m_displayTimer, &QTimer::timeout, this, &AdSlotState::onDisplayTick);
     connect(&m_autoDismissTimer, &QTimer::timeout, this, &AdSlotState::onAutoDismissTick);
     if (!m_dialog) {
+        // A new user may keep the audience type and lose the administrator flag.
         connect(&m_deps.ads.account(), &AccountController::changed, this, &AdSlotState::onAudienceChanged);
+        connect(&m_deps.ads.account(), &AccountController::audienceChanged, this, &AdSlotState::onAudienceChanged);
         connect(&m_deps.ads.l10n(), &LocalisationController::changed, this, &AdSlotState::noticeLanguage);
     } else {
         // The texts of the dismiss control follow the language.
