@@ -174,6 +174,8 @@ void registerAds(Automation &a, CompositionRoot &root) {
         for (const AdSlotState *slot : root.ads.open()->all()) overlays.append(adSlotJson(*slot));
         for (const AdOverlay::ImageWait &wait : root.ads.imageWaits())
             waits.append(QJsonObject{{"region", wait.region}, {"looks", wait.looks}});
+        QJsonObject lastWait;
+        if (const auto wait = root.ads.lastImageWait()) lastWait = QJsonObject{{"region", wait->region}, {"looks", wait->looks}};
         QJsonObject footer{{"present", false}};
         if (HomeState *h = pageState<HomeState>(root.router, QStringLiteral("home")); h && h->footerBanner()->slotState())
             footer = adSlotJson(*h->footerBanner()->slotState());
@@ -184,6 +186,7 @@ void registerAds(Automation &a, CompositionRoot &root) {
                               {"filed", filed},
                               {"overlays", overlays},
                               {"imageWaits", waits},
+                              {"lastImageWait", lastWait},
                               {"footer", footer}};
     });
     // The language change of the languages screen as far as the screens
