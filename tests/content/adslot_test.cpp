@@ -4,22 +4,14 @@
 #include "app/content/adbannerhost.h"
 #include "app/content/adoverlay.h"
 #include "app/content/advertisements.h"
+#include "adfeed.h"
 #include "support/backendtest.h"
+#include "support/signedinuser.h"
 
 using namespace vesk;
 using namespace vesk::test;
 
 namespace {
-
-QVariantMap adObject(const QString &title, const QString &region, const QVariantMap &extra = {}) {
-    QVariantMap m{{"title", title},
-                  {"field_type", "text"},
-                  {"field_region", region},
-                  {"field_target", "anonymous|free|vip"},
-                  {"body", "<p>" + title + "</p>"}};
-    for (auto it = extra.cbegin(); it != extra.cend(); ++it) m.insert(it.key(), it.value());
-    return m;
-}
 
 class AdViews : public BackendTest {
 protected:
@@ -27,12 +19,7 @@ protected:
         BackendTest::SetUp();
         root().router.setMounted(true); // a window shows the pages
     }
-    void file(const QVariantList &feed, const QString &language = QStringLiteral("en")) {
-        WebContentBases bases;
-        bases.official = QStringLiteral("https://www.vesk.test/");
-        bases.content = QStringLiteral("https://api.vesk.test/proxy/web-content/");
-        root().adverts.fileAds(language, fileAdsFeed(feed, bases, QStringLiteral("vesk"), QStringLiteral("seo")));
-    }
+    void file(const QVariantList &feed) { fileFeed(root().adverts, feed); }
     void configure(const QVariantMap &kv) { root().config.apply({{"const", QVariantMap{{"kv", kv}}}}); }
     QList<AdSlotState *> overlays() { return root().ads.open()->all(); }
     QVariantMap lastEvent(const QString &name) const {
@@ -42,17 +29,6 @@ protected:
     }
     int eventCount(const QString &name) const { return int(world->eventNames().count(name)); }
     const AdRegistry &registry() { return root().adverts.registry(); }
-    // A signed-in user whose plan runs another hour: audience "vip".
-    void signInVip(const QString &token) {
-        User u;
-        u.data = {{"status", "ok"}};
-        u.uid = "42";
-        u.name = "a@b.c";
-        u.token = token;
-        u.type = "vip";
-        u.endTime = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now() + std::chrono::hours(1));
-        root().account.setCurrentUser(u);
-    }
 };
 
 TEST_F(AdViews, AnImageThatNeverArrivesIsLookedForAndMovesTheRotationOn) {
@@ -124,7 +100,7 @@ TEST_F(AdViews, ADialogClosesItselfAfterItsAutoDismissTime) {
 }
 
 TEST_F(AdViews, TapsLogAndOpenLinksWithoutFillingIdentityIntoForeignHosts) {
-    signInVip(QStringLiteral("secret-token"));
+    root().account.setCurrentUser(signedInUser(QStringLiteral("vip"), QStringLiteral("secret-token")));
     file({adObject("foreign", "guest", {{"field_link", "https://evil.example/?t={{token}}"}}),
           adObject("plain", "redeem_point")});
     runTask(root().ads.show(QStringLiteral("guest")));
@@ -154,7 +130,7 @@ TEST_F(AdViews, ABannerEndsForAnotherAudienceAndLeavesOnALanguageChange) {
     EXPECT_EQ(host.slotState()->title(), QStringLiteral("free only"));
     EXPECT_EQ(registry().visibleCount(QStringLiteral("home_footer")), 1);
 
-    signInVip(QStringLiteral("tok"));
+    root().account.setCurrentUser(signedInUser(QStringLiteral("vip")));
     ASSERT_TRUE(waitUntil([&] { return host.slotState() && host.slotState()->title() == QStringLiteral("everyone"); }));
     EXPECT_EQ(registry().visibleCount(QStringLiteral("home_footer")), 1);
     EXPECT_EQ(eventCount("ad_display"), 2);

@@ -3,7 +3,9 @@
 // a region, and the refresh over the simulated backend.
 #include "app/content/advertisements.h"
 #include "app/content/adslot.h"
+#include "adfeed.h"
 #include "support/backendtest.h"
+#include "support/signedinuser.h"
 
 #include <QJsonArray>
 
@@ -12,28 +14,10 @@ using namespace vesk::test;
 
 namespace {
 
-QVariantMap adObject(const QString &title, const QVariantMap &extra = {}) {
-    QVariantMap m{{"title", title},
-                  {"field_type", "text"},
-                  {"field_region", "home_footer"},
-                  {"field_target", "anonymous|free|vip"},
-                  {"body", "<p>" + title + "</p>"}};
-    for (auto it = extra.cbegin(); it != extra.cend(); ++it) m.insert(it.key(), it.value());
-    return m;
-}
-
 QStringList titles(const QList<AdItemPtr> &items) {
     QStringList out;
     for (const AdItemPtr &i : items) out << i->title();
     return out;
-}
-
-WebContentBases someBases() {
-    WebContentBases b;
-    b.official = QStringLiteral("https://www.vesk.test/");
-    b.content = QStringLiteral("https://api.vesk.test/proxy/web-content/");
-    b.language = QStringLiteral("en");
-    return b;
 }
 
 TEST(AdItems, IntegerFieldsTakeTheirDefaultsAndBounds) {
@@ -55,7 +39,7 @@ TEST(AdItems, IntegerFieldsTakeTheirDefaultsAndBounds) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.key) + "=" + c.value.toString().toStdString());
-        const std::optional<AdItem> item = normaliseAdItem(adObject("a", {{QString::fromLatin1(c.key), c.value}}));
+        const std::optional<AdItem> item = normaliseAdItem(adObject("a", "home_footer", {{QString::fromLatin1(c.key), c.value}}));
         ASSERT_TRUE(item);
         EXPECT_EQ(item->frequency, c.frequency);
         EXPECT_EQ(item->displayTime, c.displayTime);
@@ -80,20 +64,20 @@ TEST(AdItems, TheFeedIsFilteredForThisAppAndChannel) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        const AdRegions regions = fileAdsFeed({adObject("a", c.extra)}, someBases(), QStringLiteral("vesk"), QStringLiteral("seo"));
+        const AdRegions regions = fileAdsFeed({adObject("a", "home_footer", c.extra)}, sampleBases(), QStringLiteral("vesk"), QStringLiteral("seo"));
         EXPECT_EQ(regions.value(QStringLiteral("home_footer")).size(), c.kept ? 1 : 0);
     }
 }
 
 TEST(AdItems, AnItemOfSeveralRegionsIsOneObjectAndAddressesAreRewritten) {
     const QVariantList feed{
-        adObject("both", {{"field_region", "launch|connect"},
+        adObject("both", "home_footer", {{"field_region", "launch|connect"},
                           {"field_remote_media", "/images/a.png"},
                           {"field_link", "/offers"},
                           {"body", "<a href=\"/x\"><img src=\"/i.png\"></a>"}}),
-        adObject("nowhere", {{"field_region", QVariant()}}),
+        adObject("nowhere", "home_footer", {{"field_region", QVariant()}}),
     };
-    const AdRegions regions = fileAdsFeed(feed, someBases(), QStringLiteral("vesk"), QStringLiteral("seo"));
+    const AdRegions regions = fileAdsFeed(feed, sampleBases(), QStringLiteral("vesk"), QStringLiteral("seo"));
     ASSERT_EQ(regions.value("launch").size(), 1);
     ASSERT_EQ(regions.value("connect").size(), 1);
     EXPECT_EQ(regions.value("launch").first().get(), regions.value("connect").first().get());
@@ -121,19 +105,19 @@ TEST(AdItems, TargetingNarrowsToAdministratorsWithoutReplacingTheAudience) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.target) + (c.admin ? " admin " : " user ") + c.type);
-        const std::optional<AdItem> item = normaliseAdItem(adObject("a", {{"field_target", QString::fromLatin1(c.target)}}));
+        const std::optional<AdItem> item = normaliseAdItem(adObject("a", "home_footer", {{"field_target", QString::fromLatin1(c.target)}}));
         ASSERT_TRUE(item);
         EXPECT_EQ(isAdTargeted(*item, c.admin, QString::fromLatin1(c.type)), c.targeted);
     }
     // Without a target the ad is meant for nobody.
-    const std::optional<AdItem> untargeted = normaliseAdItem(adObject("a", {{"field_target", QVariant()}}));
+    const std::optional<AdItem> untargeted = normaliseAdItem(adObject("a", "home_footer", {{"field_target", QVariant()}}));
     EXPECT_FALSE(isAdTargeted(*untargeted, false, QStringLiteral("free")));
 }
 
 TEST(AdItems, WeightedRotationWrapsFromTheLastToTheFirst) {
     QList<AdItemPtr> eligible;
     for (const auto &[title, frequency] : {std::pair{"A", 2}, {"B", 1}, {"C", 3}}) {
-        auto item = std::make_shared<AdItem>(*normaliseAdItem(adObject(title, {{"field_frequency", frequency}})));
+        auto item = std::make_shared<AdItem>(*normaliseAdItem(adObject(title, "home_footer", {{"field_frequency", frequency}})));
         eligible << item;
     }
     const struct {
@@ -177,28 +161,14 @@ TEST(AdSlotTiming, BannerDurationsFollowTheMultiplier) {
 // The registry of the composition root, its account holder and languages.
 class AdsTest : public BackendTest {
 protected:
-    void file(const QVariantList &feed, const QString &language = QStringLiteral("en")) {
-        root().adverts.fileAds(language, fileAdsFeed(feed, someBases(), QStringLiteral("vesk"), QStringLiteral("seo")));
-    }
-    void signIn(const QString &type, bool admin = false) {
-        User u;
-        u.data = {{"status", "ok"}};
-        u.uid = "42";
-        u.name = "a@b.c";
-        u.token = "tok";
-        u.type = type;
-        // A plan that runs another hour.
-        u.endTime = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now() + std::chrono::hours(1));
-        if (admin) u.roles.insert(QStringLiteral("admin"));
-        root().account.setCurrentUser(u);
-    }
+    void file(const QVariantList &feed) { fileFeed(root().adverts, feed); }
     QStringList filedTitles(const QString &region, const QString &language = QStringLiteral("en")) const {
         return titles(world->root->adverts.registry().ads(language, region));
     }
 };
 
 TEST_F(AdsTest, ShowingTheRegionsAdsWalksTheRotation) {
-    file({adObject("A", {{"field_frequency", "2"}}), adObject("B"), adObject("C", {{"field_frequency", "3"}})});
+    file({adObject("A", "home_footer", {{"field_frequency", "2"}}), adObject("B"), adObject("C", "home_footer", {{"field_frequency", "3"}})});
     Advertisements &ads = root().adverts;
     QStringList shown;
     for (int i = 0; i < 7; ++i) {
@@ -218,16 +188,16 @@ TEST_F(AdsTest, ShowingTheRegionsAdsWalksTheRotation) {
 }
 
 TEST_F(AdsTest, EligibilityFollowsTheAccount) {
-    file({adObject("admins", {{"field_target", "vip|admin"}}), adObject("everyone", {{"field_target", "anonymous|vip"}})});
+    file({adObject("admins", "home_footer", {{"field_target", "vip|admin"}}), adObject("everyone", "home_footer", {{"field_target", "anonymous|vip"}})});
     Advertisements &ads = root().adverts;
     EXPECT_EQ(titles(ads.eligibleAdsForRegion("home_footer")), QStringList{"everyone"});
-    signIn(QStringLiteral("vip"), true);
+    root().account.setCurrentUser(signedInUser(QStringLiteral("vip"), QStringLiteral("tok"), true));
     EXPECT_EQ(titles(ads.eligibleAdsForRegion("home_footer")), (QStringList{"admins", "everyone"}));
 }
 
 TEST_F(AdsTest, PicksLoadTheImagesOfTheChosenAndTheNextAd) {
-    file({adObject("A", {{"field_type", "image"}, {"field_remote_media", "https://img.vesk.test/a.png"}}),
-          adObject("B", {{"field_type", "image_media"}, {"field_remote_media", "https://img.vesk.test/b.png"}}),
+    file({adObject("A", "home_footer", {{"field_type", "image"}, {"field_remote_media", "https://img.vesk.test/a.png"}}),
+          adObject("B", "home_footer", {{"field_type", "image_media"}, {"field_remote_media", "https://img.vesk.test/b.png"}}),
           adObject("T")});
     root().adverts.pickAdForRegion(QStringLiteral("home_footer"));
     EXPECT_EQ(world->images->fetched, (QList<QUrl>{QUrl("https://img.vesk.test/a.png"), QUrl("https://img.vesk.test/b.png")}));

@@ -28,15 +28,18 @@ Item {
                 padding: 0
                 x: entry.fullScreen ? 0 : 40
                 width: entry.fullScreen ? entry.width : entry.width - 80
-                height: entry.fullScreen ? entry.height : Math.min(slot.implicitHeight, entry.height - 48)
+                height: entry.fullScreen ? entry.height : Math.min(popup.implicitContentHeight, entry.height - 48)
                 y: entry.fullScreen ? 0 : Math.max(24, (entry.height - height) / 2)
                 enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 100 } }
                 background: Rectangle {
                     color: entry.fullScreen ? "black" : "transparent"
                     // The black of a full-screen ad is the ad too.
                     MouseArea {
+                        objectName: "adOverlayBackgroundTap"
                         anchors.fill: parent
                         enabled: entry.fullScreen
+                        Accessible.role: Accessible.Button
+                        Accessible.name: entry.slotState.title
                         onClicked: entry.slotState.tap()
                     }
                 }
@@ -46,11 +49,15 @@ Item {
                 Overlay.modal: Rectangle {
                     color: entry.fullScreen ? "black" : "#8A000000" // qmllint disable unqualified
                     // A tap beside the ad closes nothing.
-                    MouseArea { anchors.fill: parent }
+                    MouseArea {
+                        objectName: "adOverlayBackdrop"
+                        anchors.fill: parent
+                        Accessible.role: Accessible.Pane
+                        Accessible.name: entry.slotState.title // qmllint disable unqualified
+                    }
                 }
 
                 contentItem: AdSlot {
-                    id: slot
                     objectName: "adOverlaySlot_" + entry.slotState.region
                     slotState: entry.slotState
                     coverHeight: entry.fullScreen ? entry.height : 0

@@ -1,5 +1,4 @@
 import QtQuick
-import Vesk
 
 // One link line: a bullet and the text underlined, both in the given
 // colour; the text takes the rest of the width. A tap hands the text on as
@@ -35,7 +34,10 @@ Item {
         Accessible.role: Accessible.Link
         Accessible.name: text
         MouseArea {
+            objectName: "bulletLinkArea"
             anchors.fill: parent
+            Accessible.role: Accessible.Link
+            Accessible.name: line.text
             // The linter of Debian's Qt 6.4 lacks the Qt namespace's enums.
             cursorShape: Qt.PointingHandCursor // qmllint disable type
             onClicked: line.activated(line.text)
