@@ -167,6 +167,8 @@ void DiagnosticsState::copy(const QString &value) {
 void DiagnosticsState::openLink(const QString &link) {
     OpenUrlOptions options;
     options.origin = UrlOrigin::Outside;
+    // The lines of this screen open without an analytics event.
+    options.type = QString();
     m_deps.urls.startOpenUrl(link, options);
 }
 

@@ -12,6 +12,7 @@
 #include <QFontInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QKeySequence>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QQuickItem>
@@ -179,6 +180,18 @@ void Automation::registerBuiltins() {
         item->forceActiveFocus();
         for (const QChar ch : req.value("text").toString())
             QTest::sendKeyEvent(QTest::Click, item->window(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        co_return true;
+    });
+
+    // A key pressed in the window, as a person would: it goes to whatever
+    // holds the focus. The key is named as QKeySequence spells it ("Escape").
+    registerCommand("key", [this](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
+        QQuickView *view = m_window.view();
+        if (!view) throw fail(QStringLiteral("no window"));
+        const QKeySequence sequence = QKeySequence::fromString(req.value("key").toString());
+        if (sequence.isEmpty()) throw fail(QStringLiteral("no such key"));
+        const QKeyCombination key = sequence[0];
+        QTest::keyClick(view, key.key(), key.keyboardModifiers());
         co_return true;
     });
 

@@ -182,6 +182,74 @@ void registerTheme(Automation &a, CompositionRoot &root) {
     });
 }
 
+QJsonObject adSlotJson(const AdSlotState &slot) {
+    return QJsonObject{{"region", slot.region()},
+                       {"title", slot.title()},
+                       {"dialogMode", int(slot.dialogMode())},
+                       {"anchored", slot.anchored()},
+                       {"content", int(slot.content())},
+                       {"imageSource", slot.imageSource()},
+                       {"displayRemaining", slot.displayRemaining()},
+                       {"autoDismissRemaining", slot.autoDismissRemaining()},
+                       {"dismissText", slot.dismissText()},
+                       {"closeGlyph", slot.closeGlyph()},
+                       {"finished", slot.finished()}};
+}
+
+// The advertisements: the fetch flag, the regions' counters, the overlays,
+// the image ads waiting for their pictures and the home screen's banner.
+void registerAds(Automation &a, CompositionRoot &root) {
+    a.registerCommand("ads", [&root](const QJsonObject &) -> QCoro::Task<QJsonValue> {
+        const Advertisements &ads = root.adverts;
+        const std::optional<bool> flag = root.api.freshness().inFlightFlag(QStringLiteral("ads"));
+        QJsonObject rotation, visible, filed;
+        for (const char *region : {"launch", "connect", "guest", "login", "signup", "checkin", "redeem_point", "home_footer",
+                                   "top_sites_header"}) {
+            rotation.insert(region, double(ads.registry().rotation(QString::fromLatin1(region))));
+            visible.insert(region, ads.registry().visibleCount(QString::fromLatin1(region)));
+        }
+        for (const QString &lang : LocalisationController::supportedLanguages()) {
+            if (!ads.registry().hasLanguage(lang)) continue;
+            QJsonObject regions;
+            for (const QString &region : ads.registry().regions(lang)) {
+                QJsonArray titles;
+                for (const AdItemPtr &item : ads.registry().ads(lang, region)) titles.append(item->title());
+                regions.insert(region, titles);
+            }
+            filed.insert(lang, regions);
+        }
+        QJsonArray overlays, waits;
+        for (const AdSlotState *slot : root.ads.open()->all()) overlays.append(adSlotJson(*slot));
+        for (const AdOverlay::ImageWait &wait : root.ads.imageWaits())
+            waits.append(QJsonObject{{"region", wait.region}, {"looks", wait.looks}});
+        QJsonObject lastWait;
+        if (const auto wait = root.ads.lastImageWait()) lastWait = QJsonObject{{"region", wait->region}, {"looks", wait->looks}};
+        QJsonObject footer{{"present", false}};
+        if (HomeState *h = pageState<HomeState>(root.router, QStringLiteral("home")); h && h->footerBanner()->slotState())
+            footer = adSlotJson(*h->footerBanner()->slotState());
+        footer.insert("present", footer.contains("region"));
+        co_return QJsonObject{{"inFlight", flag ? QJsonValue(*flag) : QJsonValue()},
+                              {"rotation", rotation},
+                              {"visible", visible},
+                              {"filed", filed},
+                              {"overlays", overlays},
+                              {"imageWaits", waits},
+                              {"lastImageWait", lastWait},
+                              {"footer", footer}};
+    });
+    // The language change of the languages screen as far as the screens
+    // see it: the language, its preference, and the listeners told.
+    a.registerCommand("language", [&root](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
+        const QString code = req.value("code").toString();
+        if (!LocalisationController::supportedLanguages().contains(code)) throw std::runtime_error("no such language");
+        root.l10n.setLanguage(code);
+        root.context.setLang(code);
+        root.prefs.setValue(QStringLiteral("langCode"), code);
+        root.l10n.refreshViews();
+        co_return true;
+    });
+}
+
 } // namespace
 
 void registerAutomationCommands(CompositionRoot &root) {
@@ -190,6 +258,7 @@ void registerAutomationCommands(CompositionRoot &root) {
     registerScreens(root.automation, root);
     registerNotifications(root.automation, root);
     registerTheme(root.automation, root);
+    registerAds(root.automation, root);
 }
 #else
 void registerAutomationCommands(CompositionRoot &) {}

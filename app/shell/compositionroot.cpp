@@ -54,6 +54,8 @@ CompositionRoot::CompositionRoot(DeploymentSettings deployment, PlatformLayers p
       router(screens, initialised, [this] { return account.isSignedIn(); }, analytics),
       urls(*platformLayers.urlLauncher, analytics, context, navigator, errors), plans(api, account, context, l10n),
       orders(api, account, context, l10n), menus(MenusDeps{config, context, account, urls, errors}),
+      adverts(AdvertisementsDeps{api, context, config, hosts, l10n, account, *platformLayers.imageCache, errors}),
+      ads(adSlotDeps(), navigator, errors),
       notifications(LocalNotificationsDeps{prefs, config, account, context, analytics, urls, errors, platformLayers.localNotifier,
                                            platformLayers.notificationsFile}),
       countryDetection(api, tunnel, country, l10n, CountryServices::fromDeployment(settings)),
@@ -66,6 +68,7 @@ CompositionRoot::CompositionRoot(DeploymentSettings deployment, PlatformLayers p
       recheck(HostRecheckDeps{hosts, discovery, api, config, context, secure, prefs, tunnel, dialogs, navigator, l10n, reload,
                               repair, errors}),
       homeNotice(prefs), prompts(dialogs, navigator, l10n), sharedViews(l10n, context, recheck), notices(config, urls),
+      webImages(platformLayers.imageCache),
       tray(window, context, l10n, tunnel, nodes, errors), shell(tray),
       links(*platformLayers.links, router, navigator, initialised, menus, context, errors), start(links, errors),
       startupFailure(nullptr), background(BackgroundDeps{[this]() -> QCoro::Task<> { VESK_AWAIT(servicesSetUp.wait()); }, prefs, analytics, hosts,
@@ -171,6 +174,7 @@ HomeEnvironment CompositionRoot::homeEnvironment() {
     };
     env.showAdOverlay = [this](const QString &region) { ads.showAdOverlay(region); };
     env.guest.emplace(GuestModeDeps{account, prompts, config, prefs, dialogs, nodes, ads, analytics, l10n, errors});
+    env.footerBanner = [this](QObject *parent) { return new AdBannerHost(adSlotDeps(), QStringLiteral("home_footer"), parent); };
     env.menuOffersTopSites = [this] {
         QVariantList menu;
         for (const MenuGroup &group : menus.mainMenuGroups()) {
@@ -240,9 +244,14 @@ void CompositionRoot::connectFeatures() {
     connect(&config, &RemoteConfig::dependentsStale, this, [this](const QString &lang) {
         if (!navigator.mounted()) return;
         translations.startRefresh(lang);
+        adverts.startRefresh(lang);
         m_tasks.start(nodes.fetchRegionNames(std::nullopt, lang));
         l10n.notifyListeners();
     });
+    // Newly filed ads redraw the screens that show ads; a new audience
+    // loads the pictures of the ads it will see.
+    connect(&adverts, &Advertisements::adsFiled, &l10n, [this] { l10n.notifyListeners(); });
+    connect(&account, &AccountController::audienceChanged, &adverts, [this] { adverts.precacheAllAds(); });
     connect(&api, &ApiClient::configStale, this, [this] {
         RefreshConfigOptions options;
         options.useServerTime = true;
@@ -299,6 +308,9 @@ void CompositionRoot::bindViewServices(QQmlEngine &engine) {
     bindViewService(engine, start);
     bindViewService(engine, notices);
     bindViewService(engine, startupFailure);
+    bindViewService(engine, webImages);
+    bindViewService(engine, ads);
+    webImages.installProvider(engine);
 }
 
 void CompositionRoot::runRootView(QQuickView &view) {

@@ -13,7 +13,9 @@
 #include "app/connection/homeenvironment.h"
 #include "app/connection/networkrepair.h"
 #include "app/connection/nodecontroller.h"
+#include "app/content/adbannerhost.h"
 #include "app/content/adoverlay.h"
+#include "app/content/advertisements.h"
 #include "app/content/homenotice.h"
 #include "app/content/localnotifications.h"
 #include "app/content/menus.h"
@@ -49,6 +51,7 @@
 #include "app/ui/sharedviews.h"
 #include "app/ui/theme.h"
 #include "app/ui/urlopener.h"
+#include "app/ui/webimages.h"
 #ifdef VESK_AUTOMATION
 #include "app/shell/automation.h"
 #endif
@@ -77,6 +80,8 @@ public:
     // route factories build them.
     StartupPageDeps startupPageDeps();
     HomeEnvironment homeEnvironment();
+    // What every ad view uses: the screens' banners and the overlay.
+    AdSlotDeps adSlotDeps() { return AdSlotDeps{adverts, analytics, config, urls}; }
     NodeControllerEnvironment nodeEnvironment();
 
     // Hands the holders and services the views use to an engine, as the
@@ -126,6 +131,7 @@ public:
     PlansController plans;
     AccessListController orders;
     Menus menus;
+    Advertisements adverts;
     AdOverlay ads;
     LocalNotifications notifications;
     CountryDetection countryDetection;
@@ -141,6 +147,7 @@ public:
     // Views and shell.
     SharedViews sharedViews;
     NoticeHtml notices;
+    WebImages webImages;
     WindowManager window;
     TrayMenu tray;
     Shell shell;

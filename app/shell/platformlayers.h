@@ -13,6 +13,7 @@ class CountryList;
 class DeploymentSettings;
 class DeviceInfoSource;
 class FlagSource;
+class ImageCache;
 class LinkSource;
 class MethodChannel;
 class UrlLauncher;
@@ -29,6 +30,7 @@ struct PlatformLayers {
     SecureValueStore::StorageFactory secureStorage;
     std::shared_ptr<CountryList> countryList;
     std::shared_ptr<FlagSource> flags;
+    std::shared_ptr<ImageCache> imageCache;
     QString preferencesFile; // empty: the user's own preferences store
     LocalNotifierFactory localNotifier;
     QString notificationsFile; // notifications still to come, kept between runs

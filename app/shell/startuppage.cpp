@@ -10,6 +10,7 @@
 #include "app/backend/translationsfetch.h"
 #include "app/connection/nodecontroller.h"
 #include "app/content/adoverlay.h"
+#include "app/content/advertisements.h"
 #include "app/content/localnotifications.h"
 #include "app/foundation/apitext.h"
 #include "app/foundation/appcontext.h"
@@ -211,7 +212,7 @@ QCoro::Task<> StartupPageState::loadInitialData(std::optional<QVariantList> fail
 
         QCoro::Task<> config = [](QPointer<StartupPageState> self, RemoteConfig *config) -> QCoro::Task<> {
             VESK_AWAIT(config->refresh());
-            if (self) self->m_tasks.start(self->showLaunchAd());
+            if (self) self->m_deps.start.tasks().start(self->showLaunchAd());
         }(self, &deps.config);
         QCoro::Task<> translations = deps.translations.refresh();
 
@@ -353,22 +354,17 @@ QCoro::Task<> StartupPageState::checkNotificationPermission() {
 }
 
 QCoro::Task<> StartupPageState::showLaunchAd() {
-    StartupPageDeps &deps = m_deps;
-    if (!loadPrivacyPolicyAgreed(deps.prefs)) co_return;
-    // Waits for the advertisement feed to report, a minute at the most;
-    // the wait is one timer and a signal, not a poll.
-    if (!deps.ads.fetchReported().value_or(false)) {
-        QPointer<StartupPageState> self(this);
-        QTimer limit;
-        limit.setSingleShot(true);
-        QObject::connect(&deps.ads, &AdOverlay::fetchEnded, &limit, [&limit](bool ok) {
-            if (ok) limit.start(0); // ends the wait at once
-        });
-        limit.start(std::chrono::seconds(60));
-        co_await limit;
-        if (!self) co_return;
-    }
-    deps.ads.showAdOverlay(QStringLiteral("launch"));
+    // The page is replaced by the home screen long before a slow feed
+    // arrives: the wait belongs to the services, not to the page.
+    return showLaunchAdOnceKnown(m_deps.prefs, m_deps.ads);
+}
+
+QCoro::Task<> showLaunchAdOnceKnown(Preferences &prefs, AdOverlay &ads) {
+    if (!loadPrivacyPolicyAgreed(prefs)) co_return;
+    // Until the ads are known, a minute at the most; the ad is shown also
+    // when they never became known.
+    VESK_AWAIT(ads.advertisements().whenAdsKnown(kLaunchAdWait));
+    ads.showAdOverlay(QStringLiteral("launch"));
 }
 
 QCoro::Task<> deleteFileWithRetries(QString file, int retries) {

@@ -19,6 +19,7 @@ TestRoot::TestRoot(Options options) {
     };
     platform.countryList = countries;
     platform.flags = flags;
+    platform.imageCache = images;
     platform.preferencesFile = dir.filePath(QStringLiteral("preferences.ini"));
     platform.localNotifier = [this] { return std::static_pointer_cast<LocalNotifier>(notifier); };
     platform.notificationsFile = dir.filePath(QStringLiteral("notifications.json"));

@@ -4,6 +4,7 @@
 #include "fakes/fakedeviceinfo.h"
 #include "fakes/fakelocalnotifier.h"
 #include "fakes/fakeflagsource.h"
+#include "fakes/fakeimagecache.h"
 #include "fakes/fakeurllauncher.h"
 #include "fakes/memoryanalyticssink.h"
 #include "platform/linksource.h"
@@ -21,8 +22,8 @@ namespace vesk::test {
 // the platform layers that tests can script and read: a private preferences
 // file, in-memory secure storage and analytics, scripted device information,
 // a recording URL launcher, a scripted country list, a recording notifier,
-// scripted region flags (none unless a test gives some) and a fake runner on
-// the VPN channel.
+// scripted region flags (none unless a test gives some), a scripted image
+// cache and a fake runner on the VPN channel.
 class TestRoot {
 public:
     struct Options {
@@ -52,6 +53,7 @@ public:
     std::shared_ptr<FakeCountryList> countries = std::make_shared<FakeCountryList>();
     std::shared_ptr<FakeLocalNotifier> notifier = std::make_shared<FakeLocalNotifier>();
     std::shared_ptr<FakeFlagSource> flags = std::make_shared<FakeFlagSource>();
+    std::shared_ptr<FakeImageCache> images = std::make_shared<FakeImageCache>();
     std::unique_ptr<CompositionRoot> root;
 };
 
