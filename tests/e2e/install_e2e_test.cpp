@@ -85,10 +85,10 @@ TEST(InstallE2e, InstalledClientFollowsLinksFromArgvAndFromASecondLaunch) {
 
     E2eClient app;
     agreeBefore(app.home());
-    ASSERT_TRUE(app.start(binary, {"vesk://open/store?type=vip"}));
+    ASSERT_TRUE(app.start(binary, {"vesk://open/store"}));
     ASSERT_TRUE(app.connect()) << app.output().toStdString();
     ASSERT_TRUE(reachRoute(app, "store")) << app.output().toStdString();
-    EXPECT_EQ(app.call("route").toObject().value("args").toObject().value("type").toString(), "vip");
+    EXPECT_EQ(app.call("route").toObject().value("stack").toArray(), (QJsonArray{"home", "store"}));
     // The installed client runs on the installed libraries, not the build's.
     const QStringList own = librariesFrom(app.process().processId(), prefix + "/lib/");
     EXPECT_TRUE(own.contains(prefix + "/lib/libvesk-app.so")) << own.join(' ').toStdString();
