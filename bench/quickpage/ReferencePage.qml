@@ -3,6 +3,7 @@ import QtQuick.Controls
 
 ApplicationWindow {
     objectName: "referenceWindow"
+    Accessible.name: "Reference"
     width: 420
     height: 720
     visible: true

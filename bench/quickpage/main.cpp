@@ -14,20 +14,17 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QQmlApplicationEngine engine;
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app, [](QObject *object) {
-        auto *window = qobject_cast<QQuickWindow *>(object);
-        if (!window) {
-            std::fprintf(stderr, "the reference page did not load\n");
-            QCoreApplication::exit(1);
-            return;
-        }
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, [] {
-            std::printf("first-frame\n");
-            std::fflush(stdout);
-            QTimer::singleShot(200, qApp, &QCoreApplication::quit);
-        }, Qt::SingleShotConnection);
-    });
     engine.addImportPath(QStringLiteral("qrc:/"));
-    engine.load(QUrl(QStringLiteral("qrc:/BenchPage/ReferencePage.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/BenchPage/quickpage/ReferencePage.qml")));
+    auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    if (!window) {
+        std::fprintf(stderr, "the reference page did not load\n");
+        return 1;
+    }
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [] {
+        std::printf("first-frame\n");
+        std::fflush(stdout);
+        QTimer::singleShot(200, qApp, &QCoreApplication::quit);
+    }, Qt::SingleShotConnection);
     return app.exec();
 }
