@@ -1,8 +1,7 @@
-#include "support/e2eclient.h"
+#include "linkroutes.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -12,8 +11,6 @@
 using namespace vesk::test;
 
 namespace {
-QString routeName(const QJsonValue &v) { return v.toObject().value("name").toString(); }
-
 QString readAll(const QString &path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
@@ -27,28 +24,6 @@ QString installInto(const QString &prefix) {
     if (!install.waitForFinished(120000)) return QStringLiteral("cmake --install did not finish");
     if (install.exitStatus() != QProcess::NormalExit || install.exitCode() != 0) return QString::fromUtf8(install.readAll());
     return {};
-}
-
-// Consent was given in an earlier run, so start-up does not stop at its dialog.
-void agreeBefore(const QString &home) {
-    QDir().mkpath(home + "/config/vesk");
-    QFile prefs(home + "/config/vesk/vesk.conf");
-    ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
-    prefs.write("[General]\nprivacyPolicyAgreed=true\n");
-}
-
-// Waits for a route while answering whatever dialog start-up shows meanwhile
-// (no backend runs here, so the host failure dialog comes up).
-bool reachRoute(E2eClient &app, const QString &name) {
-    return app.pollUntil("route", [&](const QJsonValue &v) {
-        if (routeName(v) == name) return true;
-        const QJsonArray dialogs = app.call("dialogs").toArray();
-        if (!dialogs.isEmpty()) {
-            const QJsonArray buttons = dialogs.last().toObject().value("buttons").toArray();
-            if (!buttons.isEmpty()) app.request("answer", {{"button", buttons.first().toString()}});
-        }
-        return false;
-    }, std::chrono::seconds(40));
 }
 
 // The libraries the running process mapped from a folder.
@@ -84,7 +59,7 @@ TEST(InstallE2e, InstalledClientFollowsLinksFromArgvAndFromASecondLaunch) {
     EXPECT_TRUE(entry.contains("\nIcon=vesk\n"));
 
     E2eClient app;
-    agreeBefore(app.home());
+    agreeBefore(app);
     ASSERT_TRUE(app.start(binary, {"vesk://open/store"}));
     ASSERT_TRUE(app.connect()) << app.output().toStdString();
     ASSERT_TRUE(reachRoute(app, "store")) << app.output().toStdString();
