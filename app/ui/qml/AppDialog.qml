@@ -52,6 +52,8 @@ Rectangle {
                         color: dlg.dialog.messageColor
                         horizontalAlignment: dlg.dialog.alignStart ? Text.AlignLeft : Text.AlignHCenter
                         wrapMode: Text.Wrap
+                        // The text was sanitised by the dialog service; a tapped link is logged and opened.
+                        onLinkActivated: (link) => notices.openLink(link)
                     }
                     Item {
                         visible: index < (dlg.dialog.messages || []).length - 1
