@@ -61,6 +61,9 @@ void NodeSelectionPanelState::build() {
                 break;
             }
         if (first.isEmpty() && !regions.isEmpty()) first = regions.firstKey();
+        // No region to test: the pick has ended (and does not run again),
+        // so the panel shows the prompt instead of a spinner for good.
+        if (first.isEmpty()) m_autoPickStarted = false;
         if (!first.isEmpty()) {
             QPointer<NodeSelectionPanelState> self(this);
             m_tasks.start([](QPointer<NodeSelectionPanelState> self, QPointer<NodeController> nodes, QString tier, QString region,
