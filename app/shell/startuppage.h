@@ -109,6 +109,7 @@ private:
     QCoro::Task<> waitHostLists();
     QCoro::Task<> privacyConsent(QVariantList failures);
     QCoro::Task<> cleanUpAfterStart();
+    void stopTunnelOnce();
 
     StartupPageDeps m_deps;
     TaskScope m_tasks;
@@ -120,6 +121,7 @@ private:
     bool m_hostListsLoaded = false;
     bool m_finished = false;
     bool m_consentOpen = false;
+    bool m_tunnelStopSent = false;
 };
 
 // Deletes a file, trying again a second later up to `retries` more times.
