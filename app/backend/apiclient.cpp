@@ -31,6 +31,10 @@ namespace {
 const QString kChannel = QStringLiteral("seo");
 const QString kPlatform = QStringLiteral("macos");
 constexpr int kMaxChannelLength = 200;
+// The bound of an exchange whose caller names none: an answer that never
+// comes (a silent proxy, a host that accepts and stalls) must not hold
+// start-up or a screen for good. It ends as a time-out ("error_9408").
+constexpr std::chrono::seconds kLongestExchange{30};
 
 // Outside text that would add, cut or end query parameters.
 bool breaksQuery(const QString &value) {
@@ -227,7 +231,8 @@ bool isSocketError(QNetworkReply::NetworkError error) {
 } // namespace
 
 QCoro::Task<ApiRawResponse> ApiClient::exchange(QNetworkAccessManager &nam, QUrl url, QByteArray method, QByteArray body,
-                                                int retries, std::optional<std::chrono::milliseconds> timeout) {
+                                                int retries, std::optional<std::chrono::milliseconds> given) {
+    const std::optional<std::chrono::milliseconds> timeout = given.value_or(kLongestExchange);
     const QString urlText = QString::fromUtf8(url.toEncoded());
     if (!url.isValid() || url.host().isEmpty()) {
         throw TransportFailure(TransportKind::Other,

@@ -71,16 +71,25 @@ bool VeskProcess::connectSocket() {
 }
 
 QJsonObject VeskProcess::send(QJsonObject request) {
-    request.insert(QStringLiteral("id"), ++m_nextId);
+    return sendWithin(std::move(request), std::chrono::seconds(15)).value_or(QJsonObject());
+}
+
+std::optional<QJsonObject> VeskProcess::sendWithin(QJsonObject request, std::chrono::milliseconds bound) {
+    const int id = ++m_nextId;
+    request.insert(QStringLiteral("id"), id);
     m_socket.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
     m_socket.flush();
-    QByteArray line;
+    // Answers come in order; a late answer to an earlier request is skipped.
+    std::optional<QJsonObject> answer;
     waitUntil([&] {
         m_socket.waitForReadyRead(10);
-        if (m_socket.canReadLine()) line = m_socket.readLine();
-        return !line.isEmpty();
-    }, std::chrono::seconds(15));
-    return QJsonDocument::fromJson(line).object();
+        while (m_socket.canReadLine()) {
+            const QJsonObject object = QJsonDocument::fromJson(m_socket.readLine()).object();
+            if (object.value(QStringLiteral("id")).toInt() == id) answer = object;
+        }
+        return answer.has_value();
+    }, bound);
+    return answer;
 }
 
 void VeskProcess::quit() {

@@ -8,6 +8,9 @@
 #include <QProcess>
 #include <QString>
 
+#include <chrono>
+#include <optional>
+
 namespace vesk::test {
 
 // The real client in a private home folder, driven over its automation
@@ -30,6 +33,9 @@ public:
     // and connects to its automation socket.
     bool launch(const QString &configPath, const QHash<QString, QString> &extraEnv = {});
     QJsonObject send(QJsonObject request);
+    // The answer when it comes within the bound; none from a client that has
+    // stopped answering (its event loop is blocked or it is gone).
+    std::optional<QJsonObject> sendWithin(QJsonObject request, std::chrono::milliseconds bound);
     QJsonValue value(const QJsonObject &request) { return send(request).value(QStringLiteral("value")); }
     // Quits the client and waits for it to end.
     void quit();
