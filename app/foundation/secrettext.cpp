@@ -1,5 +1,7 @@
 #include "app/foundation/secrettext.h"
 
+#include "app/foundation/replacematches.h"
+
 #include <QRegularExpression>
 
 namespace vesk {
@@ -32,19 +34,11 @@ QString withoutSecrets(const QString &text) {
     // The query and fragment of an address, with or without its scheme and host.
     static const QRegularExpression query(QStringLiteral("\\?(?:") + kItem + QStringLiteral("(?:[&;]") + kItem +
                                           QStringLiteral(")*)(?:#\\S*)?"));
-    QString kept;
-    qsizetype last = 0;
-    auto it = query.globalMatch(out);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
+    return replaceMatches(out, query, [](const QRegularExpressionMatch &m) {
         // A lone "?" of prose ("what?") has no item after it.
         const QString whole = m.captured();
-        kept += QStringView(out).mid(last, m.capturedStart() - last);
-        kept += whole.contains(QLatin1Char('=')) ? queryReplacement(whole) : whole;
-        last = m.capturedEnd();
-    }
-    kept += QStringView(out).mid(last);
-    return kept;
+        return whole.contains(QLatin1Char('=')) ? queryReplacement(whole) : whole;
+    });
 }
 
 } // namespace vesk
