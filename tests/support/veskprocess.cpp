@@ -58,7 +58,7 @@ bool VeskProcess::launch(const QString &configPath, const QHash<QString, QString
     for (auto it = extraEnv.cbegin(); it != extraEnv.cend(); ++it) env.insert(it.key(), it.value());
     m_app.setProcessEnvironment(env);
     // The client's log lines land in the test's output, next to a failure.
-    m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_app.setProcessChannelMode(captureOutput ? QProcess::MergedChannels : QProcess::ForwardedErrorChannel);
     m_app.start(qEnvironmentVariable("VESK_BIN_DIR") + QStringLiteral("/vesk"), {});
     if (!m_app.waitForStarted(10000)) return false;
     return waitUntil([&] { return connectSocket(); }, std::chrono::seconds(20));

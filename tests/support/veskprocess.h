@@ -39,6 +39,10 @@ public:
     QJsonValue value(const QJsonObject &request) { return send(request).value(QStringLiteral("value")); }
     // Quits the client and waits for it to end.
     void quit();
+    // Set before launch: the client's standard output and error are kept for
+    // output() instead of going to the test's own.
+    bool captureOutput = false;
+    QByteArray output() { return m_output += m_app.readAll(); }
 
     QProcess &process() { return m_app; }
     QString path(const QString &relative) const { return m_home + QLatin1Char('/') + relative; }
@@ -50,6 +54,7 @@ private:
     QProcess m_app;
     QLocalSocket m_socket;
     int m_nextId = 0;
+    QByteArray m_output;
 };
 
 } // namespace vesk::test
