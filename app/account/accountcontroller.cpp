@@ -25,6 +25,9 @@
 #include <QJsonObject>
 #include <QTimer>
 
+#include <cmath>
+#include <limits>
+
 namespace vesk {
 
 namespace {
@@ -114,14 +117,26 @@ bool AccountController::isSignedIn() const { return current() && vesk::isSignedI
 
 bool AccountController::isAdmin() const { return current() && current()->roles.contains(QStringLiteral("admin")); }
 
+UserKind::Value AccountController::userKind() const {
+    if (!isSignedIn()) return current() ? UserKind::Guest : UserKind::Anonymous;
+    if (isNewUser()) return UserKind::New;
+    const QString &type = current()->type;
+    const bool free = planRanOut(current()->data) || planTimeLeft() < std::chrono::seconds(1) || type.isEmpty() ||
+                      type == QLatin1String("free");
+    if (!free) return UserKind::Plan;
+    return userNeverPurchased() ? UserKind::Free : UserKind::FreePurchased;
+}
+
 QString AccountController::userType() const {
-    QString type;
-    if (!isSignedIn()) return current() ? QStringLiteral("guest") : QStringLiteral("anonymous");
-    if (isNewUser()) type = QStringLiteral("new");
-    else if (planRanOut(current()->data) || planTimeLeft() < std::chrono::seconds(1)) type = QStringLiteral("free");
-    else type = current()->type.isEmpty() ? QStringLiteral("free") : current()->type;
-    if (type == QLatin1String("free") && !userNeverPurchased()) type = QStringLiteral("free_purchased");
-    return type;
+    switch (userKind()) {
+    case UserKind::Anonymous: return QStringLiteral("anonymous");
+    case UserKind::Guest: return QStringLiteral("guest");
+    case UserKind::New: return QStringLiteral("new");
+    case UserKind::Free: return QStringLiteral("free");
+    case UserKind::FreePurchased: return QStringLiteral("free_purchased");
+    case UserKind::Plan: return current()->type;
+    }
+    return QStringLiteral("anonymous");
 }
 
 std::chrono::milliseconds AccountController::planTimeLeft() const {
@@ -134,12 +149,28 @@ std::chrono::milliseconds AccountController::planTimeLeft() const {
     return left;
 }
 
+std::optional<qint64> AccountController::bytesLeft() const {
+    if (!current()) return 0;
+    if (!current()->flow) return std::nullopt;
+    const double flow = *current()->flow;
+    // The backend's count is a decimal text: a fraction rounds, and a count
+    // beyond what 64 bits hold is still data left, not none.
+    if (std::isnan(flow) || flow <= 0) return 0;
+    if (flow >= 9223372036854775808.0) return std::numeric_limits<qint64>::max();
+    return std::llround(flow);
+}
+
+bool AccountController::hasDataLeft() const {
+    const std::optional<qint64> bytes = bytesLeft();
+    return !bytes || *bytes > 0;
+}
+
 QString AccountController::formatDataLeft() const {
+    const std::optional<qint64> bytes = bytesLeft();
+    if (!bytes) return QStringLiteral("∞");
     const QString none = QStringLiteral("0 B");
-    if (!current()) return none;
-    if (!current()->flow) return QStringLiteral("∞");
-    if (*current()->flow > 0) return formatBytes(*current()->flow).value_or(none);
-    return none;
+    if (*bytes == 0) return none;
+    return formatBytes(*current()->flow).value_or(formatBytes(double(*bytes)).value_or(none));
 }
 
 bool AccountController::isNewUser() const {

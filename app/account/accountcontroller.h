@@ -1,13 +1,16 @@
 #pragma once
 #include "app/account/requestoutcome.h"
+#include "app/account/userkind.h"
 #include "app/foundation/apitext.h"
 #include "app/foundation/taskscope.h"
 #include "app/foundation/user.h"
+#include "app/foundation/viewservices.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QSet>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 #include <chrono>
 #include <exception>
@@ -63,15 +66,23 @@ using AccountOutcome = RequestOutcome<User>;
 // backend. Creating one starts loading the stored user.
 class AccountController : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Account)
+    QML_SINGLETON
     Q_PROPERTY(bool signedIn READ isSignedIn NOTIFY changed)
     Q_PROPERTY(bool admin READ isAdmin NOTIFY changed)
+    Q_PROPERTY(vesk::UserKind::Value userKind READ userKind NOTIFY changed)
+    // The audience type: the kind as text, or the plan's own type.
     Q_PROPERTY(QString userType READ userType NOTIFY changed)
+    // Bytes left; -1 when the data is unlimited.
+    Q_PROPERTY(qint64 bytesLeft READ bytesLeftOrUnlimited NOTIFY changed)
+    // The data left as the user reads it ("10 GB", "∞").
     Q_PROPERTY(QString dataLeft READ formatDataLeft NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(bool ready READ isReady NOTIFY readyChanged)
 public:
     // Starts loading the stored user.
     explicit AccountController(AccountDeps deps, QObject *parent = nullptr);
+    static AccountController *create(QQmlEngine *engine, QJSEngine *) { return boundViewService<AccountController>(engine); }
 
     // The clock the plan time is measured against (tests move it).
     void setClock(std::function<Instant()> clock) { m_clock = std::move(clock); }
@@ -90,8 +101,13 @@ public:
     // --- questions
     bool isSignedIn() const;
     bool isAdmin() const;
+    UserKind::Value userKind() const;
     QString userType() const;
     std::chrono::milliseconds planTimeLeft() const;
+    // Whole bytes left, none when the data is unlimited; 0 without a user.
+    std::optional<qint64> bytesLeft() const;
+    qint64 bytesLeftOrUnlimited() const { return bytesLeft().value_or(-1); }
+    bool hasDataLeft() const;
     QString formatDataLeft() const;
     QSet<QString> retainedRoles() const { return m_retainedRoles; }
     bool busy() const { return m_busy; }

@@ -8,7 +8,7 @@ namespace vesk {
 
 namespace {
 const QString kPhone = QStringLiteral("phone");
-const QString kPlaceholder = QStringLiteral("qrc:/qml/PlaceholderPage.qml");
+const QString kPlaceholder = QStringLiteral("qrc:/Vesk/PlaceholderPage.qml");
 
 // Dial codes of the phone input's country list; where several countries
 // share a code the list's first entry for it is the one kept.

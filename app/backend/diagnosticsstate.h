@@ -1,6 +1,7 @@
 #pragma once
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <QSet>
 #include <QStringList>
 #include <QTimer>
@@ -55,6 +56,8 @@ bool hasInvalidAppWordCharacters(const QString &word);
 // needle test and the switch to another host and app word.
 class DiagnosticsState : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The about screen builds its diagnostics.")
     Q_PROPERTY(QStringList infoRows READ infoRows NOTIFY changed)
     Q_PROPERTY(QStringList clipboardRows READ clipboardRows NOTIFY changed)
     Q_PROPERTY(QStringList deviceRows READ deviceRows NOTIFY changed)

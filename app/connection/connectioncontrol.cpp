@@ -20,7 +20,7 @@ QVariantMap typed(const char *type) { return {{QStringLiteral("type"), QString::
 
 void HomeState::onConnectButtonTap() {
     const HomeAccountView account = m_env.account ? m_env.account() : HomeAccountView{};
-    if (account.signedIn || (account.hasUser && account.planSecondsLeft > 0 && account.dataLeft != QLatin1String("0 B"))) {
+    if (account.signedIn || (account.hasUser && account.planSecondsLeft > 0 && account.hasDataLeft())) {
         m_tasks->start(toggleConnection());
     } else if (!account.hasUser || account.planSecondsLeft < 1) {
         if (m_env.offerGuestMode) m_env.offerGuestMode(true);
@@ -67,7 +67,7 @@ QCoro::Task<> HomeState::toggleConnection() {
             }
             if (cancelled()) break;
 
-            if ((account.planSecondsLeft <= 0 || account.dataLeft == QLatin1String("0 B")) && env.hostChosen && env.hostChosen()) {
+            if ((account.planSecondsLeft <= 0 || !account.hasDataLeft()) && env.hostChosen && env.hostChosen()) {
                 if (self && self->m_mounted) {
                     VESK_AWAIT_AS(const QVariant result, env.showDialog(self->buildPlanExpiredDialog(account.signedIn)));
                     if (result.typeId() == QMetaType::Bool && result.toBool() && env.openRoute)

@@ -14,13 +14,13 @@ int nodeListInitialTab(const std::optional<QString> &type) {
 }
 
 void registerConnectionRoutes(ScreenRoutes &routes, ConnectionScreenDeps deps, std::function<HomeEnvironment()> homeEnvironment) {
-    routes.add({QStringLiteral("home"), QStringLiteral("qrc:/qml/HomeScreen.qml"), {},
+    routes.add({QStringLiteral("home"), QStringLiteral("qrc:/Vesk/HomeScreen.qml"), {},
                 [deps, homeEnvironment](const QVariantMap &, QObject *parent) -> QObject * {
                     auto *home = new HomeState(homeEnvironment(), parent);
                     home->setSelectionPanel(new NodeSelectionPanelState(deps, home));
                     return home;
                 }});
-    routes.add({QStringLiteral("nodes"), QStringLiteral("qrc:/qml/NodeListScreen.qml"),
+    routes.add({QStringLiteral("nodes"), QStringLiteral("qrc:/Vesk/NodeListScreen.qml"),
                 [](const RouteParams &p) {
                     const auto type = p.text(QStringLiteral("type"));
                     return QVariantMap{{QStringLiteral("type"), optionalValue(type)},

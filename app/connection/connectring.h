@@ -1,6 +1,7 @@
 #pragma once
 #include <QColor>
 #include <QQuickPaintedItem>
+#include <QtQml/qqmlregistration.h>
 
 namespace vesk {
 
@@ -8,6 +9,7 @@ namespace vesk {
 // animating angle; this item only paints.
 class ConnectRing : public QQuickPaintedItem {
     Q_OBJECT
+    QML_NAMED_ELEMENT(ConnectRingPainter)
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)
     Q_PROPERTY(qreal strokeWidth READ strokeWidth WRITE setStrokeWidth NOTIFY changed)
     Q_PROPERTY(qreal angle READ angle WRITE setAngle NOTIFY changed)

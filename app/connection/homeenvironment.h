@@ -27,8 +27,10 @@ struct HomeAccountView {
     bool signedIn = false;
     bool hasUser = false;
     qint64 planSecondsLeft = 0; // whole seconds
-    QString dataLeft = QStringLiteral("0 B");
+    std::optional<qint64> bytesLeft = 0; // none: unlimited
     std::optional<QString> userType; // the record's type; none without a user
+
+    bool hasDataLeft() const { return !bytesLeft || *bytesLeft > 0; }
 };
 
 // The tier and region of the current node selection.

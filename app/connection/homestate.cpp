@@ -2,7 +2,6 @@
 
 #include "app/connection/menuicon.h"
 #include "app/connection/regionname.h"
-#include "app/connection/statuskey.h"
 #include "app/content/menus.h"
 #include "app/foundation/localisationcontroller.h"
 #include "app/tunnel/tunnelservice.h"
@@ -42,18 +41,18 @@ void HomeState::setMounted(bool mounted) {
     emit changed();
 }
 
-double HomeState::ringOpacity() const { return vesk::ringOpacity(m_statusKey, m_lastTunneled); }
+double HomeState::ringOpacity() const { return vesk::ringOpacity(m_phase, m_lastTunneled); }
 
 void HomeState::updateConnectionStatusText() {
     const bool tunneled = m_tunnel && m_tunnel->tunneled();
     const qint64 state = m_tunnel ? m_tunnel->connectionState() : 0;
-    m_statusKey = vesk::statusKey(m_requestBusy, m_cancelRequested, tunneled, state);
+    m_phase = tunnelPhase(m_requestBusy, m_cancelRequested, tunneled, state);
 }
 
 void HomeState::markRequestStarted() {
     m_cancelRequested = false;
     m_requestBusy = true;
-    m_statusKey = m_tunnel && m_tunnel->tunneled() ? QStringLiteral("disconnecting") : QStringLiteral("connecting");
+    m_phase = m_tunnel && m_tunnel->tunneled() ? TunnelPhase::Disconnecting : TunnelPhase::Connecting;
     rebuild();
 }
 

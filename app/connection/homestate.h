@@ -1,11 +1,14 @@
 #pragma once
 #include "app/connection/homeenvironment.h"
+#include "app/connection/nodeselectionpanel.h"
+#include "app/connection/tunnelphase.h"
 #include "app/foundation/taskscope.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 
@@ -19,6 +22,10 @@ class TunnelService;
 // the return to the foreground, the tier check).
 class HomeState : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The home route builds its state.")
+    Q_PROPERTY(vesk::TunnelPhase::Value phase READ phase NOTIFY changed)
+    // The localisation key of the status line.
     Q_PROPERTY(QString statusKey READ statusKey NOTIFY changed)
     Q_PROPERTY(bool requestBusy READ requestBusy NOTIFY changed)
     Q_PROPERTY(bool cancelRequested READ cancelRequested NOTIFY changed)
@@ -33,26 +40,27 @@ class HomeState : public QObject {
     Q_PROPERTY(QString connectionImage READ connectionImage NOTIFY changed)
     Q_PROPERTY(QString noticeBar READ noticeBar NOTIFY changed)
     Q_PROPERTY(QVariantList appBarButtons READ appBarButtons NOTIFY changed)
-    Q_PROPERTY(QObject *selectionPanel READ selectionPanel CONSTANT)
+    Q_PROPERTY(vesk::NodeSelectionPanelState *selectionPanel READ selectionPanel CONSTANT)
 public:
     explicit HomeState(HomeEnvironment env, QObject *parent = nullptr);
     ~HomeState() override;
 
     HomeEnvironment &environment() { return m_env; }
     // The node selection panel's state, which the home screen shows.
-    QObject *selectionPanel() const { return m_selectionPanel; }
-    void setSelectionPanel(QObject *panel) { m_selectionPanel = panel; }
+    NodeSelectionPanelState *selectionPanel() const { return m_selectionPanel; }
+    void setSelectionPanel(NodeSelectionPanelState *panel) { m_selectionPanel = panel; }
 
-    QString statusKey() const { return m_statusKey; }
+    TunnelPhase::Value phase() const { return m_phase; }
+    QString statusKey() const { return phaseKey(m_phase); }
     bool requestBusy() const { return m_requestBusy; }
     bool cancelRequested() const { return m_cancelRequested; }
     bool lastTunneled() const { return m_lastTunneled; }
     qint64 lastConnectionState() const { return m_lastConnectionState; }
     bool lastGlobalMode() const { return m_lastGlobalMode; }
     double ringOpacity() const;
-    int dashCount() const { return m_statusKey == QLatin1String("connected") ? 30 : 12; }
-    bool spinning() const { return m_statusKey == QLatin1String("connecting") || disconnecting(); }
-    bool disconnecting() const { return m_statusKey == QLatin1String("disconnecting"); }
+    int dashCount() const { return m_phase == TunnelPhase::Connected ? 30 : 12; }
+    bool spinning() const { return m_phase == TunnelPhase::Connecting || disconnecting(); }
+    bool disconnecting() const { return m_phase == TunnelPhase::Disconnecting; }
     bool refreshTimerActive() const { return m_refreshTimer && m_refreshTimer->isActive(); }
     // Whether the screen still has its place in the window.
     bool mounted() const { return m_mounted; }
@@ -63,7 +71,7 @@ public:
     void markRequestStarted();
     void markCancelRequested();
     void markRequestEnded();
-    bool isStatusOneOf(const QStringList &keys) const { return keys.contains(m_statusKey); }
+    bool isStatusOneOf(const QStringList &keys) const { return keys.contains(statusKey()); }
     void showConnectionFailedDialog();
     AppDialog buildNoLocationDialog() const;
     AppDialog buildPlanExpiredDialog(bool signedIn) const;
@@ -110,7 +118,7 @@ private:
 
     HomeEnvironment m_env;
     TunnelService *m_tunnel = nullptr;
-    QObject *m_selectionPanel = nullptr;
+    NodeSelectionPanelState *m_selectionPanel = nullptr;
     bool m_requestBusy = false;
     bool m_guestBusy = false;
     bool m_cancelRequested = false;
@@ -118,7 +126,7 @@ private:
     bool m_lastTunneled = false;
     qint64 m_lastConnectionState = 0;
     bool m_lastGlobalMode = true;
-    QString m_statusKey;
+    TunnelPhase::Value m_phase = TunnelPhase::Disconnected;
     bool m_mounted = true;
     bool m_popupsShown = false;
     bool m_tierClearScheduled = false;

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/foundation/viewservices.h"
 #include "app/connection/nodeprobe.h"
 #include "app/connection/regiontestui.h"
 #include "app/foundation/taskscope.h"
@@ -7,6 +8,7 @@
 #include <QCoro/QCoroTask>
 #include <QMap>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <QSet>
 #include <QStringList>
 #include <QVariantMap>
@@ -97,10 +99,14 @@ struct NodeControllerEnvironment {
 // The shared holder of the server nodes, regions and the current selection.
 class NodeController : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Nodes)
+    QML_SINGLETON
     Q_PROPERTY(bool regionTestRunning READ regionTestRunning NOTIFY changed)
     Q_PROPERTY(bool silentRegionTestRunning READ silentRegionTestRunning NOTIFY changed)
     Q_PROPERTY(QStringList regions READ regions NOTIFY changed)
 public:
+    // The one the composition root bound to the asking engine.
+    static NodeController *create(QQmlEngine *engine, QJSEngine *) { return boundViewService<NodeController>(engine); }
     NodeController(NodeControllerDeps deps, NodeControllerEnvironment env, QObject *parent = nullptr);
     ~NodeController() override;
 

@@ -106,19 +106,12 @@ void NodeListState::onDependenciesChanged() {
     if (m_lastCountryCode && *m_lastCountryCode != country)
         m_tasks.start(m_nodes->fetchNodeList(false, std::chrono::milliseconds(60000)));
     m_lastCountryCode = country;
-    ++m_revision;
+    QList<NodeTabs::Tab> tabs;
+    for (const NodeTab &tab : nodeListTabs(m_deps.account.isAdmin(), useSignupTier(*m_nodes, m_deps.account)))
+        tabs << NodeTabs::Tab{m_deps.l10n.translateFirst(tab.labelKeys), tab.tier};
+    m_tabs.setTabs(tabs);
+    for (const NodeTabs::Tab &tab : tabs) m_tabs.regions(tab.tier)->setEntries(entries(tab.tier));
     emit changed();
-}
-
-QVariantList NodeListState::tabs() const {
-    QVariantList out;
-    int index = 0;
-    for (const NodeTab &tab : nodeListTabs(m_deps.account.isAdmin(), useSignupTier(*m_nodes, m_deps.account))) {
-        out << QVariantMap{{QStringLiteral("label"), m_deps.l10n.translateFirst(tab.labelKeys)},
-                           {QStringLiteral("tier"), tab.tier},
-                           {QStringLiteral("objectName"), QStringLiteral("nodeTab_%1").arg(index++)}};
-    }
-    return out;
 }
 
 bool NodeListState::countryButtonVisible() const {
@@ -134,71 +127,66 @@ bool NodeListState::loading() const {
     return m_deps.api.freshness().inFlight(QStringLiteral("node_list"));
 }
 
-QVariantMap NodeListState::regionRow(const QString &tier, const QString &code, const QString &nodeId) const {
+std::optional<RegionEntry> NodeListState::regionRow(const QString &tier, const QString &code, const QString &nodeId) const {
     const auto &selection = m_nodes->selection();
-    bool selected = selection && selection->type == tier && selection->region == code;
-    QVariantMap row{{QStringLiteral("kind"), QStringLiteral("row")},
-                    {QStringLiteral("tier"), tier},
-                    {QStringLiteral("code"), code},
-                    {QStringLiteral("flag"), assetSource(m_nodes->flagAsset(code))},
-                    {QStringLiteral("objectName"), QStringLiteral("region_%1_%2").arg(tier, code)}};
+    RegionEntry row;
+    row.tier = tier;
+    row.code = code;
+    row.flag = assetSource(m_nodes->flagAsset(code));
+    row.objectName = QStringLiteral("region_%1_%2").arg(tier, code);
+    row.selected = selection && selection->type == tier && selection->region == code;
     if (nodeId.isEmpty()) {
-        row.insert(QStringLiteral("title"), regionDisplayName(*m_nodes, m_deps.l10n, code));
-    } else {
-        NodePtr node;
-        for (const NodeTiers *tiers : {&m_nodes->enabledTiers(), &m_nodes->disabledTiers()})
-            for (const NodePtr &n : tiers->value(tier).value(code))
-                if (n && n->id.value_or(QString()) == nodeId) node = n;
-        if (!node) return {};
-        selected = selected && selection->selected && selection->selected->id == node->id;
-        QString title = node->name.value_or(QString());
-        if (title.isEmpty()) title = node->id.value_or(QString());
-        if (title.isEmpty()) title = node->ip.value_or(QString());
-        if (node->provider && !node->provider->isEmpty()) title += QStringLiteral(" (") + *node->provider + QLatin1Char(')');
-        if (node->disabled) title += QStringLiteral(" (disabled)");
-        row.insert(QStringLiteral("title"), title);
-        row.insert(QStringLiteral("nodeId"), nodeId);
-        row.insert(QStringLiteral("disabled"), node->disabled);
-        row.insert(QStringLiteral("objectName"), QStringLiteral("node_%1").arg(nodeId));
+        row.title = regionDisplayName(*m_nodes, m_deps.l10n, code);
+        return row;
     }
-    row.insert(QStringLiteral("selected"), selected);
+    NodePtr node;
+    for (const NodeTiers *tiers : {&m_nodes->enabledTiers(), &m_nodes->disabledTiers()})
+        for (const NodePtr &n : tiers->value(tier).value(code))
+            if (n && n->id.value_or(QString()) == nodeId) node = n;
+    if (!node) return std::nullopt;
+    row.selected = row.selected && selection->selected && selection->selected->id == node->id;
+    QString title = node->name.value_or(QString());
+    if (title.isEmpty()) title = node->id.value_or(QString());
+    if (title.isEmpty()) title = node->ip.value_or(QString());
+    if (node->provider && !node->provider->isEmpty()) title += QStringLiteral(" (") + *node->provider + QLatin1Char(')');
+    if (node->disabled) title += QStringLiteral(" (disabled)");
+    row.title = title;
+    row.nodeId = nodeId;
+    row.disabled = node->disabled;
+    row.objectName = QStringLiteral("node_%1").arg(nodeId);
     return row;
 }
 
-QVariantMap NodeListState::regionGroup(const QString &tier, const QString &base, const QStringList &codes, bool nodeMode,
+RegionEntry NodeListState::regionGroup(const QString &tier, const QString &base, const QStringList &codes, bool nodeMode,
                                        const QString &parentCode) const {
-    QVariantList children;
+    RegionEntry group;
+    group.kind = RegionEntry::Kind::Group;
+    group.tier = tier;
     for (const QString &code : codes) {
         const auto enabled = m_nodes->enabledTiers().value(tier).value(code);
         if (nodeMode && codes.size() == 1) {
             QList<NodePtr> all = enabled + m_nodes->disabledTiers().value(tier).value(code);
             for (const NodePtr &n : all)
-                if (n && n->id) {
-                    const QVariantMap row = regionRow(tier, code, *n->id);
-                    if (!row.isEmpty()) children << row;
-                }
+                if (n && n->id)
+                    if (auto row = regionRow(tier, code, *n->id)) group.children.push_back(std::move(*row));
         } else if (nodeMode) {
-            children << regionGroup(tier, base, {code}, true, code);
+            group.children.push_back(regionGroup(tier, base, {code}, true, code));
         } else if (!enabled.isEmpty()) {
-            children << regionRow(tier, code);
+            group.children.push_back(*regionRow(tier, code));
         }
     }
     const auto &selection = m_nodes->selection();
-    const bool expanded = selection && selection->type == tier && extractBaseRegionCode(selection->region) == base &&
-                          (parentCode.isEmpty() || !nodeMode || selection->region == parentCode);
-    QString title;
-    if (nodeMode && codes.size() == 1) title = regionDisplayName(*m_nodes, m_deps.l10n, codes.first());
-    else title = regionDisplayName(*m_nodes, m_deps.l10n, base);
-    return {{QStringLiteral("kind"), QStringLiteral("group")},
-            {QStringLiteral("title"), title},
-            {QStringLiteral("flag"), assetSource(m_nodes->flagAsset(base))},
-            {QStringLiteral("expanded"), expanded},
-            {QStringLiteral("children"), children},
-            {QStringLiteral("objectName"), QStringLiteral("group_%1_%2").arg(tier, base)}};
+    group.expanded = selection && selection->type == tier && extractBaseRegionCode(selection->region) == base &&
+                     (parentCode.isEmpty() || !nodeMode || selection->region == parentCode);
+    if (nodeMode && codes.size() == 1) group.title = regionDisplayName(*m_nodes, m_deps.l10n, codes.first());
+    else group.title = regionDisplayName(*m_nodes, m_deps.l10n, base);
+    group.flag = assetSource(m_nodes->flagAsset(base));
+    group.objectName = QStringLiteral("group_%1_%2").arg(tier, base);
+    return group;
 }
 
-QVariantList NodeListState::rows(const QString &tier) const {
-    QVariantList out;
+std::vector<RegionEntry> NodeListState::entries(const QString &tier) const {
+    std::vector<RegionEntry> out;
     if (!m_nodes) return out;
     const bool admin = m_deps.account.isAdmin();
     const auto enabled = m_nodes->enabledTiers().value(tier);
@@ -211,13 +199,21 @@ QVariantList NodeListState::rows(const QString &tier) const {
     for (const auto &[base, group] : groups) {
         const bool anyEnabled = std::any_of(group.begin(), group.end(), [&](const QString &c) { return !enabled.value(c).isEmpty(); });
         if (!anyEnabled) continue;
-        if (group.size() == 1) out << regionRow(tier, group.first());
-        else out << regionGroup(tier, base, group, false);
+        if (group.size() == 1) out.push_back(*regionRow(tier, group.first()));
+        else out.push_back(regionGroup(tier, base, group, false));
     }
     if (admin) {
-        out << QVariantMap{{QStringLiteral("kind"), QStringLiteral("divider")}};
-        for (const auto &[base, group] : groups) out << regionGroup(tier, base, group, true);
+        RegionEntry divider;
+        divider.kind = RegionEntry::Kind::Divider;
+        out.push_back(divider);
+        for (const auto &[base, group] : groups) out.push_back(regionGroup(tier, base, group, true));
     }
+    return out;
+}
+
+QVariantList NodeListState::rows(const QString &tier) const {
+    QVariantList out;
+    for (const RegionEntry &entry : entries(tier)) out << entry.toMap();
     return out;
 }
 

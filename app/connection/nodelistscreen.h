@@ -1,6 +1,7 @@
 #pragma once
 #include <QMap>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <QPointer>
 #include <QStringList>
 #include <QVariantList>
@@ -9,6 +10,8 @@
 #include <utility>
 
 #include "app/connection/connectionscreendeps.h"
+#include "app/connection/nodetabs.h"
+#include "app/connection/regionrows.h"
 #include "app/foundation/taskscope.h"
 
 namespace vesk {
@@ -31,29 +34,33 @@ bool countryButtonHidden(const QString &hiddenConfig, const QString &countryCode
 // The state behind the node list screen and its tier pages.
 class NodeListState : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The node list route builds its state.")
     Q_PROPERTY(QVariantMap args READ args WRITE setArgs NOTIFY changed)
     Q_PROPERTY(int initialTab READ initialTab NOTIFY changed)
-    Q_PROPERTY(QVariantList tabs READ tabs NOTIFY changed)
+    // One tab per tier, each with the rows of its page.
+    Q_PROPERTY(vesk::NodeTabs *tabs READ tabs CONSTANT)
     Q_PROPERTY(bool countryButtonVisible READ countryButtonVisible NOTIFY changed)
     Q_PROPERTY(QString noticeBar READ noticeBar NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(int revision READ revision NOTIFY changed)
 public:
     explicit NodeListState(ConnectionScreenDeps deps, QObject *parent = nullptr);
 
     QVariantMap args() const { return m_args; }
     void setArgs(const QVariantMap &args);
     int initialTab() const { return m_args.value(QStringLiteral("initialTab")).toInt(); }
-    QVariantList tabs() const;
+    NodeTabs *tabs() { return &m_tabs; }
     bool countryButtonVisible() const;
     QString noticeBar() const;
     bool loading() const;
-    int revision() const { return m_revision; }
 
-    // The rows of a tier page: "row" {code, title, flag, selected}, "group"
+    // The entries of a tier page: regions, groups of regions sharing a base
+    // code and, for administrators, the divider and the node groups.
+    std::vector<RegionEntry> entries(const QString &tier) const;
+    // The same as maps: "row" {code, title, flag, selected}, "group"
     // {title, flag, expanded, children}, "divider", and node rows for
     // administrators {code, nodeId, title, disabled, selected}.
-    Q_INVOKABLE QVariantList rows(const QString &tier) const;
+    QVariantList rows(const QString &tier) const;
     // A press on a region row (or an administrator's node row).
     Q_INVOKABLE void pickRegion(const QString &tier, const QString &code, const QString &nodeId = {});
     Q_INVOKABLE void openCountryDialog();
@@ -66,8 +73,9 @@ Q_SIGNALS:
 
 private:
     void onDependenciesChanged();
-    QVariantMap regionRow(const QString &tier, const QString &code, const QString &nodeId = {}) const;
-    QVariantMap regionGroup(const QString &tier, const QString &base, const QStringList &codes, bool nodeMode,
+    // None for a node that is no longer listed.
+    std::optional<RegionEntry> regionRow(const QString &tier, const QString &code, const QString &nodeId = {}) const;
+    RegionEntry regionGroup(const QString &tier, const QString &base, const QStringList &codes, bool nodeMode,
                             const QString &parentCode = {}) const;
 
     ConnectionScreenDeps m_deps;
@@ -75,7 +83,7 @@ private:
     TaskScope m_tasks;
     QVariantMap m_args;
     std::optional<QString> m_lastCountryCode;
-    int m_revision = 0;
+    NodeTabs m_tabs;
 };
 
 } // namespace vesk

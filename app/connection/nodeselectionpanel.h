@@ -1,5 +1,6 @@
 #pragma once
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <QPointer>
 #include <QVariantList>
 
@@ -15,6 +16,8 @@ namespace vesk {
 // first pick for a new user.
 class NodeSelectionPanelState : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The home screen builds its panel.")
     Q_PROPERTY(bool hasRegion READ hasRegion NOTIFY changed)
     Q_PROPERTY(QString flag READ flag NOTIFY changed)
     Q_PROPERTY(QString regionName READ regionName NOTIFY changed)
@@ -23,6 +26,11 @@ class NodeSelectionPanelState : public QObject {
     Q_PROPERTY(QString prompt READ prompt NOTIFY changed)
     Q_PROPERTY(bool promptIsSelect READ promptIsSelect NOTIFY changed)
     Q_PROPERTY(QVariantMap adminLine READ adminLine NOTIFY changed)
+    // The administrators' line about the selected node, part by part.
+    Q_PROPERTY(bool hasAdminLine READ hasAdminLine NOTIFY changed)
+    Q_PROPERTY(QString adminNodeName READ adminNodeName NOTIFY changed)
+    Q_PROPERTY(bool adminNodeDisabled READ adminNodeDisabled NOTIFY changed)
+    Q_PROPERTY(QString adminNodeProvider READ adminNodeProvider NOTIFY changed)
 public:
     explicit NodeSelectionPanelState(ConnectionScreenDeps deps, QObject *parent = nullptr);
 
@@ -36,6 +44,10 @@ public:
     bool promptIsSelect() const { return busy(); }
     // {"name", "disabled", "provider"} for administrators with a node; empty otherwise.
     QVariantMap adminLine() const;
+    bool hasAdminLine() const { return !adminLine().isEmpty(); }
+    QString adminNodeName() const { return adminLine().value(QStringLiteral("name")).toString(); }
+    bool adminNodeDisabled() const { return adminLine().value(QStringLiteral("disabled")).toBool(); }
+    QString adminNodeProvider() const { return adminLine().value(QStringLiteral("provider")).toString(); }
     std::optional<bool> autoPickStarted() const { return m_autoPickStarted; }
 
     Q_INVOKABLE void openNodeList();

@@ -1,18 +1,17 @@
 #include "app/connection/statuskey.h"
 
+#include "app/connection/tunnelphase.h"
+
 namespace vesk {
 
 QString statusKey(bool requestBusy, bool cancelRequested, bool tunneled, qint64 connectionState) {
-    if (cancelRequested && requestBusy) return QStringLiteral("disconnecting");
-    if (!tunneled) return requestBusy ? QStringLiteral("disconnecting") : QStringLiteral("disconnected");
-    if (connectionState > 0 && !requestBusy) return QStringLiteral("connected");
-    return QStringLiteral("connecting");
+    return phaseKey(tunnelPhase(requestBusy, cancelRequested, tunneled, connectionState));
 }
 
 double ringOpacity(const QString &key, bool lastTunneled) {
-    if (key == QLatin1String("connected")) return 1.0;
-    if (key == QLatin1String("connecting") && lastTunneled) return 1.0;
-    return 0.5;
+    for (const TunnelPhase::Value phase : {TunnelPhase::Connected, TunnelPhase::Connecting, TunnelPhase::Disconnecting})
+        if (phaseKey(phase) == key) return ringOpacity(phase, lastTunneled);
+    return ringOpacity(TunnelPhase::Disconnected, lastTunneled);
 }
 
 } // namespace vesk

@@ -3,12 +3,11 @@
 
 namespace vesk {
 
-// The localisation key of the home screen's status line: "connected",
-// "connecting", "disconnecting" or "disconnected".
+// The status line's localisation key of the phase these values give (see
+// tunnelphase.h): "connected", "connecting", "disconnecting" or "disconnected".
 QString statusKey(bool requestBusy, bool cancelRequested, bool tunneled, qint64 connectionState);
 
-// The ring and centre image are at full strength only while connected, or
-// while a connect request already saw the tunnel up.
+// The ring's strength for a status key; an unknown key counts as disconnected.
 double ringOpacity(const QString &statusKey, bool lastTunneled);
 
 } // namespace vesk

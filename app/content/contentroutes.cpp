@@ -6,7 +6,7 @@
 namespace vesk {
 
 namespace {
-const QString kPlaceholder = QStringLiteral("qrc:/qml/PlaceholderPage.qml");
+const QString kPlaceholder = QStringLiteral("qrc:/Vesk/PlaceholderPage.qml");
 } // namespace
 
 void registerContentRoutes(ScreenRoutes &routes, AppContext &context) {

@@ -1,8 +1,11 @@
 #pragma once
+#include "app/foundation/viewservices.h"
+
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QLocale>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
@@ -26,10 +29,14 @@ using TranslationTables = QHash<QString, QHash<QString, QString>>;
 // laid over them whichever arrives first.
 class LocalisationController : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Localisation)
+    QML_SINGLETON
     Q_PROPERTY(QString language READ language NOTIFY changed)
     // Grows on every notification, so views can bind texts to it.
     Q_PROPERTY(int revision READ revision NOTIFY changed)
 public:
+    // The one the composition root bound to the asking engine.
+    static LocalisationController *create(QQmlEngine *engine, QJSEngine *) { return boundViewService<LocalisationController>(engine); }
     static const QStringList &supportedLanguages(); // "en", "zh_hans"
 
     // The language comes from the stored "langCode", else the system locale name.

@@ -1,6 +1,6 @@
 #include "app/foundation/ownedpause.h"
 
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 #include <QTimer>
 
 namespace vesk {
@@ -9,7 +9,8 @@ QCoro::Task<> pauseFor(QObject &owner, std::chrono::milliseconds duration) {
     auto *timer = new QTimer(&owner);
     timer->setSingleShot(true);
     timer->start(duration);
-    co_await qCoro(timer, &QTimer::timeout);
+    // Deleted with its owner, the timer never fires and this never resumes.
+    co_await timer;
     // Resumed from the timer's own signal: deleted once it has returned.
     timer->deleteLater();
 }

@@ -13,8 +13,8 @@
 namespace vesk {
 
 namespace {
-const QString kPlaceholder = QStringLiteral("qrc:/qml/PlaceholderPage.qml");
-const QString kNotFound = QStringLiteral("qrc:/qml/NotFoundPage.qml");
+const QString kPlaceholder = QStringLiteral("qrc:/Vesk/PlaceholderPage.qml");
+const QString kNotFound = QStringLiteral("qrc:/Vesk/NotFoundPage.qml");
 
 QString locationText(const QUrl &url) { return url.toString(QUrl::FullyEncoded); }
 
@@ -134,45 +134,36 @@ void AppRouter::release(RoutePage *page) {
 void AppRouter::finish(const QString &op, const QVariantList &pages) {
     emit stackOperation(op, pages);
     emit changed();
-    if (!m_pages.isEmpty()) {
-        const RoutePage *top = m_pages.last();
-        m_analytics.logScreenView(top->name().isEmpty() ? top->path() : top->name());
-    }
+    if (const RoutePage *top = m_stack.top()) m_analytics.logScreenView(top->name().isEmpty() ? top->path() : top->name());
 }
 
 void AppRouter::go(const QString &location, const QVariant &extra) {
-    const auto pages = buildPages(resolve(location, extra), false);
-    for (RoutePage *p : std::as_const(m_pages)) release(p);
-    m_pages.clear();
-    QVariantList list;
-    for (RoutePage *p : pages) {
-        m_pages << p;
-        list << QVariant::fromValue<QObject *>(p);
-    }
-    finish(QStringLiteral("reset"), list);
+    const auto built = buildPages(resolve(location, extra), false);
+    const QList<RoutePage *> pages(built.begin(), built.end());
+    for (RoutePage *p : m_stack.reset(pages)) release(p);
+    finish(QStringLiteral("reset"), pageList());
 }
 
 void AppRouter::push(const QString &location, const QVariant &extra) {
     const auto pages = buildPages(resolve(location, extra), true);
     RoutePage *p = pages.back();
-    m_pages << p;
+    m_stack.push(p);
     finish(QStringLiteral("push"), {QVariant::fromValue<QObject *>(p)});
 }
 
 void AppRouter::replace(const QString &location, const QVariant &extra) {
-    if (m_pages.isEmpty()) {
+    if (m_stack.count() == 0) {
         go(location, extra);
         return;
     }
     const auto pages = buildPages(resolve(location, extra), true);
-    release(m_pages.takeLast());
-    m_pages << pages.back();
+    release(m_stack.replaceTop(pages.back()));
     finish(QStringLiteral("replace"), {QVariant::fromValue<QObject *>(pages.back())});
 }
 
 bool AppRouter::pop() {
     if (!canPop()) return false;
-    release(m_pages.takeLast());
+    release(m_stack.pop());
     finish(QStringLiteral("pop"), {});
     return true;
 }
@@ -206,7 +197,7 @@ void AppRouter::replaceNamed(const QString &name, const QVariantMap &query, cons
 
 QVariantList AppRouter::pageList() const {
     QVariantList list;
-    for (RoutePage *p : m_pages) list << QVariant::fromValue<QObject *>(p);
+    for (RoutePage *p : m_stack.pages()) list << QVariant::fromValue<QObject *>(p);
     return list;
 }
 
@@ -216,15 +207,10 @@ void AppRouter::setMounted(bool mounted) {
     emit mountedChanged(mounted);
 }
 
-void AppRouter::attachView() {
-    setMounted(true);
-    QVariantList list;
-    for (RoutePage *p : std::as_const(m_pages)) list << QVariant::fromValue<QObject *>(p);
-    emit stackOperation(QStringLiteral("reset"), list);
-}
+void AppRouter::attachView() { setMounted(true); }
 
-QString AppRouter::currentName() const { return m_pages.isEmpty() ? QString() : m_pages.last()->name(); }
-QString AppRouter::currentLocation() const { return m_pages.isEmpty() ? QString() : m_pages.last()->location(); }
-QString AppRouter::currentPath() const { return m_pages.isEmpty() ? QString() : m_pages.last()->path(); }
+QString AppRouter::currentName() const { return m_stack.top() ? m_stack.top()->name() : QString(); }
+QString AppRouter::currentLocation() const { return m_stack.top() ? m_stack.top()->location() : QString(); }
+QString AppRouter::currentPath() const { return m_stack.top() ? m_stack.top()->path() : QString(); }
 
 } // namespace vesk

@@ -1,6 +1,9 @@
 #pragma once
+#include "app/foundation/viewservices.h"
+
 #include <QHash>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <QPointer>
 #include <QUrl>
 #include <QVariant>
@@ -9,6 +12,8 @@
 #include <functional>
 #include <vector>
 
+#include "app/shell/pagestack.h"
+#include "app/shell/routepage.h"
 #include "app/shell/routetable.h"
 
 namespace vesk {
@@ -18,50 +23,20 @@ class AnalyticsService;
 class InitialisedSignal;
 class ScreenRoutes;
 
-// One page on the navigation stack, as the view sees it.
-class RoutePage : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(QString name READ name CONSTANT)
-    Q_PROPERTY(QString location READ location CONSTANT)
-    Q_PROPERTY(QString path READ path CONSTANT)
-    Q_PROPERTY(QString source READ source CONSTANT)
-    Q_PROPERTY(QVariantMap args READ args CONSTANT)
-    Q_PROPERTY(bool notFound READ notFound CONSTANT)
-    Q_PROPERTY(QString error READ error CONSTANT)
-    // The screen state the page shows, owned by the page; null when the view needs none.
-    Q_PROPERTY(QObject *state READ state CONSTANT)
-public:
-    RoutePage(QString name, QString location, QString path, QString source, QVariantMap args, bool notFound,
-              QString error, QObject *parent)
-        : QObject(parent), m_name(std::move(name)), m_location(std::move(location)), m_path(std::move(path)),
-          m_source(std::move(source)), m_args(std::move(args)), m_notFound(notFound), m_error(std::move(error)) {}
-    QObject *state() const { return m_state; }
-    void setState(QObject *state) { m_state = state; }
-    QString name() const { return m_name; }
-    QString location() const { return m_location; }
-    QString path() const { return m_path; }
-    QString source() const { return m_source; }
-    QVariantMap args() const { return m_args; }
-    bool notFound() const { return m_notFound; }
-    QString error() const { return m_error; }
-
-private:
-    QString m_name, m_location, m_path, m_source;
-    QVariantMap m_args;
-    bool m_notFound;
-    QString m_error;
-    QObject *m_state = nullptr;
-};
-
 // Maps locations to screens: named routes, the start-up guard, per-route
-// redirects, argument parsing and the not-found page. The view's StackView
-// mirrors the page stack this object keeps.
+// redirects, argument parsing and the not-found page. The view shows the
+// page stack this object keeps.
 class AppRouter : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Router)
+    QML_SINGLETON
     Q_PROPERTY(QString currentName READ currentName NOTIFY changed)
     Q_PROPERTY(QString currentLocation READ currentLocation NOTIFY changed)
     Q_PROPERTY(bool canPop READ canPop NOTIFY changed)
+    Q_PROPERTY(vesk::PageStack *stack READ stack CONSTANT)
 public:
+    // The one the composition root bound to the asking engine.
+    static AppRouter *create(QQmlEngine *engine, QJSEngine *) { return boundViewService<AppRouter>(engine); }
     static constexpr int kRedirectLimit = 5;
 
     // signedIn: whether the account is signed in (the account pages redirect).
@@ -76,8 +51,7 @@ public:
     // Whether a view is attached (the navigator has a mounted context).
     bool isMounted() const { return m_mounted; }
     void setMounted(bool mounted);
-    // The view calls this once its stack exists: it is mounted and gets the
-    // pages navigated to so far.
+    // The view calls this once it shows the page stack: it is mounted.
     Q_INVOKABLE void attachView();
 
     Q_INVOKABLE void go(const QString &location, const QVariant &extra = {});
@@ -94,9 +68,10 @@ public:
     QString currentLocation() const;
     // Path of the route shown now ("/store"), empty on the not-found page.
     QString currentPath() const;
-    bool canPop() const { return m_pages.size() > 1; }
-    QList<RoutePage *> pages() const { return m_pages; }
-    Q_INVOKABLE QVariantList pageList() const;
+    bool canPop() const { return m_stack.count() > 1; }
+    QList<RoutePage *> pages() const { return m_stack.pages(); }
+    QVariantList pageList() const;
+    PageStack *stack() { return &m_stack; }
 
     // The location the navigation ends at after the guard and redirects,
     // or an error text when it cannot be resolved.
@@ -111,7 +86,8 @@ public:
 Q_SIGNALS:
     void changed();
     void mountedChanged(bool mounted);
-    // For the view: "reset" (all pages), "push", "replace" (top page), "pop".
+    // After each change of the stack: "reset" (all pages), "push", "replace"
+    // (top page), "pop".
     void stackOperation(const QString &op, const QVariantList &pages);
 
 private:
@@ -125,7 +101,7 @@ private:
     std::function<bool()> m_signedIn;
     AnalyticsService &m_analytics;
     RouteTable m_table;
-    QList<RoutePage *> m_pages;
+    PageStack m_stack;
     bool m_mounted = false;
 };
 

@@ -2,7 +2,6 @@
 
 #include "app/account/accountroutes.h"
 #include "app/connection/connectionroutes.h"
-#include "app/connection/connectring.h"
 #include "app/connection/topsitesmenu.h"
 #include "app/content/contentroutes.h"
 #include "app/foundation/apitext.h"
@@ -12,14 +11,11 @@
 #include "app/shell/automationcommands.h"
 #include "app/shell/devhooks.h"
 #include "app/store/storeroutes.h"
-#include "app/ui/screenstate.h"
 #include "platform/methodchannel.h"
 #include "platform/urllauncher.h"
 
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickView>
-#include <QtQml>
 
 namespace vesk {
 
@@ -41,7 +37,7 @@ CompositionRoot::CompositionRoot(DeploymentSettings deployment, PlatformLayers p
       context(prefs, PackageInfo::ofThisBuild(), platformLayers.deviceInfo, user), l10n(prefs, analytics, context, errors),
       brand(context, errors), hosts(analytics, prefs, secure),
       api(context, hosts, config, prefs, l10n, analytics, settings.signTable()),
-      config(api, hosts, context, secure, prefs, analytics, errors), dialogs(l10n, config),
+      config(api, hosts, context, secure, prefs, analytics, errors), theme(nullptr), dialogs(l10n, config),
       tunnel(prefs, analytics, context, user, config, *platformLayers.vpnChannel, errors), country(prefs, api, l10n),
       discovery(DiscoveryDeps{hosts, api, secure, prefs, config, country, tunnel, user, l10n, errors},
                 DiscoverySettings::fromDeployment(settings)),
@@ -61,7 +57,7 @@ CompositionRoot::CompositionRoot(DeploymentSettings deployment, PlatformLayers p
       homeNotice(prefs), sharedViews(l10n, context, recheck), notices(config, urls),
       tray(window, context, l10n, tunnel, nodes, errors), shell(tray),
       links(*platformLayers.links, router, navigator, initialised, menus, context, errors), start(links, errors),
-      background(BackgroundDeps{[this]() -> QCoro::Task<> { VESK_AWAIT(servicesSetUp.wait()); }, prefs, analytics, hosts,
+      startupFailure(nullptr), background(BackgroundDeps{[this]() -> QCoro::Task<> { VESK_AWAIT(servicesSetUp.wait()); }, prefs, analytics, hosts,
                                 config, recheck, errors}),
 #ifdef VESK_AUTOMATION
       automation(window, tray, *platformLayers.links, errors),
@@ -120,7 +116,7 @@ HomeEnvironment CompositionRoot::homeEnvironment() {
         view.signedIn = account.isSignedIn();
         view.hasUser = account.current().has_value();
         view.planSecondsLeft = std::chrono::duration_cast<std::chrono::seconds>(account.planTimeLeft()).count();
-        view.dataLeft = account.formatDataLeft();
+        view.bytesLeft = account.bytesLeft();
         if (account.current()) view.userType = account.current()->type;
         return view;
     };
@@ -259,7 +255,7 @@ void CompositionRoot::connectFeatures() {
 }
 
 void CompositionRoot::registerRoutes() {
-    screens.add({QStringLiteral("init"), QStringLiteral("qrc:/qml/StartupPage.qml"), {},
+    screens.add({QStringLiteral("init"), QStringLiteral("qrc:/Vesk/StartupPage.qml"), {},
                  [this](const QVariantMap &, QObject *parent) -> QObject * { return new StartupPageState(startupPageDeps(), parent); }});
     registerAccountRoutes(screens);
     registerStoreRoutes(screens, context.appStoreMode());
@@ -270,26 +266,30 @@ void CompositionRoot::registerRoutes() {
                              [this] { return homeEnvironment(); });
 }
 
+void CompositionRoot::bindViewServices(QQmlEngine &engine) {
+    // The module's own folder in the resources, where the engine finds its qmldir.
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    bindViewService(engine, l10n);
+    bindViewService(engine, account);
+    bindViewService(engine, nodes);
+    bindViewService(engine, plans);
+    bindViewService(engine, orders);
+    bindViewService(engine, theme);
+    bindViewService(engine, shell);
+    bindViewService(engine, router);
+    bindViewService(engine, dialogs);
+    bindViewService(engine, sharedViews);
+    bindViewService(engine, start);
+    bindViewService(engine, notices);
+    bindViewService(engine, startupFailure);
+}
+
 void CompositionRoot::runRootView(QQuickView &view) {
-    qmlRegisterType<HintScrollState>("Vesk", 1, 0, "HintScrollState");
-    qmlRegisterType<ConnectRing>("Vesk.Home", 1, 0, "ConnectRingPainter");
-    QQmlContext *ctx = view.engine()->rootContext();
-    ctx->setContextProperty(QStringLiteral("localisation"), &l10n);
-    ctx->setContextProperty(QStringLiteral("account"), &account);
-    ctx->setContextProperty(QStringLiteral("nodes"), &nodes);
-    ctx->setContextProperty(QStringLiteral("plans"), &plans);
-    ctx->setContextProperty(QStringLiteral("accesses"), &orders);
-    ctx->setContextProperty(QStringLiteral("theme"), &theme);
-    ctx->setContextProperty(QStringLiteral("shell"), &shell);
-    ctx->setContextProperty(QStringLiteral("router"), &router);
-    ctx->setContextProperty(QStringLiteral("dialogService"), &dialogs);
-    ctx->setContextProperty(QStringLiteral("sharedViews"), &sharedViews);
-    ctx->setContextProperty(QStringLiteral("minimalStart"), &start);
-    ctx->setContextProperty(QStringLiteral("notices"), &notices);
+    bindViewServices(*view.engine());
     tray.setTranslated(true);
     links.startDeepLinkListener();
     router.go(QStringLiteral("/init"));
-    view.setSource(QUrl(QStringLiteral("qrc:/qml/AppRoot.qml")));
+    view.setSource(QUrl(QStringLiteral("qrc:/Vesk/AppRoot.qml")));
     if (view.status() == QQuickView::Error) {
         for (const auto &e : view.errors()) logMessage(QStringLiteral("QML error: ") + e.toString());
     }

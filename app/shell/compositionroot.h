@@ -36,6 +36,7 @@
 #include "app/shell/openroute.h"
 #include "app/shell/platformlayers.h"
 #include "app/shell/shell.h"
+#include "app/shell/startupfailurereason.h"
 #include "app/shell/startuppage.h"
 #include "app/shell/traymenu.h"
 #include "app/shell/windowmanager.h"
@@ -57,6 +58,7 @@
 
 #include <memory>
 
+class QQmlEngine;
 class QQuickView;
 
 namespace vesk {
@@ -77,6 +79,9 @@ public:
     HomeEnvironment homeEnvironment();
     NodeControllerEnvironment nodeEnvironment();
 
+    // Hands the holders and services the views use to an engine, as the
+    // singletons of the QML module.
+    void bindViewServices(QQmlEngine &engine);
     // Hands the holders and services to a view and loads the root page.
     void runRootView(QQuickView &view);
 
@@ -140,6 +145,7 @@ public:
     Shell shell;
     DeepLinks links;
     MinimalStart start;
+    StartupFailureReason startupFailure;
     BackgroundEntry background;
 #ifdef VESK_AUTOMATION
     Automation automation;

@@ -1,5 +1,8 @@
 #pragma once
+#include "app/foundation/viewservices.h"
+
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 #include "app/foundation/taskscope.h"
 
@@ -12,8 +15,12 @@ class DeepLinks;
 // may hold it until told to go on, so that early links can be observed.
 class MinimalStart : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(bool finished READ finished NOTIFY finishedChanged)
 public:
+    // The one the composition root bound to the asking engine.
+    static MinimalStart *create(QQmlEngine *engine, QJSEngine *) { return boundViewService<MinimalStart>(engine); }
     MinimalStart(DeepLinks &links, const ErrorReporter &errors, QObject *parent = nullptr)
         : QObject(parent), m_links(links), m_tasks(errors) {}
     Q_INVOKABLE void start();

@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickView>
 #include <QStandardPaths>
@@ -29,9 +28,9 @@ void reportStartupFailure(CompositionRoot &root, const QString &reason) {
     // The tray is not set up after a failed start-up, so the window's own
     // close button and the Quit button end the process.
     qApp->setQuitOnLastWindowClosed(true);
-    view->engine()->rootContext()->setContextProperty(QStringLiteral("startupFailureReason"), reason);
-    view->engine()->rootContext()->setContextProperty(QStringLiteral("shell"), &root.shell);
-    view->setSource(QUrl(QStringLiteral("qrc:/qml/StartupFailure.qml")));
+    root.startupFailure.set(reason);
+    root.bindViewServices(*view->engine());
+    view->setSource(QUrl(QStringLiteral("qrc:/Vesk/StartupFailure.qml")));
     root.window.setSizeLimits();
     root.window.show();
 #ifdef VESK_AUTOMATION

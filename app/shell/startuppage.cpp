@@ -146,7 +146,7 @@ QCoro::Task<> StartupPageState::beginStartupFlow() {
 
         VESK_AWAIT(account->ready());
         if (!self) co_return;
-        if (account->planTimeLeft() < std::chrono::seconds(1) || account->formatDataLeft() == QLatin1String("0 B"))
+        if (account->planTimeLeft() < std::chrono::seconds(1) || !account->hasDataLeft())
             stopTunnelOnce();
         logMessage(QStringLiteral("Check user status"));
         advanceStartupProgress();

@@ -3,6 +3,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <QString>
 #include <QVariantList>
 
@@ -62,6 +63,8 @@ struct StartupPageDeps {
 // the error that stopped start-up. It runs the initial load in three phases.
 class StartupPageState : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The start route builds its state.")
     Q_PROPERTY(QString logo READ logo NOTIFY changed)
     Q_PROPERTY(int progressStep READ progressStep NOTIFY changed)
     Q_PROPERTY(double fraction READ fraction NOTIFY changed)

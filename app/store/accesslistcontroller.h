@@ -1,9 +1,11 @@
 #pragma once
+#include "app/foundation/viewservices.h"
 #include "app/store/access.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -21,10 +23,14 @@ class LocalisationController;
 // disabled, newest payment first.
 class AccessListController : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Accesses)
+    QML_SINGLETON
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(QVariantList enabled READ enabledMaps NOTIFY changed)
     Q_PROPERTY(QVariantList disabled READ disabledMaps NOTIFY changed)
 public:
+    // The one the composition root bound to the asking engine.
+    static AccessListController *create(QQmlEngine *engine, QJSEngine *) { return boundViewService<AccessListController>(engine); }
     AccessListController(ApiClient &api, AccountController &account, const AppContext &context,
                          const LocalisationController &l10n, QObject *parent = nullptr)
         : QObject(parent), m_api(api), m_account(account), m_context(context), m_l10n(l10n) {}

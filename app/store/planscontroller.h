@@ -1,10 +1,12 @@
 #pragma once
 #include "app/account/requestoutcome.h"
+#include "app/foundation/viewservices.h"
 #include "app/store/plan.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -30,9 +32,13 @@ struct LoadPlansOptions {
 // A plan is shared between its list and the product map.
 class PlansController : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Plans)
+    QML_SINGLETON
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool checkoutBusy READ checkoutBusy NOTIFY changed)
 public:
+    // The one the composition root bound to the asking engine.
+    static PlansController *create(QQmlEngine *engine, QJSEngine *) { return boundViewService<PlansController>(engine); }
     using PlanList = QList<std::shared_ptr<Plan>>;
 
     PlansController(ApiClient &api, AccountController &account, AppContext &context, const LocalisationController &l10n,

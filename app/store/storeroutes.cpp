@@ -5,7 +5,7 @@
 namespace vesk {
 
 namespace {
-const QString kPlaceholder = QStringLiteral("qrc:/qml/PlaceholderPage.qml");
+const QString kPlaceholder = QStringLiteral("qrc:/Vesk/PlaceholderPage.qml");
 } // namespace
 
 QVariantMap PlanRouteArgs::toMap() const {

@@ -71,8 +71,9 @@ int DialogService::add(Entry entry) {
     entry.view.insert(QStringLiteral("buttons"), buttonList(entry.buttons));
     entry.view.insert(QStringLiteral("closeIcon"), entry.closeIcon);
     entry.view.insert(QStringLiteral("modal"), !entry.barrierDismissible);
+    const QVariantMap view = entry.view;
     m_open.insert(id, std::move(entry));
-    m_order << id;
+    m_list.append(id, view);
     emit dialogsChanged();
     return id;
 }
@@ -136,9 +137,11 @@ QCoro::Task<QVariant> DialogService::show(const ConfirmDialog &dialog) {
     co_return co_await waitFor(handle.id());
 }
 
-void DialogService::close(int id, const QVariant &result) {
+void DialogService::close(int id, const QVariant &resultIn) {
+    // The result may live in the entry that is about to go (a button's).
+    const QVariant result = resultIn;
     if (!m_open.remove(id)) return;
-    m_order.removeAll(id);
+    m_list.remove(id);
     m_results.insert(id, result);
     // Waiters resume from the event loop, never inside the caller's close.
     for (std::coroutine_handle<> h : m_waiters.take(id))
@@ -151,7 +154,7 @@ QCoro::Task<QVariant> DialogService::waitFor(int id) { co_return co_await Dialog
 
 QVariantList DialogService::dialogs() const {
     QVariantList out;
-    for (int id : m_order) out << m_open.value(id).view;
+    for (int id : m_list.ids()) out << m_open.value(id).view;
     return out;
 }
 
@@ -184,7 +187,8 @@ void DialogService::toggleDoNotShowAgain(int id) {
 }
 
 bool DialogService::answer(const QString &buttonText) {
-    for (auto idIt = m_order.crbegin(); idIt != m_order.crend(); ++idIt) {
+    const QList<int> order = m_list.ids();
+    for (auto idIt = order.crbegin(); idIt != order.crend(); ++idIt) {
         const Entry &e = m_open[*idIt];
         for (int i = 0; i < e.buttons.size(); ++i) {
             if (e.buttons.at(i).text == buttonText) {

@@ -1,9 +1,12 @@
 #pragma once
+#include "app/foundation/viewservices.h"
 #include "app/ui/appdialog.h"
+#include "app/ui/opendialogs.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <QPointer>
 #include <QVariantList>
 
@@ -37,8 +40,14 @@ private:
 // Shows dialogs over the window, topmost last, and yields their results.
 class DialogService : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(QVariantList dialogs READ dialogs NOTIFY dialogsChanged)
+    // The open dialogs, for the view to list.
+    Q_PROPERTY(vesk::OpenDialogs *open READ openDialogs CONSTANT)
 public:
+    // The one the composition root bound to the asking engine.
+    static DialogService *create(QQmlEngine *engine, QJSEngine *) { return boundViewService<DialogService>(engine); }
     // Buttons without a text of their own get the translated defaults; a
     // message is HTML when the configured pattern says so.
     DialogService(const LocalisationController &l10n, const ConfigValues &config, QObject *parent = nullptr);
@@ -56,7 +65,8 @@ public:
     // The view's description of every open dialog, topmost last: id, kind,
     // title, messages, icon, buttons (text and whether it yields true) ...
     QVariantList dialogs() const;
-    QList<int> openIds() const { return m_order; }
+    QList<int> openIds() const { return m_list.ids(); }
+    OpenDialogs *openDialogs() { return &m_list; }
 
     // From the view.
     Q_INVOKABLE void pressButton(int id, int index);
@@ -87,7 +97,7 @@ private:
     const LocalisationController &m_l10n;
     const ConfigValues &m_config;
     QHash<int, Entry> m_open;
-    QList<int> m_order;
+    OpenDialogs m_list; // the order they show in
     QHash<int, QVariant> m_results; // results of closed dialogs
     QHash<int, std::vector<std::coroutine_handle<>>> m_waiters;
     friend struct DialogResultAwaiter;

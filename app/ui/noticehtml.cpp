@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QCoreApplication>
+#include <QTextDocumentFragment>
 #include <QtQml>
 
 #include <utility>
@@ -71,6 +72,11 @@ QString noticeStyleSheet(const QVariantMap &overrides) {
 
 QString renderNoticeHtml(const QString &html, const QVariantMap &overrides) {
     return sanitiseHtml(html, noticeStyleSheet(overrides));
+}
+
+QString NoticeHtml::plainText(const QString &html) const {
+    // The sanitised form, as it is shown, so nothing the notice may not load is parsed.
+    return QTextDocumentFragment::fromHtml(renderNoticeHtml(html)).toPlainText();
 }
 
 void NoticeHtml::openLink(const QString &url) const {

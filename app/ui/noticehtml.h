@@ -1,5 +1,8 @@
 #pragma once
+#include "app/foundation/viewservices.h"
+
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <QString>
 #include <QVariantMap>
 
@@ -23,13 +26,19 @@ QString renderNoticeHtml(const QString &html, const QVariantMap &overrides = {})
 // What NoticeHtml.qml binds to.
 class NoticeHtml : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Notices)
+    QML_SINGLETON
 public:
+    // The one the composition root bound to the asking engine.
+    static NoticeHtml *create(QQmlEngine *engine, QJSEngine *) { return boundViewService<NoticeHtml>(engine); }
     NoticeHtml(const ConfigValues &config, UrlOpener &urls, QObject *parent = nullptr)
         : QObject(parent), m_config(config), m_urls(urls) {}
     Q_INVOKABLE QString render(const QString &html, const QVariantMap &overrides = {}) const {
         return renderNoticeHtml(html, overrides);
     }
     Q_INVOKABLE bool isHtml(const QString &text) const { return vesk::isHtml(m_config, text); }
+    // What a notice says without its markup, for assistive technology.
+    Q_INVOKABLE QString plainText(const QString &html) const;
     // A tapped link: opened with the default analytics event.
     Q_INVOKABLE void openLink(const QString &url) const;
 

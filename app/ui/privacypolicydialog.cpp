@@ -11,7 +11,7 @@ ConfirmDialog buildPrivacyPolicyDialog(const LocalisationController &l10n, const
     d.title = l10n.translate(QStringLiteral("privacy_policy_title"));
     const QString policy = l10n.translate(QStringLiteral("privacy_policy_contents"));
     if (isHtml(config, policy)) {
-        d.contentSource = QStringLiteral("qrc:/qml/PrivacyPolicyContent.qml");
+        d.contentSource = QStringLiteral("qrc:/Vesk/PrivacyPolicyContent.qml");
         d.contentProperties = {{QStringLiteral("html"), policy}};
     } else {
         d.content = QStringList{policy};

@@ -1,5 +1,6 @@
 #pragma once
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,7 @@ QStringList readConfigCountryList(const ConfigValues &config, const QString &key
 // shows before the first scroll or size notification.
 class HintScrollState : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(bool atTop READ atTop NOTIFY changed)
     Q_PROPERTY(bool atBottom READ atBottom NOTIFY changed)
 public:

@@ -1,5 +1,8 @@
 #pragma once
+#include "app/foundation/viewservices.h"
+
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <QString>
 #include <QVariantList>
 
@@ -13,7 +16,11 @@ class LocalisationController;
 // the brand icon path and the loading button's geometry.
 class SharedViews : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
 public:
+    // The one the composition root bound to the asking engine.
+    static SharedViews *create(QQmlEngine *engine, QJSEngine *) { return boundViewService<SharedViews>(engine); }
     SharedViews(const LocalisationController &l10n, AppContext &context, FrameActions &frame, QObject *parent = nullptr)
         : QObject(parent), m_l10n(l10n), m_context(context), m_frame(frame) {}
     static constexpr int kGlyphRecheck = 0xE5B5;

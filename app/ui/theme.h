@@ -1,7 +1,10 @@
 #pragma once
+#include "app/foundation/viewservices.h"
+
 #include <QColor>
 #include <QMap>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <QVariantMap>
 
 namespace vesk {
@@ -12,6 +15,8 @@ QMap<int, QColor> buildBrandSwatch(QRgb brand);
 // Theme constants for the views.
 class Theme : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(QColor brand READ brand CONSTANT)
     Q_PROPERTY(QColor primary READ brand CONSTANT)
     Q_PROPERTY(QColor onPrimary READ onPrimary CONSTANT)
@@ -21,8 +26,11 @@ class Theme : public QObject {
     Q_PROPERTY(int buttonHeight READ buttonHeight CONSTANT)
     Q_PROPERTY(int animationMs READ animationMs CONSTANT)
 public:
+    // The one the composition root bound to the asking engine.
+    static Theme *create(QQmlEngine *engine, QJSEngine *) { return boundViewService<Theme>(engine); }
     static constexpr QRgb kBrand = 0xFFF8B500;
-    using QObject::QObject;
+    // No default: the views' Theme is the one the composition root binds.
+    explicit Theme(QObject *parent) : QObject(parent) {}
     QColor brand() const { return QColor::fromRgba(kBrand); }
     QColor onPrimary() const { return QColor::fromRgba(0xFF000000); }
     QColor text() const { return QColor::fromRgba(0xFF000000); }

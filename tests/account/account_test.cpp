@@ -127,7 +127,9 @@ TEST_F(AccountTest, FormatDataLeftAndBytes) {
         const char *expected;
     } cases[] = {{"unlimited", std::nullopt, "∞"}, {"zero", 0.0, "0 B"},          {"negative", -5.0, "0 B"},
                  {"bytes", 1023.0, "1023 B"},      {"one KB", 1024.0, "1 KB"},     {"rounds", 1536.0, "2 KB"},
-                 {"below MB", 1048575.0, "1024 KB"}, {"GB", 5e9, "5 GB"},          {"beyond units", 1e30, "0 B"}};
+                 {"below MB", 1048575.0, "1024 KB"}, {"GB", 5e9, "5 GB"},
+                 // An allowance beyond the units is data left, shown at the largest count a byte total holds.
+                 {"beyond units", 1e30, "8 EB"}};
     EXPECT_EQ(account->formatDataLeft(), QStringLiteral("0 B")); // no user
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

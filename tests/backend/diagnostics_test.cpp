@@ -133,10 +133,8 @@ namespace {
 TEST_F(DiagnosticsTest, SectionViewBindsToItsState) {
     const auto state = makeState();
     QQmlEngine engine;
-    engine.rootContext()->setContextProperty(QStringLiteral("localisation"), &root().l10n);
-    engine.rootContext()->setContextProperty(QStringLiteral("theme"), &root().theme);
-    engine.rootContext()->setContextProperty(QStringLiteral("sharedViews"), &root().sharedViews);
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qml/DiagnosticsSection.qml")));
+    root().bindViewServices(engine);
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Vesk/DiagnosticsSection.qml")));
     std::unique_ptr<QObject> view(component.createWithInitialProperties({{QStringLiteral("state"), QVariant::fromValue<QObject *>(state.get())}}));
     ASSERT_TRUE(view) << component.errorString().toStdString();
     auto *hostField = view->findChild<QObject *>(QStringLiteral("diagnosticsHostUrl"));

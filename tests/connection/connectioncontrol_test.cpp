@@ -53,7 +53,7 @@ TEST_F(HomeTest, RequestsThatCannotStartStopBeforeAnyTunnelCommand) {
     struct Case {
         const char *name;
         qint64 secondsLeft;
-        const char *dataLeft;
+        qint64 bytesLeft;
         bool noNode;
         bool hostChosen;
         QStringList events;
@@ -61,10 +61,10 @@ TEST_F(HomeTest, RequestsThatCannotStartStopBeforeAnyTunnelCommand) {
         bool commandsSent;
     };
     const Case cases[] = {
-        {"plan time over", 0, "10 GB", false, true, {"connection_click on", "connection_cancel plan expired"}, {"plan_expired_title"}, false},
-        {"no data left", 3600, "0 B", false, true, {"connection_click on", "connection_cancel plan expired"}, {"plan_expired_title"}, false},
-        {"no node", 3600, "10 GB", true, true, {"connection_click on", "connection_cancel invalid node"}, {"no_location_title"}, false},
-        {"plan over without a host goes on", 0, "10 GB", false, false, {"connection_click on", "connection_on"}, {}, true},
+        {"plan time over", 0, 10LL << 30, false, true, {"connection_click on", "connection_cancel plan expired"}, {"plan_expired_title"}, false},
+        {"no data left", 3600, 0, false, true, {"connection_click on", "connection_cancel plan expired"}, {"plan_expired_title"}, false},
+        {"no node", 3600, 10LL << 30, true, true, {"connection_click on", "connection_cancel invalid node"}, {"no_location_title"}, false},
+        {"plan over without a host goes on", 0, 10LL << 30, false, false, {"connection_click on", "connection_on"}, {}, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,7 +75,7 @@ TEST_F(HomeTest, RequestsThatCannotStartStopBeforeAnyTunnelCommand) {
         if (service->tunneled()) runTask(service->stopTunnel());
         channel->clear();
         account.planSecondsLeft = c.secondsLeft;
-        account.dataLeft = QString::fromLatin1(c.dataLeft);
+        account.bytesLeft = c.bytesLeft;
         hostChosen = c.hostChosen;
         if (c.noNode) selection.reset();
         else selection = HomeSelectionView{QStringLiteral("free"), QStringLiteral("us"), true, QStringLiteral("Node 1"), QStringLiteral("free")};
@@ -155,13 +155,13 @@ TEST_F(HomeTest, TheButtonGateSendsGuestsToTheirPrompts) {
         const char *name;
         bool hasUser;
         qint64 seconds;
-        const char *data;
+        qint64 bytesLeft;
         const char *prompt;
     };
     const Case cases[] = {
-        {"no user", false, 0, "0 B", "guest+connect"},
-        {"guest without time", true, 0, "1 GB", "guest+connect"},
-        {"guest with time but no data", true, 3600, "0 B", "account required"},
+        {"no user", false, 0, 0, "guest+connect"},
+        {"guest without time", true, 0, 1LL << 30, "guest+connect"},
+        {"guest with time but no data", true, 3600, 0, "account required"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,7 +169,7 @@ TEST_F(HomeTest, TheButtonGateSendsGuestsToTheirPrompts) {
         account.signedIn = false;
         account.hasUser = c.hasUser;
         account.planSecondsLeft = c.seconds;
-        account.dataLeft = QString::fromLatin1(c.data);
+        account.bytesLeft = c.bytesLeft;
         makeHome();
         home->onConnectButtonTap();
         EXPECT_EQ(prompts, QStringList{QString::fromLatin1(c.prompt)});

@@ -32,7 +32,7 @@ protected:
         account.signedIn = true;
         account.hasUser = true;
         account.planSecondsLeft = 3600;
-        account.dataLeft = QStringLiteral("10 GB");
+        account.bytesLeft = 10LL << 30;
         account.userType = QStringLiteral("free");
     }
     void TearDown() override {

@@ -31,20 +31,13 @@ QQuickItem *find(QQuickItem *root, const QString &name) {
 // holders of the composition root.
 class SharedViewsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        static bool registered = false;
-        if (!registered) qmlRegisterType<HintScrollState>("Vesk", 1, 0, "HintScrollState");
-        registered = true;
-    }
     std::unique_ptr<QQuickView> load(const QByteArray &qml) {
         QFile f(dir.filePath("Page.qml"));
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("import QtQuick\nimport \"qrc:/qml\"\n" + qml);
+        f.write("import QtQuick\nimport Vesk\n" + qml);
         f.close();
         auto view = std::make_unique<QQuickView>();
-        view->rootContext()->setContextProperty("sharedViews", &world->sharedViews);
-        view->rootContext()->setContextProperty("theme", &world->theme);
-        view->rootContext()->setContextProperty("router", &world->router);
+        world->bindViewServices(*view->engine());
         view->setSource(QUrl::fromLocalFile(f.fileName()));
         EXPECT_EQ(view->status(), QQuickView::Ready);
         view->resize(420, 720);
@@ -81,9 +74,11 @@ TEST_F(SharedViewsTest, PageFrameActionsFollowTheHostState) {
         EXPECT_EQ(find(view->rootObject(), "frameAction_recheck") != nullptr, c.recheck);
         EXPECT_EQ(find(view->rootObject(), "frameAction_serviceReset") != nullptr, c.reset);
     }
-    auto view = load("PageFrame { width: 420; height: 720; title: \"Plain\"; titleView: Component { Text { objectName: \"custom\" } } }");
+    auto view = load("PageFrame { width: 420; height: 720; title: \"Plain\"; titleView: Text { objectName: \"custom\"; Accessible.name: \"custom\" } }");
     EXPECT_NE(find(view->rootObject(), "custom"), nullptr);
-    EXPECT_EQ(find(view->rootObject(), "pageTitle"), nullptr);
+    // The custom title view takes the title's place: the plain title is not shown.
+    QQuickItem *title = find(view->rootObject(), "pageTitle");
+    EXPECT_TRUE(title == nullptr || !title->isVisible());
 }
 
 TEST_F(SharedViewsTest, HintScrollViewShowsWhereMoreContentLies) {

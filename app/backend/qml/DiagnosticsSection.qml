@@ -1,18 +1,24 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Vesk
 
 // The administrators' maintenance section of the about screen. Everything it
 // shows and does lives in its DiagnosticsState.
 ColumnLayout {
     id: section
     objectName: "diagnosticsSection"
-    required property QtObject state
+    required property DiagnosticsState state
     spacing: 6
 
-    function t(key, fallback) { return localisation.text(key, {}, fallback === undefined ? null : fallback) }
+    function t(key, fallback) { return Localisation.text(key, {}, fallback === undefined ? null : fallback) }
 
+    // A row whose text opens as a link.
     component RowText: Text {
+        id: rowText
+        required property DiagnosticsState diagnostics
         property color tint: "black"
         property string value: ""
         text: "\u2022 " + value
@@ -20,66 +26,110 @@ ColumnLayout {
         font.underline: true
         wrapMode: Text.WrapAnywhere
         Layout.fillWidth: true
+        Accessible.role: Accessible.Link
+        Accessible.name: value
         MouseArea {
             anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
-            onClicked: section.state.openLink(parent.value)
+            // The linter of Debian's Qt 6.4 lacks the Qt namespace's enums.
+            cursorShape: Qt.PointingHandCursor // qmllint disable type
+            onClicked: rowText.diagnostics.openLink(rowText.value)
         }
     }
     component Heading: Text {
         font.pixelSize: 16
         font.weight: 700
         Layout.topMargin: 10
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
     }
-    component Glyph: Text {
-        property int code: 0
-        font.family: "Material Icons"
-        font.pixelSize: 20
-        text: sharedViews.glyph(code)
+    component PlainRow: Text {
+        required property string modelData
+        required property int index
+        text: modelData
+        Accessible.name: text
     }
+    // An entry of a host or needle list: its link, a copy button and a test
+    // button that turns into a spinner while its test runs.
     component ListEntry: RowLayout {
+        id: entry
+        required property DiagnosticsState diagnostics
         property string value: ""
         property bool testing: false
         signal test()
         Layout.fillWidth: true
-        RowText { value: parent.value }
+        RowText { objectName: "diagnosticsEntryText"; diagnostics: entry.diagnostics; value: entry.value }
         Glyph {
+            objectName: "diagnosticsEntryCopy"
             code: 0xE190
-            MouseArea { anchors.fill: parent; onClicked: section.state.copy(parent.parent.value) }
+            label: qsTr("Copy")
+            font.pixelSize: 20
+            color: "black"
+            Accessible.role: Accessible.Button
+            Accessible.onPressAction: entry.diagnostics.copy(entry.value)
+            MouseArea { anchors.fill: parent; onClicked: entry.diagnostics.copy(entry.value) }
         }
-        BusyIndicator { visible: parent.testing; running: visible; implicitWidth: 20; implicitHeight: 20 }
+        BusyIndicator {
+            objectName: "diagnosticsEntryBusy"
+            visible: entry.testing
+            running: visible
+            implicitWidth: 20
+            implicitHeight: 20
+            Accessible.name: qsTr("Testing")
+        }
         Glyph {
-            visible: !parent.testing
+            objectName: "diagnosticsEntryTest"
+            visible: !entry.testing
             code: 0xF05BD
-            MouseArea { anchors.fill: parent; onClicked: parent.parent.test() }
+            label: qsTr("Test")
+            font.pixelSize: 20
+            color: "black"
+            Accessible.role: Accessible.Button
+            Accessible.onPressAction: entry.test()
+            MouseArea { anchors.fill: parent; onClicked: entry.test() }
         }
     }
 
-    Repeater { model: section.state.infoRows; delegate: Text { required property string modelData; text: modelData } }
-    Heading { text: section.t("clipboard_data", "Clipboard Data") }
-    Repeater { model: section.state.clipboardRows; delegate: Text { required property string modelData; text: modelData } }
-    Heading { text: section.t("app_device_info", "Device Info Plugin") }
-    Repeater { model: section.state.deviceRows; delegate: Text { required property string modelData; text: modelData; wrapMode: Text.WrapAnywhere; Layout.fillWidth: true } }
+    Repeater {
+        model: section.state.infoRows
+        delegate: PlainRow { objectName: "diagnosticsInfo_" + index }
+    }
+    Heading { objectName: "diagnosticsClipboardHeading"; text: section.t("clipboard_data", "Clipboard Data") }
+    Repeater {
+        model: section.state.clipboardRows
+        delegate: PlainRow { objectName: "diagnosticsClipboard_" + index }
+    }
+    Heading { objectName: "diagnosticsDeviceHeading"; text: section.t("app_device_info", "Device Info Plugin") }
+    Repeater {
+        model: section.state.deviceRows
+        delegate: PlainRow {
+            objectName: "diagnosticsDevice_" + index
+            wrapMode: Text.WrapAnywhere
+            Layout.fillWidth: true
+        }
+    }
 
-    Heading { text: section.t("setting_brain") }
-    Text { text: section.t("brain_url") }
+    Heading { objectName: "diagnosticsHostHeading"; text: section.t("setting_brain") }
+    Text { objectName: "diagnosticsHostLabel"; text: section.t("brain_url"); Accessible.name: text }
     TextField {
         id: hostField
         objectName: "diagnosticsHostUrl"
         Layout.fillWidth: true
         text: section.state.hostUrl
         placeholderText: section.state.hostHint
-        inputMethodHints: Qt.ImhUrlCharactersOnly
+        // The linter of Debian's Qt 6.4 lacks the Qt namespace's enums.
+        inputMethodHints: Qt.ImhUrlCharactersOnly // qmllint disable type
+        Accessible.name: section.t("brain_url")
         onTextEdited: section.state.hostUrl = text
         onAccepted: appField.forceActiveFocus()
     }
-    Text { text: section.t("brain_app") }
+    Text { objectName: "diagnosticsAppLabel"; text: section.t("brain_app"); Accessible.name: text }
     TextField {
         id: appField
         objectName: "diagnosticsAppWord"
         Layout.fillWidth: true
         text: section.state.appWord
         placeholderText: "vesk"
+        Accessible.name: section.t("brain_app")
         onTextEdited: section.state.appWord = text
         onAccepted: section.state.switchServiceApp()
     }
@@ -87,27 +137,44 @@ ColumnLayout {
         Layout.fillWidth: true
         implicitHeight: 50
         LoadingButton {
-        objectName: "diagnosticsSwitch"
-        label: section.t("brain_change")
-        progress: section.state.busy && !section.state.needleBusy ? 1 : 0
-        Behavior on progress { NumberAnimation { duration: 3000 } }
-        onPressed: section.state.switchServiceApp()
+            objectName: "diagnosticsSwitch"
+            label: section.t("brain_change")
+            progress: section.state.busy && !section.state.needleBusy ? 1 : 0
+            Behavior on progress { NumberAnimation { duration: 3000 } }
+            onPressed: section.state.switchServiceApp()
         }
     }
 
-    Heading { text: section.t("domain_result", "Domain Result") }
+    Heading { objectName: "diagnosticsProbeHeading"; text: section.t("domain_result", "Domain Result") }
     Repeater {
         model: section.state.probeRows
         delegate: RowLayout {
+            id: probe
             required property var modelData
+            required property int index
             Layout.fillWidth: true
-            RowText { value: modelData.host }
-            Text { text: modelData.time; horizontalAlignment: Text.AlignRight }
-            BusyIndicator { visible: modelData.status === 0; running: visible; implicitWidth: 16; implicitHeight: 16 }
+            RowText { objectName: "diagnosticsProbe_" + probe.index; diagnostics: section.state; value: probe.modelData.host }
+            Text {
+                objectName: "diagnosticsProbeTime_" + probe.index
+                text: probe.modelData.time
+                horizontalAlignment: Text.AlignRight
+                Accessible.name: text
+            }
+            BusyIndicator {
+                objectName: "diagnosticsProbeBusy_" + probe.index
+                visible: probe.modelData.status === 0
+                running: visible
+                implicitWidth: 16
+                implicitHeight: 16
+                Accessible.name: qsTr("Testing")
+            }
             Glyph {
-                visible: modelData.status !== 0
-                code: modelData.status > 0 ? 0xE156 : 0xE16A
-                color: modelData.status > 0 ? "green" : "red"
+                objectName: "diagnosticsProbeResult_" + probe.index
+                visible: probe.modelData.status !== 0
+                code: probe.modelData.status > 0 ? 0xE156 : 0xE16A
+                label: probe.modelData.status > 0 ? qsTr("Reached") : qsTr("Not reached")
+                font.pixelSize: 20
+                color: probe.modelData.status > 0 ? "green" : "red"
             }
         }
     }
@@ -117,27 +184,31 @@ ColumnLayout {
         delegate: ColumnLayout {
             id: group
             required property var modelData
+            required property int index
             Layout.fillWidth: true
-            Heading { text: group.modelData.title }
+            Heading { objectName: "diagnosticsGroup_" + group.index; text: group.modelData.title }
             Repeater {
                 model: group.modelData.entries
                 delegate: ListEntry {
                     required property var modelData
-                    property string kind: group.modelData.kind
+                    objectName: "diagnosticsGroupEntry_" + group.index
+                    diagnostics: section.state
                     value: modelData.text
                     testing: modelData.testing
-                    onTest: kind === "host" ? section.state.testHost(value) : section.state.runNeedleTest(value)
+                    onTest: group.modelData.kind === "host" ? section.state.testHost(value) : section.state.runNeedleTest(value)
                 }
             }
         }
     }
 
-    Heading { text: section.t("needle_test", "Needle Test") }
-    Text { text: section.t("needle_url", "Url") }
+    Heading { objectName: "diagnosticsNeedleHeading"; text: section.t("needle_test", "Needle Test") }
+    Text { objectName: "diagnosticsNeedleLabel"; text: section.t("needle_url", "Url"); Accessible.name: text }
     TextField {
         objectName: "diagnosticsNeedleUrl"
         Layout.fillWidth: true
-        inputMethodHints: Qt.ImhUrlCharactersOnly
+        // The linter of Debian's Qt 6.4 lacks the Qt namespace's enums.
+        inputMethodHints: Qt.ImhUrlCharactersOnly // qmllint disable type
+        Accessible.name: section.t("needle_url", "Url")
         onTextEdited: section.state.needleUrl = text
         onAccepted: section.state.runNeedleTest("")
     }
@@ -145,11 +216,11 @@ ColumnLayout {
         Layout.fillWidth: true
         implicitHeight: 50
         LoadingButton {
-        objectName: "diagnosticsNeedleTest"
-        label: section.t("get_needle_domain", "Get Needle Domain")
-        progress: section.state.needleBusy ? 1 : 0
-        Behavior on progress { NumberAnimation { duration: 3000 } }
-        onPressed: section.state.runNeedleTest("")
+            objectName: "diagnosticsNeedleTest"
+            label: section.t("get_needle_domain", "Get Needle Domain")
+            progress: section.state.needleBusy ? 1 : 0
+            Behavior on progress { NumberAnimation { duration: 3000 } }
+            onPressed: section.state.runNeedleTest("")
         }
     }
 }

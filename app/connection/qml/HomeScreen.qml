@@ -1,6 +1,8 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
-import Vesk.Home 1.0
+import Vesk
 
 // The home screen: header buttons, the header row, the notice bar, the
 // connect button with its ring and status, the node panel and the footer ad.
@@ -8,62 +10,62 @@ PageFrame {
     id: page
     objectName: "homeScreen"
     leadingWidth: 112
-    leading: headerButtons
-    actions: [appBarButtons]
 
-    readonly property color mainColour: theme.primary
+    required property RoutePage routePage
+    // The state the route built for this page.
+    readonly property HomeState home: routePage.state as HomeState
+
+    readonly property color mainColour: Theme.primary
     readonly property color ruleColour: "#EB363A"
     readonly property color ringColour: home.lastGlobalMode ? mainColour : ruleColour
-    readonly property int rev: localisation.revision
+    readonly property bool connected: home.phase === TunnelPhase.Connected
+    readonly property int rev: Localisation.revision
 
-    // The state the route built for this page.
-    readonly property var home: routePage ? routePage.state : null
-    Component.onDestruction: if (home) home.mounted = false
+    // The page may outlive its route's state by a moment while both are released.
+    Component.onDestruction: if (page.home) page.home.mounted = false
 
-    Component {
-        id: headerButtons
-        Row {
-            Item { width: 8; height: 1 }
-            ToolButton {
-                objectName: "menuButton"
-                ToolTip.text: qsTr("Open navigation menu")
-                contentItem: Text {
-                    text: sharedViews.glyph(home.icon("menu", 0xE5D2))
-                    font.family: "Material Icons"; font.pixelSize: 24; color: theme.primary
-                    horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
-                }
-                onClicked: home.openMenu()
+    leading: Row {
+        Item { width: 8; height: 1 }
+        ToolButton {
+            objectName: "menuButton"
+            ToolTip.text: qsTr("Open navigation menu")
+            Accessible.name: ToolTip.text
+            contentItem: Glyph {
+                objectName: "menuButtonGlyph"
+                code: page.home.icon("menu", 0xE5D2)
+                label: qsTr("Open navigation menu")
             }
-            ToolButton {
-                objectName: "loginButton"
-                visible: !account.signedIn
-                ToolTip.text: (page.rev, localisation.text("login"))
-                contentItem: Text {
-                    text: sharedViews.glyph(account.userType === "anonymous" ? 0xE496 : 0xE491)
-                    font.family: "Material Icons"; font.pixelSize: 24; color: theme.primary
-                    horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
-                }
-                onClicked: home.loginPressed()
+            onClicked: page.home.openMenu()
+        }
+        ToolButton {
+            objectName: "loginButton"
+            visible: !Account.signedIn
+            ToolTip.text: (page.rev, Localisation.text("login"))
+            Accessible.name: ToolTip.text
+            contentItem: Glyph {
+                objectName: "loginButtonGlyph"
+                code: Account.userKind === UserKind.Anonymous ? 0xE496 : 0xE491
+                label: (page.rev, Localisation.text("login"))
             }
+            onClicked: page.home.loginPressed()
         }
     }
 
-    Component {
-        id: appBarButtons
-        Row {
-            Repeater {
-                model: home.appBarButtons
-                ToolButton {
-                    objectName: "appBarMenu_" + modelData.route
-                    Accessible.name: modelData.title
-                    contentItem: Text {
-                        text: sharedViews.glyph(modelData.codePoint)
-                        font.family: "Material Icons"; font.pixelSize: 24; color: theme.primary
-                        horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
-                        transform: Scale { xScale: modelData.mirrored ? -1 : 1; origin.x: 12 }
-                    }
-                    onClicked: home.openAppBarRoute(modelData.route)
+    actions: Row {
+        Repeater {
+            model: page.home.appBarButtons
+            ToolButton {
+                id: appBarButton
+                required property var modelData
+                objectName: "appBarMenu_" + modelData.route
+                Accessible.name: modelData.title
+                contentItem: Glyph {
+                    objectName: "appBarMenuGlyph_" + appBarButton.modelData.route
+                    code: appBarButton.modelData.codePoint
+                    label: appBarButton.modelData.title
+                    transform: Scale { xScale: appBarButton.modelData.mirrored ? -1 : 1; origin.x: 12 }
                 }
+                onClicked: page.home.openAppBarRoute(modelData.route)
             }
         }
     }
@@ -88,45 +90,56 @@ PageFrame {
                 readonly property real cell: (width - 40) / 3
                 spacing: 10
                 leftPadding: 10
-                TimeLeftIndicator { width: headerRow.cell; height: parent.height }
-                CheckInButton { width: headerRow.cell; height: parent.height }
+                TimeLeftIndicator { width: headerRow.cell; height: headerRow.height }
+                CheckInButton { width: headerRow.cell; height: headerRow.height }
                 Button {
+                    id: shareButton
+                    readonly property string label: (page.rev, Localisation.text("share_home"))
                     objectName: "shareButton"
                     width: headerRow.cell
                     height: 42
                     flat: true
                     anchors.verticalCenter: parent.verticalCenter
+                    Accessible.name: label
                     background: Rectangle { radius: 8; color: "#F2F2F2" }
                     contentItem: Row {
                         spacing: 4
-                        Text {
-                            text: sharedViews.glyph(0xE45C)
-                            font.family: "Material Icons"; font.pixelSize: 18; color: theme.primary
+                        Glyph {
+                            objectName: "shareButtonGlyph"
+                            code: 0xE45C
+                            label: shareButton.label
+                            font.pixelSize: 18
                             anchors.verticalCenter: parent.verticalCenter
                         }
                         Text {
-                            text: (page.rev, localisation.text("share_home"))
+                            objectName: "shareButtonLabel"
+                            text: shareButton.label
                             font.pixelSize: 10
                             horizontalAlignment: Text.AlignHCenter
                             anchors.verticalCenter: parent.verticalCenter
+                            Accessible.name: text
                         }
                     }
-                    onClicked: home.openShare()
+                    onClicked: page.home.openShare()
                 }
             }
 
             Item {
                 id: noticeBar
                 objectName: "noticeBar"
-                visible: home.noticeBar !== ""
+                visible: page.home.noticeBar !== ""
                 width: parent.width
                 height: visible ? 42 : 0
                 clip: true
+                Accessible.role: Accessible.Button
+                Accessible.name: marquee.text
                 Text {
                     id: marquee
-                    text: home.noticeBar
+                    objectName: "noticeBarText"
+                    text: page.home.noticeBar
                     font.pixelSize: 16
                     anchors.verticalCenter: parent.verticalCenter
+                    Accessible.name: text
                     NumberAnimation on x {
                         running: noticeBar.visible
                         loops: Animation.Infinite
@@ -135,7 +148,7 @@ PageFrame {
                         duration: Math.max(1, (noticeBar.width + marquee.implicitWidth + 100) / 50 * 1000)
                     }
                 }
-                MouseArea { anchors.fill: parent; onClicked: home.openNoticeLink() }
+                MouseArea { anchors.fill: parent; onClicked: page.home.openNoticeLink() }
             }
 
             Item { width: 1; height: 30 }
@@ -143,12 +156,13 @@ PageFrame {
             GlowButton {
                 id: connectButton
                 objectName: "connectButton"
+                label: statusText.text
                 anchors.horizontalCenter: parent.horizontalCenter
-                glowColor: home.statusKey === "connected" ? page.ringColour : "transparent"
-                glowSpread: home.statusKey === "connected" ? 70 : 0
+                glowColor: page.connected ? page.ringColour : "transparent"
+                glowSpread: page.connected ? 70 : 0
                 glowBlur: 30
                 fillColor: "#EEEEEE"
-                onPressed: home.onConnectButtonTap()
+                onPressed: page.home.onConnectButtonTap()
 
                 Item {
                     objectName: "connectRing"
@@ -156,21 +170,22 @@ PageFrame {
                     anchors.centerIn: parent
                     Image {
                         id: centre
-                        visible: home.connectionImage !== ""
-                        source: home.connectionImage
+                        visible: page.home.connectionImage !== ""
+                        source: page.home.connectionImage
                         height: 92
                         fillMode: Image.PreserveAspectFit
                         anchors.centerIn: parent
                         anchors.verticalCenterOffset: -3
-                        opacity: home.ringOpacity
+                        opacity: page.home.ringOpacity
                     }
-                    Text {
+                    Glyph {
+                        objectName: "connectGlyph"
                         visible: !centre.visible
-                        text: sharedViews.glyph(0xE8AC)
-                        font.family: "Material Icons"
+                        code: 0xE8AC
+                        label: statusText.text
                         font.pixelSize: 72
                         color: page.ringColour
-                        opacity: home.ringOpacity
+                        opacity: page.home.ringOpacity
                         anchors.centerIn: parent
                         anchors.verticalCenterOffset: -3
                     }
@@ -179,20 +194,20 @@ PageFrame {
                         anchors.fill: parent
                         anchors.margins: -strokeWidth / 2
                         color: page.ringColour
-                        opacity: home.ringOpacity
+                        opacity: page.home.ringOpacity
                         strokeWidth: 6
-                        dashCount: home.dashCount
-                        property bool spinning: home.spinning
-                        property bool disconnecting: home.disconnecting
+                        dashCount: page.home.dashCount
+                        property bool spinning: page.home.spinning
+                        property bool disconnecting: page.home.disconnecting
                         onSpinningChanged: ring.restartTurn()
                         onDisconnectingChanged: ring.restartTurn()
                         function restartTurn() {
-                            if (!spinning) { turn.stop(); return }
-                            turn.from = disconnecting ? Math.PI : -Math.PI
-                            turn.to = disconnecting ? -Math.PI : Math.PI
+                            if (!ring.spinning) { turn.stop(); return }
+                            turn.from = ring.disconnecting ? Math.PI : -Math.PI
+                            turn.to = ring.disconnecting ? -Math.PI : Math.PI
                             turn.restart()
                         }
-                        Component.onCompleted: restartTurn()
+                        Component.onCompleted: ring.restartTurn()
                         NumberAnimation on angle {
                             id: turn
                             running: false
@@ -206,19 +221,21 @@ PageFrame {
             Item { width: 1; height: 20 }
 
             Text {
+                id: statusText
                 objectName: "statusText"
                 anchors.horizontalCenter: parent.horizontalCenter
-                property string key: home.statusKey
-                text: (page.rev, localisation.text(home.statusKey))
+                property string key: page.home.statusKey
+                text: (page.rev, Localisation.text(page.home.statusKey))
                 font.bold: true
                 font.pixelSize: 16
                 color: "black"
+                Accessible.name: text
             }
 
             Item { width: 1; height: 30 }
 
             NodeSelectionPanel {
-                panelState: page.home ? page.home.selectionPanel : null
+                panelState: page.home.selectionPanel
                 anchors.horizontalCenter: parent.horizontalCenter
             }
 
@@ -235,5 +252,5 @@ PageFrame {
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
     }
 
-    Component.onCompleted: Qt.callLater(home.firstFrame)
+    Component.onCompleted: Qt.callLater(page.home.firstFrame)
 }

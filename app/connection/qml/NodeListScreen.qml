@@ -1,30 +1,32 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Vesk
 
 // The regions of the node list, one tab per service tier; a press on a
 // region starts its test, which selects a node.
 PageFrame {
     id: page
     objectName: "nodeListScreen"
-    title: (rev, localisation.text("nodes_title"))
-    actions: listState.countryButtonVisible ? [countryButton] : []
-    readonly property int rev: localisation.revision
+    title: (rev, Localisation.text("nodes_title"))
+    readonly property int rev: Localisation.revision
 
+    required property RoutePage routePage
     // The state the route built for this page, with its arguments.
-    readonly property var listState: routePage ? routePage.state : null
+    readonly property NodeListState listState: routePage.state as NodeListState
 
-    Component {
-        id: countryButton
-        ToolButton {
-            objectName: "countryButton"
-            contentItem: Text {
-                text: sharedViews.glyph(listState.icon("country", 0xE80B))
-                font.family: "Material Icons"; font.pixelSize: 24; color: theme.primary
-                horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
-            }
-            onClicked: listState.openCountryDialog()
+    actions: ToolButton {
+        objectName: "countryButton"
+        visible: page.listState.countryButtonVisible
+        Accessible.name: (page.rev, Localisation.text("country_title"))
+        contentItem: Glyph {
+            objectName: "countryButtonGlyph"
+            code: page.listState.icon("country", 0xE80B)
+            label: (page.rev, Localisation.text("country_title"))
         }
+        onClicked: page.listState.openCountryDialog()
     }
 
     ColumnLayout {
@@ -34,15 +36,19 @@ PageFrame {
         Item {
             id: noticeBar
             objectName: "nodesNoticeBar"
-            visible: listState.noticeBar !== ""
+            visible: page.listState.noticeBar !== ""
             Layout.fillWidth: true
             Layout.preferredHeight: visible ? 42 : 0
             clip: true
+            Accessible.role: Accessible.Button
+            Accessible.name: marquee.text
             Text {
                 id: marquee
-                text: listState.noticeBar
+                objectName: "nodesNoticeBarText"
+                text: page.listState.noticeBar
                 font.pixelSize: 16
                 anchors.verticalCenter: parent.verticalCenter
+                Accessible.name: text
                 NumberAnimation on x {
                     running: noticeBar.visible
                     loops: Animation.Infinite
@@ -51,27 +57,35 @@ PageFrame {
                     duration: Math.max(1, (noticeBar.width + marquee.implicitWidth + 100) / 50 * 1000)
                 }
             }
-            MouseArea { anchors.fill: parent; onClicked: listState.openNoticeLink() }
+            MouseArea { anchors.fill: parent; onClicked: page.listState.openNoticeLink() }
         }
 
         TabBar {
             id: tabs
             objectName: "nodeTabs"
             Layout.fillWidth: true
-            currentIndex: Math.min(listState.initialTab, Math.max(0, listState.tabs.length - 1))
+            currentIndex: Math.min(page.listState.initialTab, Math.max(0, page.listState.tabs.count - 1))
+            Accessible.name: page.title
             Repeater {
-                model: listState.tabs
+                model: page.listState.tabs
                 TabButton {
-                    objectName: modelData.objectName
+                    id: tab
+                    required property int index
+                    required property string label
+                    required property string tabName
+                    objectName: tabName
+                    Accessible.name: label
                     contentItem: Text {
-                        text: modelData.label
+                        objectName: tab.tabName + "_label"
+                        text: tab.label
                         font.pixelSize: 16
                         maximumLineCount: 2
                         elide: Text.ElideRight
                         wrapMode: Text.Wrap
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
-                        color: tabs.currentIndex === index ? theme.primary : "black"
+                        color: tabs.currentIndex === tab.index ? Theme.primary : "black"
+                        Accessible.name: text
                     }
                 }
             }
@@ -84,28 +98,98 @@ PageFrame {
 
             ProgressBar {
                 objectName: "nodeListProgress"
-                visible: listState.loading
+                visible: page.listState.loading
                 indeterminate: true
                 anchors { left: parent.left; right: parent.right; top: parent.top }
+                Accessible.name: qsTr("Loading")
             }
 
             StackLayout {
                 anchors.fill: parent
                 currentIndex: tabs.currentIndex
                 Repeater {
-                    model: listState.tabs
+                    model: page.listState.tabs
                     ListView {
                         id: tierPage
-                        objectName: "nodeTierPage_" + modelData.tier
-                        readonly property string tier: modelData.tier
+                        required property string tier
+                        required property RegionRows regions
+                        objectName: "nodeTierPage_" + tier
                         clip: true
-                        model: (listState.revision, page.rev, listState.rows(tier))
-                        delegate: Loader {
+                        model: regions
+                        delegate: Item {
+                            id: row
+                            required property int index
+                            required property int kind
+                            required property string code
+                            required property string title
+                            required property string flag
+                            required property string nodeId
+                            required property string rowName
+                            required property bool selected
+                            required property bool disabled
+                            required property bool expanded
+                            required property int depth
                             width: tierPage.width
-                            readonly property var entry: modelData
-                            readonly property string tier: tierPage.tier
-                            sourceComponent: entry.kind === "group" ? groupRow
-                                           : entry.kind === "divider" ? dividerRow : regionRow
+                            height: row.kind === RegionRows.Divider ? 1 : 52
+
+                            Rectangle {
+                                visible: row.kind === RegionRows.Divider
+                                anchors.fill: parent
+                                color: "#DDDDDD"
+                            }
+
+                            ItemDelegate {
+                                objectName: visible ? row.rowName : ""
+                                visible: row.kind === RegionRows.Region
+                                x: 16 * row.depth
+                                width: row.width - x
+                                height: 52
+                                highlighted: row.selected
+                                Accessible.name: row.title
+                                onClicked: page.listState.pickRegion(tierPage.tier, row.code, row.nodeId)
+                                contentItem: Row {
+                                    spacing: 12
+                                    FlagView { code: row.code; source: row.flag; anchors.verticalCenter: parent.verticalCenter }
+                                    Text {
+                                        objectName: row.rowName + "_title"
+                                        text: row.title
+                                        font.pixelSize: 16
+                                        font.bold: row.selected
+                                        color: row.disabled ? (row.selected ? "#FFC107" : "red") : (row.selected ? Theme.primary : "black")
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        Accessible.name: text
+                                    }
+                                }
+                            }
+
+                            ItemDelegate {
+                                objectName: visible ? row.rowName : ""
+                                visible: row.kind === RegionRows.Group
+                                x: 16 * row.depth
+                                width: row.width - x
+                                height: 52
+                                Accessible.name: row.title
+                                onClicked: tierPage.regions.toggle(row.index)
+                                contentItem: Row {
+                                    spacing: 12
+                                    FlagView { code: row.title; source: row.flag; anchors.verticalCenter: parent.verticalCenter }
+                                    Text {
+                                        objectName: row.rowName + "_title"
+                                        text: row.title
+                                        font.pixelSize: 16
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        Accessible.name: text
+                                    }
+                                    Glyph {
+                                        objectName: row.rowName + "_arrow"
+                                        code: row.expanded ? 0xE5CE : 0xE5CF
+                                        label: row.expanded ? qsTr("Collapse") : qsTr("Expand")
+                                        font.pixelSize: 20
+                                        color: "black"
+                                        anchors.verticalCenter: parent.verticalCenter
+                                    }
+                                }
+                            }
                         }
                     }
                 }
@@ -113,81 +197,24 @@ PageFrame {
         }
     }
 
-    Component {
-        id: dividerRow
-        Rectangle { height: 1; color: "#DDDDDD" }
-    }
-
-    Component {
-        id: regionRow
-        ItemDelegate {
-            property var entry: parent && parent.entry ? parent.entry : ({})
-            property string tier: parent && parent.tier ? parent.tier : ""
-            objectName: entry.objectName || ""
-            height: 52
-            highlighted: entry.selected
-            onClicked: listState.pickRegion(tier, entry.code, entry.nodeId || "")
-            contentItem: Row {
-                spacing: 12
-                FlagView { code: entry.code || ""; source: entry.flag || ""; anchors.verticalCenter: parent.verticalCenter }
-                Text {
-                    text: entry.title
-                    font.pixelSize: 16
-                    font.bold: entry.selected
-                    color: entry.disabled ? (entry.selected ? "#FFC107" : "red") : (entry.selected ? theme.primary : "black")
-                    anchors.verticalCenter: parent.verticalCenter
-                }
-            }
-        }
-    }
-
-    Component {
-        id: groupRow
-        Column {
-            id: group
-            property var entry: parent && parent.entry ? parent.entry : ({})
-            property string tier: parent && parent.tier ? parent.tier : ""
-            property bool expanded: entry.expanded === true
-            ItemDelegate {
-                objectName: group.entry.objectName || ""
-                width: group.width
-                height: 52
-                onClicked: group.expanded = !group.expanded
-                contentItem: Row {
-                    spacing: 12
-                    FlagView { code: group.entry.title || ""; source: group.entry.flag || ""; anchors.verticalCenter: parent.verticalCenter }
-                    Text { text: group.entry.title || ""; font.pixelSize: 16; anchors.verticalCenter: parent.verticalCenter }
-                    Text {
-                        text: sharedViews.glyph(group.expanded ? 0xE5CE : 0xE5CF)
-                        font.family: "Material Icons"; font.pixelSize: 20
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
-                }
-            }
-            Repeater {
-                model: group.expanded ? group.entry.children : []
-                Loader {
-                    width: group.width
-                    readonly property var entry: modelData
-                    readonly property string tier: group.tier
-                    sourceComponent: modelData.kind === "group" ? groupRow : regionRow
-                    x: 16
-                }
-            }
-        }
-    }
-
     component FlagView: Item {
+        id: flagView
         property string code
         property alias source: img.source
         width: 40; height: 30
-        Image { id: img; anchors.fill: parent; fillMode: Image.PreserveAspectFit; visible: status === Image.Ready }
+        Image { id: img; anchors.fill: parent; fillMode: Image.PreserveAspectFit; visible: img.status === Image.Ready }
         Rectangle {
             anchors.fill: parent
             visible: !img.visible
             radius: 4
             color: "#EEEEEE"
-            Text { anchors.centerIn: parent; text: code.substring(0, 2).toUpperCase(); font.pixelSize: 12 }
+            Text {
+                objectName: "flagFallback"
+                anchors.centerIn: parent
+                text: flagView.code.substring(0, 2).toUpperCase()
+                font.pixelSize: 12
+                Accessible.name: flagView.code
+            }
         }
     }
 }

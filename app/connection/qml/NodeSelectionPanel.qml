@@ -1,25 +1,51 @@
 import QtQuick
 import QtQuick.Controls
+import Vesk
 
 // Shows the selected region with its flag, name and tier, a spinner while
 // a region test or the first pick runs, and leads to the node list.
 Column {
     id: panel
     spacing: 0
-    readonly property int rev: localisation.revision
+    readonly property int rev: Localisation.revision
 
     // The panel state of the home screen that shows this panel.
-    property var panelState: null
+    required property NodeSelectionPanelState panelState
 
     Row {
+        id: adminRow
         objectName: "nodePanelAdmin"
-        visible: panelState.adminLine.name !== undefined
+        visible: panel.panelState.hasAdminLine
         width: button.width
         height: visible ? 30 : 0
-        readonly property color tone: panelState.adminLine.disabled ? "red" : "black"
-        Text { width: parent.width / 3; text: panelState.adminLine.name || ""; font.pixelSize: 12; color: parent.tone; horizontalAlignment: Text.AlignHCenter }
-        Text { width: parent.width / 3; text: panelState.adminLine.disabled ? "disabled" : ""; font.pixelSize: 12; color: parent.tone; horizontalAlignment: Text.AlignHCenter }
-        Text { width: parent.width / 3; text: panelState.adminLine.provider || ""; font.pixelSize: 12; color: parent.tone; horizontalAlignment: Text.AlignHCenter }
+        readonly property color tone: panel.panelState.adminNodeDisabled ? "red" : "black"
+        Text {
+            objectName: "nodePanelAdminName"
+            width: adminRow.width / 3
+            text: panel.panelState.adminNodeName
+            font.pixelSize: 12
+            color: adminRow.tone
+            horizontalAlignment: Text.AlignHCenter
+            Accessible.name: text
+        }
+        Text {
+            objectName: "nodePanelAdminDisabled"
+            width: adminRow.width / 3
+            text: panel.panelState.adminNodeDisabled ? "disabled" : ""
+            font.pixelSize: 12
+            color: adminRow.tone
+            horizontalAlignment: Text.AlignHCenter
+            Accessible.name: text
+        }
+        Text {
+            objectName: "nodePanelAdminProvider"
+            width: adminRow.width / 3
+            text: panel.panelState.adminNodeProvider
+            font.pixelSize: 12
+            color: adminRow.tone
+            horizontalAlignment: Text.AlignHCenter
+            Accessible.name: text
+        }
     }
 
     Rectangle {
@@ -30,6 +56,9 @@ Column {
         radius: 8
         color: "white"
         border.color: "#DDDDDD"
+        Accessible.role: Accessible.Button
+        Accessible.name: panelText.text
+        Accessible.onPressAction: panel.panelState.openNodeList()
 
         Item {
             id: leadingPart
@@ -39,8 +68,8 @@ Column {
                 id: flagImage
                 objectName: "nodePanelFlag"
                 anchors.fill: parent
-                visible: panelState.hasRegion && status === Image.Ready
-                source: panelState.flag
+                visible: panel.panelState.hasRegion && flagImage.status === Image.Ready
+                source: panel.panelState.flag
                 fillMode: Image.PreserveAspectCrop
             }
             Rectangle {
@@ -49,20 +78,23 @@ Column {
                 color: "#EEEEEE"
                 visible: !flagImage.visible && !spinner.visible
                 Text {
+                    objectName: "nodePanelBadge"
                     anchors.centerIn: parent
-                    text: panelState.hasRegion ? panelState.regionName.substring(0, 2).toUpperCase()
-                                          : sharedViews.glyph(panelState.icon("nodes", 0xE894))
-                    font.family: panelState.hasRegion ? theme.fontFamily : "Material Icons"
-                    font.pixelSize: panelState.hasRegion ? 14 : 22
-                    color: theme.primary
+                    text: panel.panelState.hasRegion ? panel.panelState.regionName.substring(0, 2).toUpperCase()
+                                                     : SharedViews.glyph(panel.panelState.icon("nodes", 0xE894))
+                    font.family: panel.panelState.hasRegion ? Theme.fontFamily : "Material Icons"
+                    font.pixelSize: panel.panelState.hasRegion ? 14 : 22
+                    color: Theme.primary
+                    Accessible.name: panel.panelState.hasRegion ? panel.panelState.regionName : panel.panelState.prompt
                 }
             }
             BusyIndicator {
                 id: spinner
                 objectName: "nodePanelSpinner"
                 anchors.fill: parent
-                visible: !panelState.hasRegion && panelState.busy
+                visible: !panel.panelState.hasRegion && panel.panelState.busy
                 running: visible
+                Accessible.name: panel.panelState.prompt
             }
         }
 
@@ -70,24 +102,27 @@ Column {
             id: middle
             anchors { left: leadingPart.right; right: trailing.left; leftMargin: 20; rightMargin: 20; verticalCenter: parent.verticalCenter }
             Text {
+                id: panelText
                 objectName: "nodePanelText"
                 width: parent.width
-                text: (panel.rev, panelState.hasRegion ? panelState.regionName : panelState.prompt)
+                text: (panel.rev, panel.panelState.hasRegion ? panel.panelState.regionName : panel.panelState.prompt)
                 font.bold: true
-                font.pixelSize: panelState.hasRegion ? 15 : (panelState.busy ? 12 : 16)
+                font.pixelSize: panel.panelState.hasRegion ? 15 : (panel.panelState.busy ? 12 : 16)
                 maximumLineCount: 4
                 wrapMode: Text.Wrap
                 elide: Text.ElideRight
                 horizontalAlignment: Text.AlignHCenter
+                Accessible.name: text
             }
             Text {
                 objectName: "nodePanelTier"
-                visible: panelState.hasRegion && panelState.tierLabel !== ""
+                visible: panel.panelState.hasRegion && panel.panelState.tierLabel !== ""
                 width: parent.width
                 topPadding: 2
-                text: panelState.tierLabel
+                text: panel.panelState.tierLabel
                 font.pixelSize: 11
                 horizontalAlignment: Text.AlignHCenter
+                Accessible.name: text
             }
         }
 
@@ -95,16 +130,18 @@ Column {
             id: trailing
             width: 32; height: 32; radius: 16
             anchors { right: parent.right; rightMargin: 10; verticalCenter: parent.verticalCenter }
-            color: panelState.hasRegion ? "#EEEEEE" : "transparent"
-            Text {
+            color: panel.panelState.hasRegion ? "#EEEEEE" : "transparent"
+            Glyph {
+                objectName: "nodePanelArrow"
                 anchors.centerIn: parent
-                visible: panelState.hasRegion
-                text: sharedViews.glyph(0xE15F)
-                font.family: "Material Icons"
+                visible: panel.panelState.hasRegion
+                code: 0xE15F
+                label: qsTr("Choose a region")
                 font.pixelSize: 18
+                color: "black"
             }
         }
 
-        MouseArea { anchors.fill: parent; onClicked: panelState.openNodeList() }
+        MouseArea { anchors.fill: parent; onClicked: panel.panelState.openNodeList() }
     }
 }

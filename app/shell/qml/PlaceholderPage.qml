@@ -1,9 +1,13 @@
 import QtQuick
+import Vesk
 
 // Stands in for a screen that is not built yet.
 PageFrame {
+    id: page
     objectName: "placeholderPage"
-    title: routePage ? routePage.name : ""
+    title: page.routePage.name
+
+    required property RoutePage routePage
 
     Text {
         objectName: "placeholderText"
@@ -12,5 +16,6 @@ PageFrame {
         text: "This screen is not available yet."
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
+        Accessible.name: text
     }
 }

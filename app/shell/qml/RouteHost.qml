@@ -1,14 +1,16 @@
 import QtQuick
+import Vesk
 
-// One page of the stack: loads the route's screen, which reads its
-// arguments from routePage.
+// One page of the stack: loads the route's screen and hands it its page,
+// from which it reads its arguments and its state.
 Item {
     id: host
-    property var routePage: null
-    objectName: routePage ? (routePage.notFound ? "notFound" : "route_" + routePage.name) : ""
+    required property RoutePage routePage
+    objectName: routePage.notFound ? "notFound" : "route_" + routePage.name
 
     Loader {
+        id: screen
         anchors.fill: parent
-        source: host.routePage ? host.routePage.source : ""
     }
+    Component.onCompleted: screen.setSource(host.routePage.source, { routePage: host.routePage })
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Vesk
 
 // Shown instead of the application when start-up could not finish.
 Rectangle {
@@ -13,26 +14,31 @@ Rectangle {
         width: parent.width - 48
         spacing: 16
         Text {
+            objectName: "startupFailureTitle"
             width: parent.width
             text: "The application could not start."
             font.pixelSize: 20
             font.bold: true
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
         }
         Text {
             objectName: "startupFailureReason"
             width: parent.width
-            text: typeof startupFailureReason !== "undefined" ? startupFailureReason : ""
+            text: StartupFailureReason.text
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
             color: "#555555"
+            Accessible.name: text
         }
         Button {
             objectName: "startupFailureQuit"
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Quit"
-            onClicked: shell.quit()
+            Accessible.name: text
+            onClicked: Shell.quit()
         }
     }
 }

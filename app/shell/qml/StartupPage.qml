@@ -1,15 +1,17 @@
 import QtQuick
 import QtQuick.Controls
+import Vesk
 
 // The first screen of every launch: the brand logo, six steps of progress
 // and, when start-up stops, what went wrong with a way to retry or quit.
 PageFrame {
     id: page
     objectName: "startupPage"
-    titleView: Component { Item {} }
+    titleView: Item {}
 
+    required property RoutePage routePage
     // The state the route built for this page.
-    readonly property var startup: routePage ? routePage.state : null
+    readonly property StartupPageState startup: routePage.state as StartupPageState
 
     Column {
         id: column
@@ -24,9 +26,11 @@ PageFrame {
             Image {
                 objectName: "startupLogo"
                 anchors.fill: parent
-                visible: startup.logo !== ""
-                source: startup.logo
+                visible: page.startup.logo !== ""
+                source: page.startup.logo
                 fillMode: Image.PreserveAspectFit
+                Accessible.role: Accessible.Graphic
+                Accessible.name: qsTr("Logo")
             }
         }
 
@@ -37,21 +41,24 @@ PageFrame {
             height: 18
             radius: 9
             color: "transparent"
-            border.color: theme.primary
-            property real fraction: startup.fraction
+            border.color: Theme.primary
+            Accessible.role: Accessible.ProgressBar
+            Accessible.name: percent.text
             Rectangle {
-                width: Math.max(parent.height, parent.width * startup.fraction)
-                visible: startup.fraction > 0
+                width: Math.max(parent.height, parent.width * page.startup.fraction)
+                visible: page.startup.fraction > 0
                 height: parent.height
                 radius: 9
-                color: theme.primary
+                color: Theme.primary
             }
             Text {
+                id: percent
                 objectName: "startupPercent"
                 anchors.centerIn: parent
-                text: startup.percent
+                text: page.startup.percent
                 font.pixelSize: 12
                 color: "black"
+                Accessible.name: text
             }
         }
 
@@ -59,21 +66,22 @@ PageFrame {
             id: errorBlock
             width: parent.width
             spacing: 12
-            visible: startup.failed
+            visible: page.startup.failed
             height: visible ? implicitHeight : 0
             Text {
                 objectName: "startupError"
                 width: parent.width
-                text: startup.errorText
+                text: page.startup.errorText
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
+                Accessible.name: text
             }
             Row {
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 16
-                Button { objectName: "startupRetry"; text: qsTr("Retry"); onClicked: startup.retry() }
-                Button { objectName: "startupQuit"; text: qsTr("Quit"); onClicked: startup.quit() }
+                Button { objectName: "startupRetry"; text: qsTr("Retry"); Accessible.name: text; onClicked: page.startup.retry() }
+                Button { objectName: "startupQuit"; text: qsTr("Quit"); Accessible.name: text; onClicked: page.startup.quit() }
             }
         }
 
@@ -86,6 +94,7 @@ PageFrame {
         }
     }
 
-    Component.onCompleted: Qt.callLater(startup.firstFrame)
-    Component.onDestruction: startup.unmount()
+    Component.onCompleted: Qt.callLater(page.startup.firstFrame)
+    // The page may outlive its route's state by a moment while both are released.
+    Component.onDestruction: if (page.startup) page.startup.unmount()
 }

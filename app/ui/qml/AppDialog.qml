@@ -1,5 +1,8 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
+import Vesk
 
 // The generic dialog: icon, title, messages (HTML or text) with dividers,
 // the dismiss button, the do-not-show-again row and the caller's button.
@@ -12,6 +15,11 @@ Rectangle {
     radius: 8
     implicitHeight: Math.min(column.implicitHeight + 48, 720 - 48)
 
+    function toggleDoNotShowAgain() {
+        dlg.doNotShowAgain = !dlg.doNotShowAgain
+        DialogService.toggleDoNotShowAgain(dlg.dialog.id)
+    }
+
     HintScrollView {
         anchors.fill: parent
         padding: 24
@@ -20,12 +28,37 @@ Rectangle {
             width: parent.width
             spacing: 8
 
-            Loader {
+            Item {
+                id: icon
+                readonly property string kind: !dlg.dialog.contentSource && dlg.dialog.icon ? dlg.dialog.icon.kind : "none"
+                visible: kind !== "none"
                 anchors.horizontalCenter: parent.horizontalCenter
-                active: !dlg.dialog.contentSource && dlg.dialog.icon && dlg.dialog.icon.kind !== "none"
-                sourceComponent: !dlg.dialog.icon ? null
-                               : dlg.dialog.icon.kind === "glyph" ? glyphIcon
-                               : dlg.dialog.icon.kind === "image" ? imageIcon : progressIcon
+                implicitWidth: glyphIcon.visible ? glyphIcon.implicitWidth : imageIcon.visible ? imageIcon.width : progressIcon.implicitWidth
+                implicitHeight: glyphIcon.visible ? glyphIcon.implicitHeight : imageIcon.visible ? imageIcon.height : progressIcon.implicitHeight
+                Glyph {
+                    id: glyphIcon
+                    objectName: "dialogIcon"
+                    visible: icon.kind === "glyph"
+                    code: visible ? dlg.dialog.icon.codePoint : 0
+                    label: dlg.dialog.title || ""
+                    font.pixelSize: visible ? dlg.dialog.icon.size : 24
+                    color: visible ? dlg.dialog.icon.color : "transparent"
+                }
+                Image {
+                    id: imageIcon
+                    visible: icon.kind === "image"
+                    source: visible ? dlg.dialog.icon.source : ""
+                    width: 60
+                    height: 60
+                    fillMode: Image.PreserveAspectFit
+                }
+                BusyIndicator {
+                    id: progressIcon
+                    objectName: "dialogSpinner"
+                    visible: icon.kind === "progress"
+                    running: visible
+                    Accessible.name: qsTr("Working")
+                }
             }
             Text {
                 objectName: "dialogTitle"
@@ -34,73 +67,91 @@ Rectangle {
                 text: dlg.dialog.title || ""
                 font.pixelSize: 26
                 font.weight: 700
-                color: dlg.dialog.titleColor || theme.primary
+                color: dlg.dialog.titleColor || Theme.primary
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
             }
             Repeater {
                 model: dlg.dialog.contentSource ? [] : (dlg.dialog.messages || [])
                 Column {
+                    id: message
+                    required property var modelData
+                    required property int index
                     width: column.width
                     Text {
-                        objectName: "dialogMessage_" + index
+                        objectName: "dialogMessage_" + message.index
                         width: parent.width
-                        text: modelData.text
-                        textFormat: modelData.html ? Text.RichText : Text.PlainText
+                        text: message.modelData.text
+                        textFormat: message.modelData.html ? Text.RichText : Text.PlainText
                         font.pixelSize: 16
-                        lineHeight: modelData.html ? 1.38 : 1.0
+                        lineHeight: message.modelData.html ? 1.38 : 1.0
                         color: dlg.dialog.messageColor
                         horizontalAlignment: dlg.dialog.alignStart ? Text.AlignLeft : Text.AlignHCenter
                         wrapMode: Text.Wrap
+                        Accessible.name: message.modelData.html ? Notices.plainText(message.modelData.text) : message.modelData.text
                         // The text was sanitised by the dialog service; a tapped link is logged and opened.
-                        onLinkActivated: (link) => notices.openLink(link)
+                        onLinkActivated: (link) => Notices.openLink(link)
                     }
                     Item {
-                        visible: index < (dlg.dialog.messages || []).length - 1
+                        visible: message.index < (dlg.dialog.messages || []).length - 1
                         width: parent.width
                         height: visible ? 40 : 0
-                        Rectangle { anchors.centerIn: parent; width: parent.width; height: 2; color: theme.primary }
+                        Rectangle { anchors.centerIn: parent; width: parent.width; height: 2; color: Theme.primary }
                     }
                 }
             }
             Loader {
+                id: content
                 width: parent.width
                 active: !!dlg.dialog.contentSource
-                source: dlg.dialog.contentSource || ""
+                Component.onCompleted: if (content.active) content.setSource(dlg.dialog.contentSource, dlg.dialog.contentProperties)
             }
             Button {
+                id: dismissButton
+                readonly property string label: dlg.dialog.buttons && dlg.dialog.buttons.length > 0 ? dlg.dialog.buttons[0].text : ""
                 objectName: "dialogDismiss"
                 visible: dlg.dialog.hasDismiss === true
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: dlg.dialog.dismissFullWidth ? parent.width : implicitWidth
                 height: 50
-                background: Rectangle { color: theme.primary; radius: 8 }
+                Accessible.name: label
+                background: Rectangle { color: Theme.primary; radius: 8 }
                 contentItem: Text {
-                    text: dlg.dialog.buttons && dlg.dialog.buttons.length > 0 ? dlg.dialog.buttons[0].text : ""
+                    objectName: "dialogDismissLabel"
+                    text: dismissButton.label
                     font.pixelSize: 20
                     font.weight: 700
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
+                    Accessible.name: text
                 }
-                onClicked: dialogService.pressButton(dlg.dialog.id, 0)
+                onClicked: DialogService.pressButton(dlg.dialog.id, 0)
             }
             Row {
                 objectName: "doNotShowAgainRow"
                 visible: dlg.dialog.hasDoNotShowAgain === true
                 anchors.horizontalCenter: parent.horizontalCenter
                 CheckBox {
+                    objectName: "doNotShowAgainBox"
                     checked: dlg.doNotShowAgain
-                    onToggled: { dlg.doNotShowAgain = !dlg.doNotShowAgain; dialogService.toggleDoNotShowAgain(dlg.dialog.id) }
+                    Accessible.name: doNotShowAgainLabel.text
+                    onToggled: dlg.toggleDoNotShowAgain()
                 }
                 Text {
+                    id: doNotShowAgainLabel
+                    objectName: "doNotShowAgainLabel"
                     text: dlg.dialog.doNotShowAgainLabel || ""
                     font.pixelSize: 14
                     color: "black"
                     anchors.verticalCenter: parent.verticalCenter
+                    Accessible.name: text
                     MouseArea {
                         anchors.fill: parent
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: { dlg.doNotShowAgain = !dlg.doNotShowAgain; dialogService.toggleDoNotShowAgain(dlg.dialog.id) }
+                        // The linter of Debian's Qt 6.4 lacks the Qt namespace's enums.
+                        cursorShape: Qt.PointingHandCursor // qmllint disable type
+                        onClicked: dlg.toggleDoNotShowAgain()
                     }
                 }
             }
@@ -109,37 +160,22 @@ Rectangle {
                 visible: dlg.dialog.hasExtra === true
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: dlg.dialog.buttons && dlg.dialog.buttons.length > 0 ? dlg.dialog.buttons[dlg.dialog.buttons.length - 1].text : ""
-                onClicked: dialogService.pressButton(dlg.dialog.id, dlg.dialog.buttons.length - 1)
+                Accessible.name: text
+                onClicked: DialogService.pressButton(dlg.dialog.id, dlg.dialog.buttons.length - 1)
             }
         }
     }
 
-    Text {
+    Glyph {
         objectName: "dialogCloseIcon"
         visible: dlg.dialog.closeIcon === true
         anchors { top: parent.top; right: parent.right; margins: 4 }
-        text: sharedViews.glyph(0xE139)
-        font.family: "Material Icons"
+        code: 0xE139
+        label: qsTr("Close")
         font.pixelSize: 30
         color: "#F8B500"
-        MouseArea { anchors.fill: parent; onClicked: dialogService.closeIconPressed(dlg.dialog.id) }
-    }
-
-    Component {
-        id: glyphIcon
-        Text {
-            text: sharedViews.glyph(dlg.dialog.icon.codePoint)
-            font.family: "Material Icons"
-            font.pixelSize: dlg.dialog.icon.size
-            color: dlg.dialog.icon.color
-        }
-    }
-    Component {
-        id: imageIcon
-        Image { source: dlg.dialog.icon.source; width: 60; height: 60; fillMode: Image.PreserveAspectFit }
-    }
-    Component {
-        id: progressIcon
-        BusyIndicator { objectName: "dialogSpinner"; running: true }
+        Accessible.role: Accessible.Button
+        Accessible.onPressAction: DialogService.closeIconPressed(dlg.dialog.id)
+        MouseArea { anchors.fill: parent; onClicked: DialogService.closeIconPressed(dlg.dialog.id) }
     }
 }

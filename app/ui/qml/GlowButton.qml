@@ -1,4 +1,5 @@
 import QtQuick
+import Vesk
 
 // The circular button with a glow, carrying the home screen's connect control.
 Item {
@@ -6,13 +7,18 @@ Item {
     property color glowColor: "transparent"
     property real glowSpread: 0
     property real glowBlur: 30
-    property color fillColor: theme.swatch["50"] !== undefined ? theme.swatch["50"] : "white"
+    property color fillColor: Theme.swatch["50"] !== undefined ? Theme.swatch["50"] : "white"
+    // What the button does, for assistive technology.
+    property string label: ""
     default property alias child: face.data
     signal pressed()
 
     objectName: "glowButton"
     width: 150
     height: 150
+    Accessible.role: Accessible.Button
+    Accessible.name: label
+    Accessible.onPressAction: button.pressed()
 
     Rectangle {
         id: glow

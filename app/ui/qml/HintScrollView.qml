@@ -1,5 +1,5 @@
 import QtQuick
-import Vesk 1.0
+import Vesk
 
 // A vertical scroll view with arrow hints while more content lies above or below.
 Item {
@@ -8,7 +8,7 @@ Item {
     default property alias child: inner.data
     readonly property alias atTop: hintState.atTop
     readonly property alias atBottom: hintState.atBottom
-    implicitHeight: inner.childrenRect.height + 2 * padding
+    implicitHeight: inner.implicitHeight + 2 * padding
 
     HintScrollState { id: hintState }
 
@@ -19,37 +19,33 @@ Item {
         anchors.margins: view.padding
         clip: true
         contentWidth: width
-        contentHeight: inner.childrenRect.height
+        contentHeight: inner.implicitHeight
         boundsBehavior: Flickable.StopAtBounds
-        Item {
+        // The content, one item in every use, measured by the column.
+        Column {
             id: inner
             width: flick.width
-            height: childrenRect.height
         }
         function recompute() {
-            hintState.update(contentY, originY, Math.max(originY, originY + contentHeight - height))
+            hintState.update(flick.contentY, flick.originY, Math.max(flick.originY, flick.originY + flick.contentHeight - flick.height))
         }
         onContentYChanged: recompute()
         onContentHeightChanged: recompute()
         onHeightChanged: recompute()
     }
 
-    Text {
+    Glyph {
         objectName: "hintTop"
         visible: !hintState.atTop
         anchors { top: parent.top; horizontalCenter: parent.horizontalCenter }
-        text: sharedViews.glyph(0xF0532)
-        font.family: "Material Icons"
-        font.pixelSize: 24
-        color: theme.primary
+        code: 0xF0532
+        label: qsTr("More above")
     }
-    Text {
+    Glyph {
         objectName: "hintBottom"
         visible: !hintState.atBottom
         anchors { bottom: parent.bottom; horizontalCenter: parent.horizontalCenter }
-        text: sharedViews.glyph(0xF052F)
-        font.family: "Material Icons"
-        font.pixelSize: 24
-        color: theme.primary
+        code: 0xF052F
+        label: qsTr("More below")
     }
 }

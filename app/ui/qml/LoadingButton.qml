@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Vesk
 
 // A submit button that shrinks into a spinner while its owner's controller runs.
 Rectangle {
@@ -9,15 +10,18 @@ Rectangle {
     signal pressed()
 
     objectName: "loadingButton"
-    width: sharedViews.loadingButtonWidth(progress)
+    width: SharedViews.loadingButtonWidth(progress)
     height: 50
     radius: 8
-    color: theme.primary
+    color: Theme.primary
     anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
+    Accessible.role: Accessible.Button
+    Accessible.name: label
+    Accessible.onPressAction: button.pressed()
 
     Text {
         objectName: "loadingButtonLabel"
-        visible: sharedViews.loadingButtonShowsLabel(button.progress)
+        visible: SharedViews.loadingButtonShowsLabel(button.progress)
         anchors.fill: parent
         text: button.label
         font.pixelSize: 20
@@ -27,13 +31,15 @@ Rectangle {
         maximumLineCount: 1
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
+        Accessible.name: text
     }
     BusyIndicator {
         objectName: "loadingButtonSpinner"
-        visible: !sharedViews.loadingButtonShowsLabel(button.progress)
+        visible: !SharedViews.loadingButtonShowsLabel(button.progress)
         running: visible
         anchors.centerIn: parent
         width: 36; height: 36
+        Accessible.name: button.label
     }
     MouseArea {
         anchors.fill: parent

@@ -1,4 +1,5 @@
 import QtQuick
+import Vesk
 
 // A notice text rendered as HTML with the notice style sheet; links open
 // through the application's URL opener.
@@ -9,6 +10,7 @@ Text {
     objectName: "noticeHtml"
     textFormat: Text.RichText
     wrapMode: Text.Wrap
-    text: notices.render(html, styleOverrides)
-    onLinkActivated: (link) => notices.openLink(link)
+    text: Notices.render(html, styleOverrides)
+    Accessible.name: Notices.plainText(html)
+    onLinkActivated: (link) => Notices.openLink(link)
 }

@@ -1,21 +1,25 @@
 import QtQuick
 import QtQuick.Controls
+import Vesk
 
 // The frame nearly every screen is built in: the brand app bar with the
-// host-repair buttons, and the page body on the background colour.
+// host-repair buttons, and the page body on the background colour. A page
+// puts its own items into the bar's slots: leading (in place of the back
+// button), titleView (in place of the title) and actions (after the frame's
+// own buttons).
 Rectangle {
     id: frame
     objectName: "pageFrame"
     property string title: ""
-    property Component titleView: null
     property Component replacementAppBar: null
-    property Component leading: null
-    property var actions: []          // Components
+    property alias leading: leadingSlot.data
+    property alias titleView: titleSlot.data
+    property alias actions: actionSlot.data
     property real leadingWidth: 56
     property color backgroundColor: "#FFFFFFFF"
     default property alias body: content.data
     // Decided once, when the frame is built.
-    readonly property var frameActions: sharedViews.pageFrameActions()
+    readonly property var frameActions: SharedViews.pageFrameActions()
 
     color: backgroundColor
 
@@ -39,26 +43,40 @@ Rectangle {
             anchors { left: parent.left; verticalCenter: parent.verticalCenter }
             ToolButton {
                 objectName: "backButton"
-                visible: frame.leading === null && router.canPop
-                contentItem: Text {
-                    text: sharedViews.glyph(0xE5C4)
-                    font.family: "Material Icons"
-                    font.pixelSize: 24
-                    color: theme.primary
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
-                onClicked: router.pop()
+                visible: leadingSlot.children.length === 0 && Router.canPop
+                Accessible.name: qsTr("Back")
+                contentItem: Glyph { objectName: "backButtonGlyph"; code: 0xE5C4; label: qsTr("Back") }
+                onClicked: Router.pop()
             }
-            Loader { active: frame.leading !== null; sourceComponent: frame.leading }
+            Row { id: leadingSlot }
         }
 
         Item {
             anchors { left: leadingRow.right; right: actionRow.left; top: parent.top; bottom: parent.bottom }
-            Loader {
+            Row {
+                id: titleSlot
                 anchors.centerIn: parent
-                sourceComponent: frame.titleView !== null ? frame.titleView
-                               : (frame.title !== "" ? plainTitle : brandIcon)
+            }
+            Text {
+                objectName: "pageTitle"
+                visible: titleSlot.children.length === 0 && frame.title !== ""
+                anchors.centerIn: parent
+                text: frame.title
+                font.pixelSize: 26
+                font.weight: 700
+                color: Theme.primary
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+            Image {
+                objectName: "brandIcon"
+                visible: titleSlot.children.length === 0 && frame.title === ""
+                anchors.centerIn: parent
+                source: visible ? SharedViews.brandIconSource() : ""
+                height: 40
+                fillMode: Image.PreserveAspectFit
+                Accessible.role: Accessible.Graphic
+                Accessible.name: qsTr("Brand")
             }
         }
 
@@ -68,42 +86,19 @@ Rectangle {
             Repeater {
                 model: frame.frameActions
                 ToolButton {
+                    id: frameAction
+                    required property var modelData
                     objectName: "frameAction_" + modelData.kind
-                    contentItem: Text {
-                        text: sharedViews.glyph(modelData.codePoint)
-                        font.family: "Material Icons"
-                        font.pixelSize: 24
-                        color: theme.primary
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
+                    Accessible.name: modelData.kind === "recheck" ? qsTr("Check the service again") : qsTr("Reset the service")
+                    contentItem: Glyph {
+                        objectName: "frameActionGlyph_" + frameAction.modelData.kind
+                        code: frameAction.modelData.codePoint
+                        label: frameAction.Accessible.name
                     }
-                    onClicked: sharedViews.runFrameAction(modelData.kind)
+                    onClicked: SharedViews.runFrameAction(modelData.kind)
                 }
             }
-            Repeater {
-                model: frame.actions
-                Loader { sourceComponent: modelData }
-            }
-        }
-    }
-
-    Component {
-        id: plainTitle
-        Text {
-            objectName: "pageTitle"
-            text: frame.title
-            font.pixelSize: 26
-            font.weight: 700
-            color: theme.primary
-        }
-    }
-    Component {
-        id: brandIcon
-        Image {
-            objectName: "brandIcon"
-            source: sharedViews.brandIconSource()
-            height: 40
-            fillMode: Image.PreserveAspectFit
+            Row { id: actionSlot }
         }
     }
 

@@ -1,9 +1,6 @@
-import QtQuick
-
-// The HTML body of the consent dialog; the dialog passes its text in
-// contentProperties.
+// The HTML body of the consent dialog; the dialog hands it its text as the
+// "html" of its content properties.
 NoticeHtml {
     objectName: "privacyPolicyContent"
     width: parent ? parent.width : 360
-    html: (typeof dlg !== "undefined" && dlg.dialog.contentProperties) ? dlg.dialog.contentProperties.html || "" : ""
 }

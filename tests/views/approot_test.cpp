@@ -1,0 +1,116 @@
+// The root view over the composition root's services: the module's types
+// resolve, the page stack and the open dialogs show as the router and the
+// dialog service hold them, and no view reports an error.
+#include "support/asynctest.h"
+#include "support/testroot.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace {
+
+void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &out) {
+    if (!item) return;
+    if (item->objectName() == name) out << item;
+    for (QQuickItem *child : item->childItems()) collect(child, name, out);
+}
+
+class AppRootView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root->initialised.complete();
+        root->router.go(QStringLiteral("/faq"));
+        root->bindViewServices(*view.engine());
+        QObject::connect(view.engine(), &QQmlEngine::warnings, [this](const QList<QQmlError> &list) {
+            for (const QQmlError &e : list) warnings << e.toString();
+        });
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.resize(420, 720);
+        view.setSource(QUrl(QStringLiteral("qrc:/Vesk/AppRoot.qml")));
+        ASSERT_EQ(view.status(), QQuickView::Ready);
+        view.show();
+    }
+    void TearDown() override { EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString(); }
+
+    QList<QQuickItem *> items(const QString &name) {
+        QList<QQuickItem *> out;
+        collect(view.contentItem(), name, out);
+        return out;
+    }
+    // Whether as many items of that name remain, once the released ones are
+    // deleted (the view releases them for the event loop to delete).
+    bool settlesTo(const QString &name, int count) {
+        return waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return items(name).size() == count;
+        }, std::chrono::seconds(5));
+    }
+
+    TestRoot root;
+    QQuickView view;
+    QStringList warnings;
+};
+
+TEST_F(AppRootView, ShowsTheTopPageOfTheRoutersStack) {
+    ASSERT_TRUE(settlesTo(QStringLiteral("route_faq"), 1));
+    EXPECT_TRUE(items(QStringLiteral("route_faq")).first()->isVisible());
+    ASSERT_EQ(items(QStringLiteral("placeholderText")).size(), 1);
+
+    root->router.push(QStringLiteral("/about"));
+    ASSERT_TRUE(settlesTo(QStringLiteral("route_about"), 1));
+    EXPECT_TRUE(items(QStringLiteral("route_about")).first()->isVisible());
+    EXPECT_FALSE(items(QStringLiteral("route_faq")).first()->isVisible()) << "the page below stays, hidden";
+    EXPECT_TRUE(items(QStringLiteral("backButton")).last()->isVisible());
+
+    root->router.replace(QStringLiteral("/contact"));
+    ASSERT_TRUE(settlesTo(QStringLiteral("route_about"), 0));
+    ASSERT_TRUE(settlesTo(QStringLiteral("route_contact"), 1));
+
+    EXPECT_TRUE(root->router.pop());
+    ASSERT_TRUE(settlesTo(QStringLiteral("route_contact"), 0));
+    EXPECT_TRUE(items(QStringLiteral("route_faq")).first()->isVisible());
+
+    root->router.go(QStringLiteral("/nowhere"));
+    ASSERT_TRUE(settlesTo(QStringLiteral("route_faq"), 0));
+    ASSERT_TRUE(settlesTo(QStringLiteral("notFound"), 1));
+    EXPECT_EQ(items(QStringLiteral("returnHome")).size(), 1);
+}
+
+TEST_F(AppRootView, ShowsEachOpenDialogUntilItsOwnHandleClosesIt) {
+    AppDialog first;
+    first.title = QStringLiteral("First");
+    first.message = QStringLiteral("Below");
+    const DialogHandle below = root->dialogs.open(first);
+    ConfirmDialog second;
+    second.title = QStringLiteral("Second");
+    second.content = {QStringLiteral("On top")};
+    second.confirmLabel = QStringLiteral("Yes");
+    auto answered = root->dialogs.show(second);
+
+    ASSERT_TRUE(settlesTo(QStringLiteral("appDialog"), 1));
+    ASSERT_TRUE(settlesTo(QStringLiteral("confirmDialog"), 1));
+    QStringList titles;
+    for (QQuickItem *title : items(QStringLiteral("dialogTitle"))) titles << title->property("text").toString();
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{"First", "Second"}));
+
+    // The lower dialog closes by its handle; the one on top stays.
+    below.close();
+    ASSERT_TRUE(settlesTo(QStringLiteral("appDialog"), 0));
+    EXPECT_EQ(items(QStringLiteral("confirmDialog")).size(), 1);
+
+    // Its button's result reaches the caller after the dialog is gone.
+    ASSERT_TRUE(root->dialogs.answer(QStringLiteral("Yes")));
+    EXPECT_EQ(runTask(std::move(answered)), QVariant(true));
+    ASSERT_TRUE(settlesTo(QStringLiteral("confirmDialog"), 0));
+}
+
+} // namespace
