@@ -245,6 +245,10 @@ QCoro::Task<User> AccountController::fetchUserStatus(QString token, bool withDev
     get.rawBody = true;
     VESK_AWAIT_AS(QVariantMap reply, m_deps.api.sendGetRequest(path, get));
     if (reply.contains(QStringLiteral("error"))) throw ApiError(reply.value(QStringLiteral("error")));
+    // Only the backend's own answer, a one-line JSON object, may deny the
+    // token: a proxy or portal page, an HTML error body or a JSON list comes
+    // back as {"data": text} and is a failed poll that keeps the user.
+    if (!isBackendObject(reply)) throw MessageError(m_deps.l10n.translate(QStringLiteral("error_503")));
     if (reply.value(QStringLiteral("status")).toString() != QLatin1String("ok")) {
         const QVariant user = reply.value(QStringLiteral("user"));
         const std::optional<QString> uid =
@@ -315,7 +319,11 @@ QCoro::Task<> AccountController::signOut(bool keepDevice) {
             VESK_AWAIT(m_deps.secure.remove(QStringLiteral("user")));
         } else {
             QVariantMap map = QJsonDocument::fromJson(identity->toUtf8()).object().toVariantMap();
+            // An administrator keeps who they are (uid, name, type, roles),
+            // never the means to act as them: no token, no device list.
             map.remove(QStringLiteral("data"));
+            map.remove(QStringLiteral("token"));
+            map.remove(QStringLiteral("tokens"));
             VESK_AWAIT(m_deps.secure.write(QStringLiteral("user"), userToJson(parseStoredUser(map))));
         }
         if (!self) co_return;

@@ -7,6 +7,7 @@
 #include "app/backend/hostrecheck.h"
 #include "app/backend/hoststate.h"
 #include "app/backend/remoteconfig.h"
+#include "app/backend/servicehostcheck.h"
 #include "app/backend/translationsfetch.h"
 #include "app/connection/countrydetection.h"
 #include "app/connection/dialogregiontestui.h"
@@ -119,6 +120,7 @@ public:
     CountryState country;
     HostDiscovery discovery;
     Translations translations;
+    ServiceHostCheck serviceHosts;
     // Navigation the features use.
     ScreenRoutes screens;
     InitialisedSignal initialised;

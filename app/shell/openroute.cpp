@@ -82,6 +82,13 @@ QCoro::Task<> RouteOpener::openRoute(QString routeIn, OpenRouteOptions options) 
         co_return;
     }
     if (route == QLatin1String("logout")) {
+        // A link from outside may open screens, never end the session by
+        // itself: the signed-in user is asked first.
+        if (options.origin == UrlOrigin::Outside && deps.account.isSignedIn()) {
+            QPointer<AppRouter> guard(context);
+            VESK_AWAIT_AS(const QVariant answer, deps.dialogs.show(buildLinkSignOutDialog(deps.l10n)));
+            if (!guard || answer.typeId() != QMetaType::Bool || !answer.toBool()) co_return;
+        }
         m_tasks.start(deps.account.signOut());
         if (options.replace && context->isMounted() && context->canPop()) context->pop();
         co_return;

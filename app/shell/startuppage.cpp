@@ -94,6 +94,14 @@ void StartupPageState::quit() { m_deps.tray.quit(); }
 
 void StartupPageState::unmount() { m_mounted = false; }
 
+void StartupPageState::stopTunnelOnce() {
+    // Two steps may each find that no plan allows a tunnel: the helper is
+    // told "off" once per start-up.
+    if (m_tunnelStopSent) return;
+    m_tunnelStopSent = true;
+    m_tasks.start(m_deps.tunnel.stopTunnel());
+}
+
 void StartupPageState::advanceStartupProgress() {
     if (!m_mounted) return;
     ++m_progressStep;
@@ -140,7 +148,7 @@ QCoro::Task<> StartupPageState::beginStartupFlow() {
         VESK_AWAIT(account->ready());
         if (!self) co_return;
         if (account->planTimeLeft() < std::chrono::seconds(1) || !account->hasDataLeft())
-            m_tasks.start(deps.tunnel.stopTunnel());
+            stopTunnelOnce();
         logMessage(QStringLiteral("Check user status"));
         advanceStartupProgress();
 
@@ -240,7 +248,7 @@ QCoro::Task<> StartupPageState::loadInitialData(std::optional<QVariantList> fail
 
         std::optional<QCoro::Task<>> accesses;
         if (account->isSignedIn() && kept) accesses.emplace(deps.orders.loadAccesses(kept->token));
-        else m_tasks.start(tunnel->stopTunnel());
+        else stopTunnelOnce();
 
         logMessage(QStringLiteral("Waiting all requests to host to be completed"));
         co_await std::move(config);

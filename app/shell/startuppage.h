@@ -113,6 +113,7 @@ private:
     QCoro::Task<> waitHostLists();
     QCoro::Task<> privacyConsent(QVariantList failures);
     QCoro::Task<> cleanUpAfterStart();
+    void stopTunnelOnce();
 
     StartupPageDeps m_deps;
     TaskScope m_tasks;
@@ -124,6 +125,7 @@ private:
     bool m_hostListsLoaded = false;
     bool m_finished = false;
     bool m_consentOpen = false;
+    bool m_tunnelStopSent = false;
 };
 
 // The start screen's wait for the ads before the "launch" ad.

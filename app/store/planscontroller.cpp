@@ -32,8 +32,13 @@ void PlansController::resetPlans() {
     m_regular.clear();
     m_vip.clear();
     m_point.clear();
-    for (const char *suffix : {"", "buy", "point"})
+    // A load of the session that ended is dropped when it comes back; the
+    // next session's load must not wait for it.
+    m_loading = false;
+    for (const char *suffix : {"", "buy", "point"}) {
         m_api.markFetched(QStringLiteral("plans"), FetchMarkOptions{true, std::nullopt, QLatin1String(suffix)});
+        m_api.freshness().setInFlight(QStringLiteral("plans") + QLatin1String(suffix), false);
+    }
 }
 
 QCoro::Task<PlansController::Outcome> PlansController::loadPlans(QString method, QString token, LoadPlansOptions options) {
@@ -58,7 +63,9 @@ QCoro::Task<PlansController::Outcome> PlansController::loadPlans(QString method,
         const QString currentToken = m_account.current() ? m_account.current()->token : QString();
         // An answer for a session that is gone, or for lists reset since,
         // must not fill them.
-        if (generation != m_generation || (!token.isEmpty() && token != currentToken)) {
+        // After a reset the flags belong to whatever load runs now.
+        if (generation != m_generation) co_return Outcome{};
+        if (!token.isEmpty() && token != currentToken) {
             m_loading = false;
             api->freshness().setInFlight(key, false);
             co_return Outcome{};
@@ -103,6 +110,7 @@ QCoro::Task<PlansController::Outcome> PlansController::loadPlans(QString method,
         failure = std::current_exception();
     }
     if (!self) co_return Outcome{Outcome::Kind::Failed, std::nullopt, failure};
+    if (generation != m_generation) co_return Outcome{}; // a failure of a session that ended
     m_loading = false;
     api->freshness().setInFlight(key, false);
     VESK_AWAIT_AS(const HandledFailure handled, handlePlansError(failure, false));

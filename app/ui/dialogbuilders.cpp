@@ -72,4 +72,11 @@ AppDialog DeviceLoggedOutDialog(const LocalisationController &l10n) {
     return d;
 }
 
+ConfirmDialog buildLinkSignOutDialog(const LocalisationController &l10n) {
+    ConfirmDialog d;
+    d.title = l10n.translate(QStringLiteral("link_logout_title"));
+    d.content << l10n.translate(QStringLiteral("link_logout_msg"));
+    return d;
+}
+
 } // namespace vesk

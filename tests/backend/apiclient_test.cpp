@@ -119,6 +119,10 @@ TEST_F(ApiClientTest, TransportFailuresGetTheirCodes) {
         EXPECT_EQ(error.value("error_code").toString(), QString::fromLatin1(c.code));
         EXPECT_EQ(error.value("message").toString(), text(QString::fromLatin1(c.code))); // the code's text
         EXPECT_TRUE(error.value("raw").canConvert<ApiTransportError>());
+        // The error's own text, which callers log and show, names no address.
+        const QString texts = error.value("reason").toString() + QLatin1Char('\n') + QString::fromUtf8(ApiError(result.value("error")).what());
+        for (const char *secret : {"secret-token", "sign=", "token=", "/light/dispatch"})
+            EXPECT_FALSE(texts.contains(QLatin1String(secret))) << texts.toStdString();
     }
     // Every failure was reported, and no report holds the URL, its query or the host name.
     const auto events = analyticsEvents();

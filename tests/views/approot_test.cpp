@@ -160,4 +160,22 @@ TEST_F(AppRootView, GuestOfferShowsItsChoicesAndEachClosesItWithItsWord) {
     }
 }
 
+TEST_F(AppRootView, ADialogShowsServerHtmlSanitisedAndOpensATappedLink) {
+    AppDialog notice;
+    notice.message = QStringLiteral("<p onclick=\"steal()\">Read <a href=\"https://help.test/renew\">more</a></p>"
+                                    "<script>alert(1)</script>");
+    const DialogHandle open = root->dialogs.open(notice);
+    ASSERT_TRUE(settlesTo(QStringLiteral("dialogMessage_0"), 1));
+    QQuickItem *message = items(QStringLiteral("dialogMessage_0")).first();
+    const QString shown = message->property("text").toString();
+    for (const char *gone : {"steal", "alert", "onclick"})
+        EXPECT_FALSE(shown.contains(QLatin1String(gone))) << gone;
+    EXPECT_TRUE(shown.contains(QLatin1String("https://help.test/renew")));
+
+    ASSERT_TRUE(QMetaObject::invokeMethod(message, "linkActivated", Q_ARG(QString, QStringLiteral("https://help.test/renew"))));
+    ASSERT_TRUE(waitUntil([&] { return !root.launcher->launched.isEmpty(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(root.launcher->launched.first(), QUrl(QStringLiteral("https://help.test/renew")));
+    open.close();
+}
+
 } // namespace
