@@ -18,6 +18,7 @@ TestRoot::TestRoot(Options options) {
         return std::static_pointer_cast<SecureStorage>(storage);
     };
     platform.countryList = countries;
+    platform.flagSource = flags;
     platform.preferencesFile = dir.filePath(QStringLiteral("preferences.ini"));
     root = std::make_unique<CompositionRoot>(DeploymentSettings::load(settingsPath), platform);
     root->secure.openFor(root->context.app());

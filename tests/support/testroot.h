@@ -2,6 +2,7 @@
 #include "app/shell/compositionroot.h"
 #include "fakes/fakecountrylist.h"
 #include "fakes/fakedeviceinfo.h"
+#include "fakes/fakeflagsource.h"
 #include "fakes/fakeurllauncher.h"
 #include "fakes/memoryanalyticssink.h"
 #include "platform/linksource.h"
@@ -18,8 +19,8 @@ namespace vesk::test {
 // The application's composition root as production builds it, over fakes of
 // the platform layers that tests can script and read: a private preferences
 // file, in-memory secure storage and analytics, scripted device information,
-// a recording URL launcher, a scripted country list and a fake runner on the
-// VPN channel.
+// a recording URL launcher, a scripted country list and flags, and a fake
+// runner on the VPN channel.
 class TestRoot {
 public:
     struct Options {
@@ -47,6 +48,7 @@ public:
     std::shared_ptr<MemorySecureStorage> storage = std::make_shared<MemorySecureStorage>(QString());
     QStringList storageAccounts; // every keychain account the store opened
     std::shared_ptr<FakeCountryList> countries = std::make_shared<FakeCountryList>();
+    std::shared_ptr<FakeFlagSource> flags = std::make_shared<FakeFlagSource>();
     std::unique_ptr<CompositionRoot> root;
 };
 
