@@ -252,6 +252,16 @@ void CompositionRoot::connectFeatures() {
         window.setTitle(resolveAppDisplayName(l10n, context));
         tray.refresh();
     });
+    // A language switched to by the user: its texts, configuration and region
+    // names are fetched again, none of them awaited; listeners redraw once
+    // the configuration is in.
+    connect(&l10n, &LocalisationController::languageSwitched, this, [this](const QString &lang) {
+        translations.startRefresh(lang);
+        RefreshConfigOptions options;
+        options.maxAge = std::chrono::seconds(60);
+        m_tasks.then(config.refresh(options), [this](const std::optional<QString> &) { l10n.notifyListeners(); });
+        m_tasks.start(nodes.fetchRegionNames(std::nullopt, lang));
+    });
 }
 
 void CompositionRoot::registerRoutes() {
