@@ -4,6 +4,7 @@
 #include "app/connection/connectionroutes.h"
 #include "app/connection/topsitesmenu.h"
 #include "app/content/contentroutes.h"
+#include "app/content/settingsroutes.h"
 #include "app/foundation/apitext.h"
 #include "app/foundation/appdisplayname.h"
 #include "app/foundation/awaitnamed.h"
@@ -270,6 +271,9 @@ void CompositionRoot::registerRoutes() {
     registerAccountRoutes(screens);
     registerStoreRoutes(screens, context.appStoreMode());
     registerContentRoutes(screens, context);
+    registerSettingsRoutes(screens, SettingsScreenDeps{menus, account, config, l10n, context, brand, navigator, tunnel, prefs, dialogs,
+                                                       analytics, country, *platformLayers.countryList, *platformLayers.flagSource,
+                                                       countryDetection, errors});
     registerConnectionRoutes(screens,
                              ConnectionScreenDeps{nodes, account, orders, l10n, config, api, analytics, dialogs, navigator, urls,
                                                   country, *platformLayers.countryList, errors},
