@@ -29,6 +29,8 @@ public:
     // Starts the client offscreen with the settings file and extra environment,
     // and connects to its automation socket.
     bool launch(const QString &configPath, const QHash<QString, QString> &extraEnv = {});
+    // The client launch starts; the build's own ($VESK_BIN_DIR/vesk) unless set.
+    void setExecutable(const QString &path) { m_executable = path; }
     QJsonObject send(QJsonObject request);
     QJsonValue value(const QJsonObject &request) { return send(request).value(QStringLiteral("value")); }
     // Quits the client and waits for it to end.
@@ -41,6 +43,7 @@ private:
     bool connectSocket();
 
     QString m_home;
+    QString m_executable;
     QProcess m_app;
     QLocalSocket m_socket;
     int m_nextId = 0;
