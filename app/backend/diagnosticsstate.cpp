@@ -313,7 +313,7 @@ QCoro::Task<> DiagnosticsState::applyServiceSteps(QString word, QString oldWord,
         if (word == kDefaultApp) deps.prefs.remove(QStringLiteral("app"));
         else deps.prefs.setValue(QStringLiteral("app"), word);
     }
-    VESK_AWAIT(deps.reload.reloadForNewHost(true));
+    VESK_AWAIT(deps.reload.reloadForNewHost());
     if (deps.navigator.mounted()) {
         VESK_AWAIT(deps.navigator.openRoute(QStringLiteral("home")));
     }

@@ -25,7 +25,7 @@ void registerContentRoutes(ScreenRoutes &routes, AppContext &context) {
                         {QStringLiteral("logo"), ctx->fillTemplate(QStringLiteral("assets/images/alias/{{source}}/logo{{lang}}.png"))}};
                 },
                 {}});
-    for (const char *name : {"menu", "contact", "setting", "languages", "country"})
+    for (const char *name : {"contact"})
         routes.add({QLatin1String(name), kPlaceholder, {}, {}});
 }
 

@@ -2,6 +2,7 @@
 
 #ifdef VESK_AUTOMATION
 #include "app/connection/homestate.h"
+#include "app/content/mainmenustate.h"
 #include "app/shell/automation.h"
 #include "app/shell/compositionroot.h"
 #include "app/foundation/awaitnamed.h"
@@ -144,6 +145,34 @@ void registerScreens(Automation &a, CompositionRoot &root) {
         co_return error ? QJsonValue(*error) : QJsonValue(true);
     });
     a.registerCommand("trayIcon", [&root](const QJsonObject &) -> QCoro::Task<QJsonValue> { co_return root.tray.iconPath(); });
+    a.registerCommand("mainMenu", [&root](const QJsonObject &) -> QCoro::Task<QJsonValue> {
+        MainMenuState *m = pageState<MainMenuState>(root.router, QStringLiteral("menu"));
+        if (!m) co_return QJsonObject{{"present", false}};
+        QJsonArray entries;
+        for (const MenuEntry &e : m->entries()->entries()) {
+            if (e.kind == MenuEntry::Kind::Divider) {
+                entries.append(QJsonObject{{"kind", "divider"}, {"height", e.dividerHeight}});
+                continue;
+            }
+            entries.append(QJsonObject{{"kind", "entry"},          {"route", e.route},         {"title", e.title},
+                                       {"iconSize", e.iconSize},   {"titleSize", e.titleSize}, {"tappable", e.tappable}});
+        }
+        co_return QJsonObject{{"present", true},
+                              {"entries", entries},
+                              {"signInRoute", m->signInRoute()},
+                              {"signInTitle", m->signInTitle()},
+                              {"brandSource", m->brandSource()}};
+    });
+    // Sign-out from elsewhere in the application while a page stays open.
+    a.registerCommand("signOut", [&root](const QJsonObject &) -> QCoro::Task<QJsonValue> {
+        VESK_AWAIT(root.account.signOut(true));
+        co_return true;
+    });
+    // A press on one of the page frame's host buttons ("recheck", "serviceReset").
+    a.registerCommand("frameAction", [&root](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
+        root.recheck.runFrameAction(req.value("kind").toString());
+        co_return true;
+    });
     // The headless background fetch, which no desktop service starts.
     a.registerCommand("backgroundFetch", [&root](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
         VESK_AWAIT(root.background.backgroundFetchHeadlessTask(BackgroundTask{req.value("taskId").toString(), false}));

@@ -4,6 +4,7 @@
 #include "app/connection/connectionroutes.h"
 #include "app/connection/topsitesmenu.h"
 #include "app/content/contentroutes.h"
+#include "app/content/settingsroutes.h"
 #include "app/foundation/apitext.h"
 #include "app/foundation/appdisplayname.h"
 #include "app/foundation/awaitnamed.h"
@@ -274,6 +275,16 @@ void CompositionRoot::connectFeatures() {
     connect(&config, &RemoteConfig::applied, &notifications, [this] { notifications.startScheduling(); });
     // What a tapped notification opens shows in the window, brought forward.
     connect(&notifications, &LocalNotifications::notificationTapped, &window, [this] { window.show(); });
+    // A language switched to by the user: its texts, configuration and region
+    // names are fetched again, none of them awaited; listeners redraw once
+    // the configuration is in.
+    connect(&l10n, &LocalisationController::languageSwitched, this, [this](const QString &lang) {
+        translations.startRefresh(lang);
+        RefreshConfigOptions options;
+        options.maxAge = std::chrono::seconds(60);
+        m_tasks.then(config.refresh(options), [this](const std::optional<QString> &) { l10n.notifyListeners(); });
+        m_tasks.start(nodes.fetchRegionNames(std::nullopt, lang));
+    });
 }
 
 void CompositionRoot::registerRoutes() {
@@ -282,6 +293,9 @@ void CompositionRoot::registerRoutes() {
     registerAccountRoutes(screens);
     registerStoreRoutes(screens, context.appStoreMode());
     registerContentRoutes(screens, context);
+    registerSettingsRoutes(screens, SettingsScreenDeps{menus, account, config, l10n, context, brand, navigator, tunnel, prefs, dialogs,
+                                                       analytics, country, *platformLayers.countryList, *platformLayers.flags,
+                                                       countryDetection, errors});
     registerConnectionRoutes(screens,
                              ConnectionScreenDeps{nodes, account, orders, l10n, config, api, analytics, dialogs, navigator, urls,
                                                   country, *platformLayers.countryList, errors},

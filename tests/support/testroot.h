@@ -2,6 +2,7 @@
 #include "app/shell/compositionroot.h"
 #include "fakes/fakecountrylist.h"
 #include "fakes/fakedeviceinfo.h"
+#include "fakes/fakeflagsource.h"
 #include "fakes/fakelocalnotifier.h"
 #include "fakes/fakeflagsource.h"
 #include "fakes/fakeimagecache.h"

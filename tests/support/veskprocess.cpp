@@ -69,7 +69,7 @@ bool VeskProcess::launch(const QString &configPath, const QHash<QString, QString
         m_app.setProcessChannelMode(QProcess::ForwardedOutputChannel);
         m_app.setStandardErrorFile(m_logFile);
     }
-    m_app.start(qEnvironmentVariable("VESK_BIN_DIR") + QStringLiteral("/vesk"), {});
+    m_app.start(m_executable.isEmpty() ? qEnvironmentVariable("VESK_BIN_DIR") + QStringLiteral("/vesk") : m_executable, {});
     if (!m_app.waitForStarted(10000)) return false;
     return waitUntil([&] { return connectSocket(); }, std::chrono::seconds(20));
 }

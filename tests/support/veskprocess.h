@@ -37,6 +37,8 @@ public:
     // Before launch: the client's log lines go to this file instead of the
     // test's output, for a test that reads them.
     void setLogFile(const QString &path) { m_logFile = path; }
+    // The client launch starts; the build's own ($VESK_BIN_DIR/vesk) unless set.
+    void setExecutable(const QString &path) { m_executable = path; }
     QJsonObject send(QJsonObject request);
     // The answer when it comes within the bound; none from a client that has
     // stopped answering (its event loop is blocked or it is gone).
@@ -56,6 +58,7 @@ private:
     bool connectSocket();
 
     QString m_home;
+    QString m_executable;
     QProcess m_app;
     QLocalSocket m_socket;
     int m_nextId = 0;
