@@ -12,10 +12,13 @@
 #include "app/connection/homeenvironment.h"
 #include "app/connection/networkrepair.h"
 #include "app/connection/nodecontroller.h"
+#include "app/content/aboutscreendeps.h"
 #include "app/content/adoverlay.h"
+#include "app/content/backupdomain.h"
 #include "app/content/homenotice.h"
 #include "app/content/localnotifications.h"
 #include "app/content/menus.h"
+#include "app/content/updatecheck.h"
 #include "app/foundation/analyticsservice.h"
 #include "app/foundation/appcontext.h"
 #include "app/foundation/brandassets.h"
@@ -46,8 +49,10 @@
 #include "app/ui/noticehtml.h"
 #include "app/ui/screenroutes.h"
 #include "app/ui/sharedviews.h"
+#include "app/ui/snackbar.h"
 #include "app/ui/theme.h"
 #include "app/ui/urlopener.h"
+#include "app/ui/viewimages.h"
 #ifdef VESK_AUTOMATION
 #include "app/shell/automation.h"
 #endif
@@ -76,6 +81,7 @@ public:
     // route factories build them.
     StartupPageDeps startupPageDeps();
     HomeEnvironment homeEnvironment();
+    AboutScreenDeps aboutScreenDeps();
     NodeControllerEnvironment nodeEnvironment();
 
     // Hands the holders and services the views use to an engine, as the
@@ -135,6 +141,12 @@ public:
     HostReloader reload;
     HostRecheck recheck;
     HomeNoticeState homeNotice;
+    // The update check, the snack bar, saved pictures of views and the
+    // backup-domain dialog.
+    UpdateCheck updates;
+    SnackBar snackBar;
+    ViewImages viewImages;
+    BackupDomainDialogs backupDomain;
     // Views and shell.
     SharedViews sharedViews;
     NoticeHtml notices;

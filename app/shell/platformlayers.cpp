@@ -3,6 +3,7 @@
 #include "platform/jsonlinesanalyticssink.h"
 #include "platform/linuxcountrylist.h"
 #include "platform/linuxdeviceinfo.h"
+#include "platform/linuximagefiles.h"
 #include "platform/urllauncher.h"
 
 #include <stdexcept>
@@ -19,6 +20,7 @@ PlatformLayers PlatformLayers::desktop(LinkSource &links, MethodChannel &vpnChan
     p.analyticsSink = std::make_shared<JsonLinesAnalyticsSink>(JsonLinesAnalyticsSink::pathFromEnvironment());
     p.secureStorage = systemSecureStorageFactory(settings);
     p.countryList = std::make_shared<LinuxCountryList>();
+    p.imageFiles = std::make_shared<LinuxImageFiles>();
     return p;
 }
 
@@ -27,7 +29,7 @@ void PlatformLayers::requireComplete() const {
         {"links", links != nullptr},          {"vpnChannel", vpnChannel != nullptr},
         {"urlLauncher", bool(urlLauncher)},   {"deviceInfo", bool(deviceInfo)},
         {"analyticsSink", bool(analyticsSink)}, {"secureStorage", bool(secureStorage)},
-        {"countryList", bool(countryList)},
+        {"countryList", bool(countryList)},     {"imageFiles", bool(imageFiles)},
     };
     for (const auto &[name, set] : layers)
         if (!set) throw std::logic_error(std::string("platform layer missing: ") + name);

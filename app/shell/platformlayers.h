@@ -11,6 +11,7 @@ class AnalyticsSink;
 class CountryList;
 class DeploymentSettings;
 class DeviceInfoSource;
+class ImageFiles;
 class LinkSource;
 class MethodChannel;
 class UrlLauncher;
@@ -26,6 +27,7 @@ struct PlatformLayers {
     std::shared_ptr<AnalyticsSink> analyticsSink;
     SecureValueStore::StorageFactory secureStorage;
     std::shared_ptr<CountryList> countryList;
+    std::shared_ptr<ImageFiles> imageFiles;
     QString preferencesFile; // empty: the user's own preferences store
 
     // The Linux layers over the runner's link source and channel.

@@ -27,5 +27,7 @@ Item {
         anchors.fill: parent
     }
 
+    SnackBarHost {}
+
     Component.onCompleted: Router.attachView()
 }
