@@ -59,6 +59,7 @@ TEST(CompositionRootTest, AMissingPlatformLayerStopsTheBuildNamingIt) {
         {"analyticsSink", [](PlatformLayers &p) { p.analyticsSink.reset(); }},
         {"secureStorage", [](PlatformLayers &p) { p.secureStorage = nullptr; }},
         {"countryList", [](PlatformLayers &p) { p.countryList.reset(); }},
+        {"imageFiles", [](PlatformLayers &p) { p.imageFiles.reset(); }},
     };
     for (const auto &[name, blank] : cases) {
         SCOPED_TRACE(name);

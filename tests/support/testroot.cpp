@@ -1,5 +1,7 @@
 #include "support/testroot.h"
 
+#include <QDir>
+
 namespace vesk::test {
 
 TestRoot::TestRoot() : TestRoot(Options{}) {}
@@ -18,6 +20,10 @@ TestRoot::TestRoot(Options options) {
         return std::static_pointer_cast<SecureStorage>(storage);
     };
     platform.countryList = countries;
+    QDir().mkpath(downloadsFolder());
+    imageFiles = std::make_shared<LinuxImageFiles>(downloadsFolder(), dir.filePath(QStringLiteral("tmp")),
+                                                   dir.filePath(QStringLiteral("share")));
+    platform.imageFiles = imageFiles;
     platform.preferencesFile = dir.filePath(QStringLiteral("preferences.ini"));
     root = std::make_unique<CompositionRoot>(DeploymentSettings::load(settingsPath), platform);
     root->secure.openFor(root->context.app());

@@ -5,6 +5,7 @@
 #include "fakes/fakeurllauncher.h"
 #include "fakes/memoryanalyticssink.h"
 #include "platform/linksource.h"
+#include "platform/linuximagefiles.h"
 #include "platform/memorysecurestorage.h"
 #include "support/fakechannelhandler.h"
 
@@ -18,8 +19,8 @@ namespace vesk::test {
 // The application's composition root as production builds it, over fakes of
 // the platform layers that tests can script and read: a private preferences
 // file, in-memory secure storage and analytics, scripted device information,
-// a recording URL launcher, a scripted country list and a fake runner on the
-// VPN channel.
+// a recording URL launcher, a scripted country list, image files in private
+// folders (downloadsFolder(), created) and a fake runner on the VPN channel.
 class TestRoot {
 public:
     struct Options {
@@ -37,6 +38,8 @@ public:
     void useHost(const QString &baseUrl);
     // Analytics events by name, in order.
     QStringList eventNames() const;
+    // Where saved pictures go.
+    QString downloadsFolder() const { return dir.filePath(QStringLiteral("Downloads")); }
 
     QTemporaryDir dir;
     LinkSource links;
@@ -47,6 +50,7 @@ public:
     std::shared_ptr<MemorySecureStorage> storage = std::make_shared<MemorySecureStorage>(QString());
     QStringList storageAccounts; // every keychain account the store opened
     std::shared_ptr<FakeCountryList> countries = std::make_shared<FakeCountryList>();
+    std::shared_ptr<LinuxImageFiles> imageFiles;
     std::unique_ptr<CompositionRoot> root;
 };
 
