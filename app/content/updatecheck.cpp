@@ -80,12 +80,7 @@ AppDialog buildNoUpdateDialog(const LocalisationController &l10n) {
 }
 
 AppDialog buildUpdateAddressErrorDialog(const LocalisationController &l10n) {
-    AppDialog d;
-    d.icon = DialogIcon::picture(kErrorPicture, QColor::fromRgba(kErrorRed));
-    d.title = l10n.translate(QStringLiteral("update_url_invalid_title"));
-    d.titleColor = QColor::fromRgba(kErrorRed);
-    d.message = l10n.translate(QStringLiteral("update_url_invalid_msg"));
-    return d;
+    return buildErrorDialog(l10n, QStringLiteral("update_url_invalid_title"), QStringLiteral("update_url_invalid_msg"));
 }
 
 UpdateCheck::UpdateCheck(UpdateCheckDeps deps, QObject *parent) : QObject(parent), m_deps(deps), m_tasks(deps.errors) {}
