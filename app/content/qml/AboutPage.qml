@@ -53,16 +53,17 @@ PageFrame {
             }
             Item { width: 1; height: 30 }
             Button {
+                id: updateButton
                 objectName: "updateCheckButton"
                 visible: page.about.updateButtonShown
                 width: column.width
                 height: 50
-                Accessible.name: updateLabel.text
+                text: (page.rev, Localisation.text("update_check"))
+                Accessible.name: text
                 background: Rectangle { color: Theme.primary; radius: 8 }
                 contentItem: Text {
-                    id: updateLabel
                     objectName: "updateCheckLabel"
-                    text: (page.rev, Localisation.text("update_check"))
+                    text: updateButton.text
                     font.pixelSize: 20
                     font.weight: 700
                     horizontalAlignment: Text.AlignHCenter

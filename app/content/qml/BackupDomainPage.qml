@@ -91,16 +91,17 @@ Column {
     }
 
     Button {
+        id: saveButton
         objectName: "backupDomainSave"
         width: view.width
         height: 50
         enabled: !view.backupDomain.saving
-        Accessible.name: saveLabel.text
+        text: (view.rev, Localisation.text("share_action_code_save"))
+        Accessible.name: text
         background: Rectangle { color: Theme.primary; radius: 8 }
         contentItem: Text {
-            id: saveLabel
             objectName: "backupDomainSaveLabel"
-            text: (view.rev, Localisation.text("share_action_code_save"))
+            text: saveButton.text
             font.pixelSize: 20
             font.weight: 700
             horizontalAlignment: Text.AlignHCenter
