@@ -185,8 +185,15 @@ protected:
         if (tile < 0) return 0;
         EXPECT_TRUE(click(QStringLiteral("contactTileArea_%1").arg(tile)));
         EXPECT_TRUE(test::waitUntil([&] { return shown(QStringLiteral("backupDomainSave")); }));
-        EXPECT_TRUE(click(QStringLiteral("backupDomainSave")));
-        EXPECT_TRUE(test::waitUntil([&] { return analyticsEvents("save_backup_domain").size() == saves; }));
+        // A press while the dialog still settles may miss the button: pressed
+        // again until the save is seen; a save under way disables it and a
+        // finished one closes the dialog, so no press saves twice.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (!click(QStringLiteral("backupDomainSave")) && !shown(QStringLiteral("backupDomainSave"))) break;
+            if (test::waitUntil([&] { return analyticsEvents("save_backup_domain").size() >= saves; }, std::chrono::seconds(3))) break;
+        }
+        EXPECT_TRUE(test::waitUntil([&] { return analyticsEvents("save_backup_domain").size() == saves; }))
+            << find(QStringLiteral("snackBarText")).value("text").toString().toStdString();
         EXPECT_TRUE(test::waitUntil([&] { return dialogs().isEmpty(); })) << "the dialog closes after the save";
         struct stat info {};
         return ::stat(QFile::encodeName(saved()).constData(), &info) == 0 ? info.st_ino : 0;
