@@ -3,6 +3,7 @@
 #include "app/account/accountroutes.h"
 #include "app/connection/connectionroutes.h"
 #include "app/connection/topsitesmenu.h"
+#include "app/content/aboutroutes.h"
 #include "app/content/contentroutes.h"
 #include "app/content/settingsroutes.h"
 #include "app/foundation/apitext.h"
@@ -35,6 +36,16 @@ void applyLocale(const QLocale &locale, QQmlEngine *engine) {
     QLocale::setDefault(locale);
     if (engine) engine->setUiLanguage(locale.bcp47Name());
 }
+
+// This build's package values; a development run may name another version
+// ("app_version" of the development settings) to meet an update or a
+// version rule of the configuration.
+PackageInfo packageOf(const DeploymentSettings &settings) {
+    PackageInfo package = PackageInfo::ofThisBuild();
+    const QString version = settings.development(QStringLiteral("app_version"));
+    if (!version.isEmpty()) package.version = version;
+    return package;
+}
 } // namespace
 
 // Members name later members only to keep a reference; none is used before
@@ -43,7 +54,7 @@ CompositionRoot::CompositionRoot(DeploymentSettings deployment, PlatformLayers p
     : QObject(parent), settings(std::move(deployment)), platformLayers(checked(std::move(platform))),
       prefs(platformLayers.preferencesFile), analytics(platformLayers.analyticsSink, analyticsPlatformOptions(settings)),
       errors(&analytics), secure(settings.appKey(), platformLayers.secureStorage),
-      context(prefs, PackageInfo::ofThisBuild(), platformLayers.deviceInfo, user), l10n(prefs, analytics, context, errors),
+      context(prefs, packageOf(settings), platformLayers.deviceInfo, user), l10n(prefs, analytics, context, errors),
       brand(context, errors), hosts(analytics, prefs, secure),
       api(context, hosts, config, prefs, l10n, analytics, settings.signTable()),
       config(api, hosts, context, secure, prefs, analytics, errors), theme(nullptr), dialogs(l10n, config),
@@ -64,12 +75,16 @@ CompositionRoot::CompositionRoot(DeploymentSettings deployment, PlatformLayers p
       nodes(NodeControllerDeps{api, hosts, secure, analytics, brand, country, countryDetection, *platformLayers.flags, errors},
             nodeEnvironment()),
       repair(NetworkRepairDeps{tunnel, hosts, discovery, dialogs, navigator, analytics, l10n, errors}),
-      navigator(RouteOpenerDeps{router, urls, dialogs, l10n, config, analytics, account, repair, errors}),
+      navigator(RouteOpenerDeps{router, urls, dialogs, l10n, config, analytics, account, repair, backupDomain, errors}),
       reload(translations, account, nodes, orders, hosts, prefs, errors),
       recheck(HostRecheckDeps{hosts, discovery, api, config, context, secure, prefs, tunnel, dialogs, navigator, l10n, reload,
                               repair, errors}),
-      homeNotice(prefs), prompts(dialogs, navigator, l10n), sharedViews(l10n, context, recheck), notices(config, urls),
-      webImages(platformLayers.imageCache),
+      homeNotice(prefs), prompts(dialogs, navigator, l10n),
+      updates(UpdateCheckDeps{config, context, l10n, dialogs, navigator, urls, analytics, errors}),
+      snackBar(nullptr), viewImages(*platformLayers.imageFiles, snackBar, l10n),
+      backupDomain(BackupDomainDeps{config, settings.value(QStringLiteral("official_web_site")), l10n, context, dialogs, viewImages,
+                                    analytics, errors}),
+      sharedViews(l10n, context, recheck), notices(config, urls), webImages(platformLayers.imageCache),
       tray(window, context, l10n, tunnel, nodes, errors), shell(tray),
       links(*platformLayers.links, router, navigator, initialised, menus, context, errors), start(links, errors),
       startupFailure(nullptr), background(BackgroundDeps{[this]() -> QCoro::Task<> { VESK_AWAIT(servicesSetUp.wait()); }, prefs, analytics, hosts,
@@ -203,9 +218,9 @@ HomeEnvironment CompositionRoot::homeEnvironment() {
         QObject::connect(&config, &RemoteConfig::applied, receiver, onChange);
     };
     env.showHomePopups = [this] {
-        // The expiry notice and the update prompt come with the store and
-        // content screens; the home notice is here already.
+        // The expiry notice comes with the store screens.
         m_tasks.start(showHomeNotice(HomeNoticeDeps{config, secure, dialogs, urls, l10n}, &homeNotice));
+        updates.startCheckForUpdate(UpdateCheckOptions{.useChannelMode = false, .refreshConfig = false, .interactive = false});
     };
     env.homeIsTopRoute = [this] { return router.currentName() == QLatin1String("home"); };
     env.showHomeNotice = [this](std::optional<bool> suppress) {
@@ -217,6 +232,13 @@ HomeEnvironment CompositionRoot::homeEnvironment() {
     env.appBarMenus = [this] { return menus.appBarMenus(); };
     env.firstFrameDrawn = [this] { markHomeFrame(window.view()); };
     return env;
+}
+
+AboutScreenDeps CompositionRoot::aboutScreenDeps() {
+    return AboutScreenDeps{brand, context, l10n, config, account, menus, navigator, updates, analytics,
+                           DiagnosticsDeps{hosts, discovery, api, config, context, secure, prefs, tunnel, dialogs, navigator, urls,
+                                           l10n, reload, errors},
+                           errors};
 }
 
 StartupPageDeps CompositionRoot::startupPageDeps() {
@@ -292,10 +314,11 @@ void CompositionRoot::registerRoutes() {
                  [this](const QVariantMap &, QObject *parent) -> QObject * { return new StartupPageState(startupPageDeps(), parent); }});
     registerAccountRoutes(screens);
     registerStoreRoutes(screens, context.appStoreMode());
-    registerContentRoutes(screens, context);
+    registerContentRoutes(screens);
     registerSettingsRoutes(screens, SettingsScreenDeps{menus, account, config, l10n, context, brand, navigator, tunnel, prefs, dialogs,
                                                        analytics, country, *platformLayers.countryList, *platformLayers.flags,
                                                        countryDetection, errors});
+    registerAboutRoutes(screens, aboutScreenDeps());
     registerConnectionRoutes(screens,
                              ConnectionScreenDeps{nodes, account, orders, l10n, config, api, analytics, dialogs, navigator, urls,
                                                   country, *platformLayers.countryList, errors},
@@ -325,6 +348,7 @@ void CompositionRoot::bindViewServices(QQmlEngine &engine) {
     bindViewService(engine, webImages);
     bindViewService(engine, ads);
     webImages.installProvider(engine);
+    bindViewService(engine, snackBar);
 }
 
 void CompositionRoot::runRootView(QQuickView &view) {

@@ -3,6 +3,7 @@
 #include "app/account/accountcontroller.h"
 #include "app/backend/remoteconfig.h"
 #include "app/connection/networkrepair.h"
+#include "app/content/backupdomain.h"
 #include "app/foundation/analyticsservice.h"
 #include "app/foundation/awaitnamed.h"
 #include "app/shell/approuter.h"
@@ -103,6 +104,11 @@ QCoro::Task<> RouteOpener::openRoute(QString routeIn, OpenRouteOptions options) 
         const QString shop = deps.config.value(QStringLiteral("shop_popup")).value_or(QString());
         deps.analytics.logEvent(QStringLiteral("show_all_notices"), {});
         VESK_AWAIT(deps.dialogs.show(buildNoticeListDialog(deps.l10n, home, shop)));
+        co_return;
+    }
+    if (route == QLatin1String("backupDomain") || route == QLatin1String("backupdomain") ||
+        route == QLatin1String("backup-domain")) {
+        VESK_AWAIT(deps.backupDomain.showBackupDomainDialog());
         co_return;
     }
     if (!options.fallbackToLink) co_return;

@@ -7,6 +7,7 @@
 #include "platform/linuxcountrylist.h"
 #include "platform/linuxdeviceinfo.h"
 #include "platform/linuxflagsource.h"
+#include "platform/linuximagefiles.h"
 #include "platform/networkimagecache.h"
 #include "platform/urllauncher.h"
 
@@ -40,6 +41,7 @@ PlatformLayers PlatformLayers::desktop(LinkSource &links, MethodChannel &vpnChan
     // it serves on this machine.
     images.allowLoopback = settings.development(QStringLiteral("images_from_this_machine")) == QLatin1String("true");
     p.imageCache = std::make_shared<NetworkImageCache>(images);
+    p.imageFiles = std::make_shared<LinuxImageFiles>();
     return p;
 }
 
@@ -51,6 +53,7 @@ void PlatformLayers::requireComplete() const {
         {"countryList", bool(countryList)},   {"localNotifier", bool(localNotifier)},
         {"notificationsFile", !notificationsFile.isEmpty()},
         {"flags", bool(flags)},               {"imageCache", bool(imageCache)},
+        {"imageFiles", bool(imageFiles)},
     };
     for (const auto &[name, set] : layers)
         if (!set) throw std::logic_error(std::string("platform layer missing: ") + name);

@@ -14,6 +14,7 @@ class DeploymentSettings;
 class DeviceInfoSource;
 class FlagSource;
 class ImageCache;
+class ImageFiles;
 class LinkSource;
 class MethodChannel;
 class UrlLauncher;
@@ -31,6 +32,7 @@ struct PlatformLayers {
     std::shared_ptr<CountryList> countryList;
     std::shared_ptr<FlagSource> flags;
     std::shared_ptr<ImageCache> imageCache;
+    std::shared_ptr<ImageFiles> imageFiles;
     QString preferencesFile; // empty: the user's own preferences store
     LocalNotifierFactory localNotifier;
     QString notificationsFile; // notifications still to come, kept between runs

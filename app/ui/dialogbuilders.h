@@ -22,5 +22,7 @@ AppDialog buildNoticeListDialog(const LocalisationController &l10n, const QStrin
 AppDialog DeviceLoggedOutDialog(const LocalisationController &l10n);
 // Asks before a link from outside signs the user out.
 ConfirmDialog buildLinkSignOutDialog(const LocalisationController &l10n);
+// The error picture in red, the title of titleKey in red, the text of messageKey.
+AppDialog buildErrorDialog(const LocalisationController &l10n, const QString &titleKey, const QString &messageKey);
 
 } // namespace vesk

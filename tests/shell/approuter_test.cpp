@@ -52,7 +52,7 @@ protected:
     ScreenRoutes screens = withoutStates(r.screens);
     AppRouter router{screens, initialised, [this] { return r.account.isSignedIn(); }, r.analytics};
     UrlOpener urls{*world.launcher, r.analytics, r.context, navigator, r.serviceHosts, r.errors};
-    RouteOpener navigator{RouteOpenerDeps{router, urls, r.dialogs, r.l10n, r.config, r.analytics, r.account, r.repair, r.errors}};
+    RouteOpener navigator{RouteOpenerDeps{router, urls, r.dialogs, r.l10n, r.config, r.analytics, r.account, r.repair, r.backupDomain, r.errors}};
 };
 } // namespace
 

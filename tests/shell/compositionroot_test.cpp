@@ -63,6 +63,7 @@ TEST(CompositionRootTest, AMissingPlatformLayerStopsTheBuildNamingIt) {
         {"notificationsFile", [](PlatformLayers &p) { p.notificationsFile.clear(); }},
         {"flags", [](PlatformLayers &p) { p.flags.reset(); }},
         {"imageCache", [](PlatformLayers &p) { p.imageCache.reset(); }},
+        {"imageFiles", [](PlatformLayers &p) { p.imageFiles.reset(); }},
     };
     for (const auto &[name, blank] : cases) {
         SCOPED_TRACE(name);

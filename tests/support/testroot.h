@@ -9,6 +9,7 @@
 #include "fakes/fakeurllauncher.h"
 #include "fakes/memoryanalyticssink.h"
 #include "platform/linksource.h"
+#include "platform/linuximagefiles.h"
 #include "platform/memorysecurestorage.h"
 #include "support/fakechannelhandler.h"
 
@@ -24,7 +25,8 @@ namespace vesk::test {
 // file, in-memory secure storage and analytics, scripted device information,
 // a recording URL launcher, a scripted country list, a recording notifier,
 // scripted region flags (none unless a test gives some), a scripted image
-// cache and a fake runner on the VPN channel.
+// cache, image files in private folders (downloadsFolder(), created) and a
+// fake runner on the VPN channel.
 class TestRoot {
 public:
     struct Options {
@@ -42,6 +44,8 @@ public:
     void useHost(const QString &baseUrl);
     // Analytics events by name, in order.
     QStringList eventNames() const;
+    // Where saved pictures go.
+    QString downloadsFolder() const { return dir.filePath(QStringLiteral("Downloads")); }
 
     QTemporaryDir dir;
     LinkSource links;
@@ -55,6 +59,7 @@ public:
     std::shared_ptr<FakeLocalNotifier> notifier = std::make_shared<FakeLocalNotifier>();
     std::shared_ptr<FakeFlagSource> flags = std::make_shared<FakeFlagSource>();
     std::shared_ptr<FakeImageCache> images = std::make_shared<FakeImageCache>();
+    std::shared_ptr<LinuxImageFiles> imageFiles;
     std::unique_ptr<CompositionRoot> root;
 };
 

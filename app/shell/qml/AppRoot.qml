@@ -31,6 +31,7 @@ Item {
     AdOverlayHost {
         anchors.fill: parent
     }
+    SnackBarHost {}
 
     Component.onCompleted: Router.attachView()
 }
