@@ -12,6 +12,7 @@ const QString kTargets = QStringLiteral("anonymous|guest|new|free|free_purchased
 
 class AdsE2e : public HomeE2e {
 protected:
+    AdsE2e() { withAds = true; }
     QJsonObject ads() { return value({{"cmd", "ads"}}).toObject(); }
     // The ads feed requests so far, without their query.
     QStringList adFeedRequests() {

@@ -60,6 +60,10 @@ protected:
         ASSERT_TRUE(started);
         list.insert(QStringLiteral("node"), *started);
         backend.setFixture(QStringLiteral("nodes"), list);
+        // The shipped advertisements are the ads tests' own: other tests run
+        // without them, so no launch or connect ad lies over what they press.
+        if (!withAds)
+            for (const char *lang : {"en", "zh_hans"}) backend.setFeed(QStringLiteral("ads"), QString::fromLatin1(lang), {});
     }
     QString configPath() {
         const QString path = test::writeTestDeploymentSettings(home.path(), backend.baseUrl());
@@ -167,6 +171,7 @@ protected:
     std::unique_ptr<sim::SimHelper> helper;
     std::vector<std::unique_ptr<sim::SimNode>> nodes;
     QHash<QString, QString> preferences;
+    bool withAds = false; // the simulated backend serves its shipped ads feeds
     QHash<QString, QString> environment; // added to the client's own
     test::VeskProcess vesk{home.path()};
 };
