@@ -5,6 +5,7 @@
 #include "support/asynctest.h"
 #include "support/qrscan.h"
 #include "support/testroot.h"
+#include "rootviewfixture.h"
 
 #include <QDir>
 #include <QQmlEngine>
@@ -18,34 +19,16 @@ using namespace vesk::test;
 
 namespace {
 
-QQuickItem *findNamed(QQuickItem *item, const QString &name) {
-    if (!item) return nullptr;
-    if (item->objectName() == name) return item;
-    for (QQuickItem *child : item->childItems())
-        if (QQuickItem *found = findNamed(child, name)) return found;
-    return nullptr;
-}
-
-class BackupDomainView : public ::testing::Test {
+class BackupDomainView : public RootViewFixture {
 protected:
     void SetUp() override {
-        root->initialised.complete();
         // The built-in texts load just after start.
         ASSERT_TRUE(waitUntil([&] { return root->l10n.tables().contains(root->l10n.language()); }));
-        root->router.go(QStringLiteral("/faq"));
-        root->bindViewServices(*view.engine());
-        QObject::connect(view.engine(), &QQmlEngine::warnings, [this](const QList<QQmlError> &list) {
-            for (const QQmlError &e : list) warnings << e.toString();
-        });
-        view.setResizeMode(QQuickView::SizeRootObjectToView);
-        view.resize(420, 720);
-        view.setSource(QUrl(QStringLiteral("qrc:/Vesk/AppRoot.qml")));
-        ASSERT_EQ(view.status(), QQuickView::Ready);
-        view.show();
+        RootViewFixture::SetUp();
     }
     void TearDown() override {
         for (int id : root->dialogs.openIds()) root->dialogs.close(id);
-        EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+        RootViewFixture::TearDown();
     }
 
     void configure(const std::optional<QString> &domain) {
@@ -53,7 +36,10 @@ protected:
         if (domain) kv.insert(QStringLiteral("backup_domain"), *domain);
         root->config.apply({{"const", QVariantMap{{"kv", kv}}}});
     }
-    QQuickItem *item(const char *name) { return findNamed(view.contentItem(), QString::fromLatin1(name)); }
+    QQuickItem *item(const char *name) {
+        const QList<QQuickItem *> found = items(QString::fromLatin1(name));
+        return found.isEmpty() ? nullptr : found.first();
+    }
     // Opens the dialog by its route, as a menu tap does; its id.
     int openDialog() {
         root->navigator.startOpenRoute(QStringLiteral("backup-domain"));
@@ -67,10 +53,6 @@ protected:
     FileOutcome save() { return runTask(state()->saveCard(item("backupDomainCard"))); }
     QString savedPath() const { return QDir(root.downloadsFolder()).filePath(QString::fromLatin1(kBackupDomainImage)); }
     QString text(const char *key, const QVariantMap &params = {}) { return root->l10n.translate(QString::fromLatin1(key), params); }
-
-    TestRoot root;
-    QQuickView view;
-    QStringList warnings;
 };
 
 } // namespace
