@@ -61,7 +61,8 @@ ProbeReply parseProbeReply(const QByteArray &reply, const QString &host) {
     if (error.error != QJsonParseError::NoError || !doc.isObject()) return ProbeNoAnswer{};
     const QJsonObject answer = doc.object();
     const QJsonValue t = answer.value(QStringLiteral("t"));
-    if (!t.isString() || t.toString() != host) return ProbeNoAnswer{};
+    // An empty name is no node's: a reply echoing it proves nothing.
+    if (host.isEmpty() || !t.isString() || t.toString() != host) return ProbeNoAnswer{};
     return ProbeAnswer{readDelay(answer.value(QStringLiteral("delay"))),
                        valueText(answer.value(QStringLiteral("ip6"))) == QStringLiteral("true")};
 }
