@@ -6,7 +6,7 @@
 
 namespace vesk {
 
-// A pattern written for ECMAScript (the specification's, or one arriving in
+// A pattern written for ECMAScript (one of ours, or one arriving in
 // the remote configuration), compiled once for PCRE2 with the ECMAScript
 // meaning of "$", ".", "\s" and "\uXXXX" kept. PCRE2 backtracks on the heap
 // within a match limit, so no input can exhaust the stack.
