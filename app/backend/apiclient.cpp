@@ -100,18 +100,24 @@ std::vector<std::pair<QString, QString>> ApiClient::commonQuery(const GetOptions
 QString ApiClient::buildGetText(QString path, const GetOptions &options, QString *base) const {
     if (options.retries < 0) throw std::invalid_argument("negative retries");
     if (!options.rawUrl && !path.isEmpty() && !path.startsWith(QLatin1Char('/'))) path.prepend(QLatin1Char('/'));
+    // Encoded values are already in their wire form: encoding them again
+    // with the rest would turn each "%" into "%25".
+    std::vector<std::pair<QString, QString>> encoded;
+    for (const auto &[key, value] : options.query) encoded.emplace_back(key, encodeUriComponent(value));
+    const QString values = joinQuery(encoded, querySeparator(path));
     // The clipboard values travel with the identity fields, to the backend
     // only: public lookups and fallback pages carry neither.
+    QString common;
     if (options.commonQuery) {
-        path += joinQuery(commonQuery(options), querySeparator(path));
-        path += joinQuery(clipboardQueryParameters(), querySeparator(path));
+        common += joinQuery(commonQuery(options), querySeparator(path + values));
+        common += joinQuery(clipboardQueryParameters(), querySeparator(path + values + common));
     }
     QString b = options.rawUrl ? QString() : m_hosts.apiHost();
     if (!options.baseUrl.isEmpty() && path.size() >= options.baseUrl.size()) {
         path = path.mid(options.baseUrl.size());
         b = options.baseUrl;
     }
-    path = encodeUri(path);
+    path = encodeUri(path) + values + encodeUri(common);
     if (options.sign) path = signRequest(path, QDateTime::currentMSecsSinceEpoch(), m_signTable);
     if (base) *base = b;
     return path;

@@ -46,6 +46,10 @@ struct GetOptions {
     std::optional<std::chrono::milliseconds> timeout;
     bool commonQuery = true;
     bool rawUrl = false;
+    // Parameters that follow the path's own, each value encoded whole so
+    // that no value can add, cut or end a parameter; the signature covers
+    // them as sent.
+    std::vector<std::pair<QString, QString>> query;
 };
 
 struct PostOptions {

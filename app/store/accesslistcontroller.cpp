@@ -17,8 +17,8 @@ namespace vesk {
 QCoro::Task<QVariantMap> fetchAccesses(ApiClient &api, QString token) {
     GetOptions get;
     get.rawBody = true;
-    const QString path = QStringLiteral("/light/dispatch/v2?cmd=accesses&token=") + queryValue(token);
-    VESK_AWAIT_AS(const QVariantMap reply, api.sendGetRequest(path, get));
+    get.query = {{QStringLiteral("token"), token}};
+    VESK_AWAIT_AS(const QVariantMap reply, api.sendGetRequest(QStringLiteral("/light/dispatch/v2?cmd=accesses"), get));
     if (reply.contains(QStringLiteral("error"))) throw ApiError(reply.value(QStringLiteral("error")));
     if (reply.value(QStringLiteral("status")).toString() != QLatin1String("ok"))
         throw MessageError(jsonTextForm(reply.value(QStringLiteral("reason"))));

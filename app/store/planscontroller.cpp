@@ -17,9 +17,8 @@ namespace vesk {
 QCoro::Task<QVariantMap> fetchPrices(ApiClient &api, QString method, QString token) {
     GetOptions get;
     get.rawBody = true;
-    const QString path =
-        QStringLiteral("/light/dispatch/v2?cmd=price&method=") + method + QStringLiteral("&token=") + queryValue(token);
-    VESK_AWAIT_AS(const QVariantMap reply, api.sendGetRequest(path, get));
+    get.query = {{QStringLiteral("method"), method}, {QStringLiteral("token"), token}};
+    VESK_AWAIT_AS(const QVariantMap reply, api.sendGetRequest(QStringLiteral("/light/dispatch/v2?cmd=price"), get));
     if (reply.contains(QStringLiteral("error"))) throw ApiError(reply.value(QStringLiteral("error")));
     if (reply.value(QStringLiteral("status")).toString() != QLatin1String("ok"))
         throw MessageError(jsonTextForm(reply.value(QStringLiteral("reason"))));

@@ -9,6 +9,7 @@
 #include "settingsscreens.h"
 
 #include <QSignalSpy>
+#include <QTest>
 
 using namespace vesk;
 using namespace vesk::test;
@@ -100,4 +101,12 @@ TEST_F(LanguagesTest, ASwitchFetchesTheTextsConfigurationAndRegionNamesOfTheNewL
     EXPECT_TRUE(waitUntil([&] { return askedInChinese("/api/all/node_region"); }));
     // Once the configuration is in, the listeners redraw again.
     EXPECT_TRUE(waitUntil([&] { return listeners.count() >= 2; }));
+    // The fetches (region names go on in the other languages) end before the
+    // backend goes, so none is left waiting on an answer that cannot come.
+    const FetchFreshness &fresh = world->api.freshness();
+    EXPECT_TRUE(waitUntil([&] { return !fresh.inFlight("translation") && !fresh.inFlight("config") && !fresh.inFlight("node_regions"); }));
+    for (qsizetype seen = -1; seen != backend.requests().size();) {
+        seen = backend.requests().size();
+        QTest::qWait(500);
+    }
 }
