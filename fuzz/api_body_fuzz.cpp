@@ -14,9 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     try {
         const std::optional<QVariantMap> decoded = decodeApiBody(body, contentType);
         if (body.isEmpty() && decoded) std::abort(); // an empty body is no answer
-        if (decoded) {
-            // Text that is not the backend's object keeps its text whole.
-            if (!isBackendObject(*decoded) && decoded->value(QStringLiteral("data")).toString().isEmpty()) std::abort();
+        if (decoded && !body.startsWith('{')) {
+            // Text that is not an object comes back whole, as the one data
+            // field. (An object {"data": ""} has the same shape: that is the
+            // backend's own answer and may well be empty.)
+            if (isBackendObject(*decoded) || decoded->value(QStringLiteral("data")).toString().isEmpty()) std::abort();
         }
     } catch (const TransportFailure &failure) {
         if (failure.kind() != TransportKind::Other) std::abort(); // a body is never a transport failure of its own

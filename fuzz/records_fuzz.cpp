@@ -25,10 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     switch (pick % 4) {
     case 0: {
         const User stored = parseStoredUser(map);
-        // What is written back reads back the same.
-        const QString json = userToJson(stored);
-        const User again = parseStoredUser(QJsonDocument::fromJson(json.toUtf8()).object().toVariantMap());
-        if (userToJson(again) != json) std::abort();
+        // What is stored (UTF-8 text) reads back the same.
+        const QByteArray json = userToJson(stored).toUtf8();
+        const User again = parseStoredUser(QJsonDocument::fromJson(json).object().toVariantMap());
+        if (userToJson(again).toUtf8() != json) std::abort();
         parseUserStatus(map);
         parseGuestUser(map);
         planRanOut(map);

@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <cstdlib>
+
 namespace vesk {
 
 QString md5Hex(const QString &text) {
@@ -115,8 +117,14 @@ QString formatUtcDateTime(Instant instant) {
     const auto mi = duration_cast<minutes>(rest - h);
     const auto s = duration_cast<seconds>(rest - h - mi);
     const qint64 us = duration_cast<microseconds>(rest - h - mi - s).count();
+    // Years outside 0..9999 take the expanded form with sign and six digits,
+    // the one the date reader takes back.
+    const int y = int(ymd.year());
+    const QString yearText = y >= 0 && y <= 9999 ? QStringLiteral("%1").arg(y, 4, 10, QLatin1Char('0'))
+                                                 : (y < 0 ? QStringLiteral("-") : QStringLiteral("+")) +
+                                                       QStringLiteral("%1").arg(std::abs(y), 6, 10, QLatin1Char('0'));
     QString out = QStringLiteral("%1-%2-%3 %4:%5:%6.%7")
-                      .arg(int(ymd.year()), 4, 10, QLatin1Char('0'))
+                      .arg(yearText)
                       .arg(unsigned(ymd.month()), 2, 10, QLatin1Char('0'))
                       .arg(unsigned(ymd.day()), 2, 10, QLatin1Char('0'))
                       .arg(qint64(h.count()), 2, 10, QLatin1Char('0'))

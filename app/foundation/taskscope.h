@@ -48,6 +48,9 @@ public:
     }
 
     Liveness liveness() const { return Liveness(m_alive); }
+    // Work started through any scope that has not ended yet: whoever tears
+    // the application down can let it finish first.
+    static int running();
     const ErrorReporter &reporter() const { return *m_reporter; }
 
 private:

@@ -109,6 +109,18 @@ TEST(RequestText, TryParseDateReadsIsoFormsOnly) {
     }
 }
 
+TEST(RequestText, WrittenDatesReadBackTheSameInstant) {
+    // A stored end time must survive a restart whatever year the server named.
+    for (const char *text : {"2024-01-02T03:04:05.000250Z", "0000-03-01", "-0001-01-01T00:00:00Z", "10000-01-01", "+012345-06-07"}) {
+        SCOPED_TRACE(text);
+        const auto parsed = tryParseDate(QString::fromUtf8(text));
+        ASSERT_TRUE(parsed);
+        const auto again = tryParseDate(formatUtcDateTime(parsed->instant));
+        ASSERT_TRUE(again) << formatUtcDateTime(parsed->instant).toStdString();
+        EXPECT_EQ(again->instant, parsed->instant);
+    }
+}
+
 class GetTextTest : public TranslatedBackendTest {};
 
 TEST_F(GetTextTest, PathsGetSlashCommonQueryAndClipboardValues) {

@@ -1,5 +1,8 @@
 #include "support/testroot.h"
 
+#include "app/foundation/taskscope.h"
+#include "support/asynctest.h"
+
 #include <QDir>
 
 namespace vesk::test {
@@ -34,6 +37,9 @@ TestRoot::TestRoot(Options options) {
 }
 
 TestRoot::~TestRoot() {
+    // Work still waiting on an answer would stay suspended for ever once the
+    // root is gone; let it end first, within a bound.
+    waitUntil([] { return TaskScope::running() == 0; }, std::chrono::seconds(2));
     root.reset();
     channel.reset();
 }
