@@ -9,13 +9,7 @@ namespace {
 
 class LoginE2e : public HomeE2e {
 protected:
-    static QString text(const char *key) {
-        static const QJsonObject table = [] {
-            QFile f(qEnvironmentVariable("VESK_SOURCE_DIR") + QStringLiteral("/lib/l10n/en.json"));
-            return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
-        }();
-        return table.value(QLatin1String(key)).toString();
-    }
+    static QString text(const char *key) { return englishText(key); }
     QString routeName() { return value({{"cmd", "route"}}).toObject().value("name").toString(); }
     QJsonArray routeStack() { return value({{"cmd", "route"}}).toObject().value("stack").toArray(); }
     void openLogin() {

@@ -15,17 +15,18 @@ PageFrame {
     readonly property LoginPageState login: routePage.state as LoginPageState
     // Runs forward while a login is in progress, backward when it stops.
     property real progress: 0
-    property bool focusApplied: false
 
-    NumberAnimation on progress {
+    NumberAnimation {
         id: forward
-        running: false
+        target: page
+        property: "progress"
         to: 1
         duration: 3000 * (1 - page.progress)
     }
-    NumberAnimation on progress {
+    NumberAnimation {
         id: backward
-        running: false
+        target: page
+        property: "progress"
         to: 0
         duration: 3000 * page.progress
     }
@@ -37,25 +38,27 @@ PageFrame {
         suggestionList.currentIndex = -1
     }
 
-    Connections {
-        target: page.login
-        function onChanged() {
-            if (identifierField.text !== page.login.identifier) identifierField.text = page.login.identifier
-            if (passwordField.text !== page.login.password) passwordField.text = page.login.password
-            if (page.login.loading && !forward.running && page.progress < 1) {
-                backward.stop()
-                forward.start()
-            } else if (!page.login.loading && page.progress > 0 && !backward.running) {
-                forward.stop()
-                backward.start()
-            }
-            if (!page.focusApplied && page.login.initialFocus !== "") {
-                page.focusApplied = true
-                if (page.login.initialFocus === "identifier") identifierField.forceActiveFocus()
-                else if (page.login.initialFocus === "password") passwordField.forceActiveFocus()
-                else loginButton.forceActiveFocus()
-            }
+    // The state's values reach the fields when the state changes them
+    // (remembered credentials, a prefilled password replaced or emptied).
+    readonly property string stateIdentifier: login.identifier
+    readonly property string statePassword: login.password
+    readonly property bool loading: login.loading
+    readonly property string initialFocus: login.initialFocus
+    onStateIdentifierChanged: if (identifierField.text !== stateIdentifier) identifierField.text = stateIdentifier
+    onStatePasswordChanged: if (passwordField.text !== statePassword) passwordField.text = statePassword
+    onLoadingChanged: {
+        if (loading) {
+            backward.stop()
+            forward.start()
+        } else {
+            forward.stop()
+            backward.start()
         }
+    }
+    onInitialFocusChanged: {
+        if (initialFocus === "identifier") identifierField.forceActiveFocus()
+        else if (initialFocus === "password") passwordField.forceActiveFocus()
+        else if (initialFocus === "login") loginButton.forceActiveFocus()
     }
 
     Flickable {
