@@ -13,12 +13,13 @@ namespace vesk {
 
 namespace {
 
-const QString kDispatch = QStringLiteral("/light/dispatch/v2?cmd=");
+using Query = std::vector<std::pair<QString, QString>>;
 
-QCoro::Task<QVariantMap> dispatch(ApiClient &api, QString path) {
+QCoro::Task<QVariantMap> dispatch(ApiClient &api, QString command, Query query) {
     GetOptions get;
     get.rawBody = true;
-    VESK_AWAIT_AS(const QVariantMap reply, api.sendGetRequest(path, get));
+    get.query = std::move(query);
+    VESK_AWAIT_AS(const QVariantMap reply, api.sendGetRequest(QStringLiteral("/light/dispatch/v2?cmd=") + command, get));
     if (reply.contains(QStringLiteral("error"))) throw ApiError(reply.value(QStringLiteral("error")));
     co_return reply;
 }
@@ -33,9 +34,8 @@ QCoro::Task<QVariantList> checkAccount(ApiClient &api, const ConfigValues &confi
     if (hasInvalidCharacters(config, identifier) || hasInvalidCharacters(config, password))
         throw MessageError(l10n.translate(QStringLiteral("invalid_character")));
     // The path carries the password: it is never written to the log.
-    const QString path = kDispatch + QStringLiteral("catuser&name=") + queryValue(id.sent) + QStringLiteral("&password=") +
-                         queryValue(password) + QStringLiteral("&type=") + id.kind;
-    VESK_AWAIT_AS(const QVariantMap reply, dispatch(api, path));
+    Query query{{QStringLiteral("name"), id.sent}, {QStringLiteral("password"), password}, {QStringLiteral("type"), id.kind}};
+    VESK_AWAIT_AS(const QVariantMap reply, dispatch(api, QStringLiteral("catuser"), std::move(query)));
     if (reply.value(QStringLiteral("status")).toString() == QLatin1String("ok")) co_return QVariantList{};
     const std::optional<QString> reason = jsonTextForm(reply.value(QStringLiteral("reason")));
     if (reason == QStringLiteral("invalid link")) {
@@ -49,12 +49,13 @@ QCoro::Task<User> requestSignIn(ApiClient &api, const ConfigValues &config, cons
                                 AppContext &context, QString password, QString identifier, std::optional<QString> tid) {
     const LoginIdentifier id = loginIdentifier(config, identifier);
     if (identifier.trimmed().isEmpty() || password.isEmpty()) throw MessageError(loginRequiredFieldsMessage(l10n, id.kind));
-    QString path = kDispatch + QStringLiteral("signin&name=") + queryValue(id.sent) + QStringLiteral("&password=") + queryValue(password);
-    if (tid && !tid->isEmpty()) path += QStringLiteral("&tid=") + queryValue(*tid);
-    path += QStringLiteral("&device_model=") + queryValue(context.deviceModel()) + QStringLiteral("&device_name=") +
-            queryValue(context.deviceName()) + QStringLiteral("&device_os_version=") + queryValue(context.osVersion()) +
-            QStringLiteral("&type=") + id.kind;
-    VESK_AWAIT_AS(const QVariantMap reply, dispatch(api, path));
+    Query query{{QStringLiteral("name"), id.sent}, {QStringLiteral("password"), password}};
+    if (tid && !tid->isEmpty()) query.emplace_back(QStringLiteral("tid"), *tid);
+    query.insert(query.end(), {{QStringLiteral("device_model"), context.deviceModel()},
+                               {QStringLiteral("device_name"), context.deviceName()},
+                               {QStringLiteral("device_os_version"), context.osVersion()},
+                               {QStringLiteral("type"), id.kind}});
+    VESK_AWAIT_AS(const QVariantMap reply, dispatch(api, QStringLiteral("signin"), std::move(query)));
     if (reply.value(QStringLiteral("status")).toString() == QLatin1String("ok")) co_return parseUserStatus(reply);
     throw MessageError(loginRefusalMessage(l10n, id.kind, jsonTextForm(reply.value(QStringLiteral("reason")))));
 }

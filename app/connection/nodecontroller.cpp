@@ -40,14 +40,6 @@ QString jsonText(const QVariant &value) {
     return QString::fromUtf8(QJsonDocument::fromVariant(value).toJson(QJsonDocument::Compact));
 }
 
-// Values go into the query as they are; one that could end or add a query
-// parameter is refused instead of sent.
-QString queryValue(const QString &value) {
-    if (value.contains(QLatin1Char('&')) || value.contains(QLatin1Char('#')))
-        throw std::runtime_error("query value would change the query");
-    return value;
-}
-
 std::optional<QVariantMap> storedMap(const std::optional<QJsonValue> &value) {
     if (!value || !value->isObject()) return std::nullopt;
     return value->toObject().toVariantMap();
@@ -187,11 +179,12 @@ QCoro::Task<bool> NodeController::rebuildTables(QVariantMap answer) {
 }
 
 QCoro::Task<QVariantMap> NodeController::requestNodeList(QString token, QString userType) {
-    const QString path = QStringLiteral("/light/dispatch/v2?cmd=nodev2&token=") + queryValue(token) + QStringLiteral("&utype=")
-        + queryValue(userType) + QStringLiteral("&country_code=") + queryValue(m_deps.country.currentCountryCode());
     GetOptions options;
     options.rawBody = true;
-    VESK_AWAIT_AS(const ApiResult result, m_deps.api.sendGetRequest(path, options));
+    options.query = {{QStringLiteral("token"), token},
+                     {QStringLiteral("utype"), userType},
+                     {QStringLiteral("country_code"), m_deps.country.currentCountryCode()}};
+    VESK_AWAIT_AS(const ApiResult result, m_deps.api.sendGetRequest(QStringLiteral("/light/dispatch/v2?cmd=nodev2"), options));
     if (!result.contains(QStringLiteral("error"))) {
         if (result.value(QStringLiteral("status")).toString() == QStringLiteral("ok"))
             co_return result.value(QStringLiteral("node")).toMap();

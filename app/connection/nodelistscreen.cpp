@@ -3,9 +3,9 @@
 
 #include "app/account/accountcontroller.h"
 #include "app/backend/apiclient.h"
+#include "app/backend/countrydisplayname.h"
 #include "app/backend/countrystate.h"
 #include "app/backend/remoteconfig.h"
-#include "app/connection/countrydisplayname.h"
 #include "app/connection/nodecontroller.h"
 #include "app/connection/regionname.h"
 #include "app/foundation/analyticsservice.h"

@@ -7,11 +7,13 @@
 #include "app/shell/windowmanager.h"
 #include "platform/linksource.h"
 
+#include <QDesktopServices>
 #include <QFile>
 #include <QFont>
 #include <QFontInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QKeySequence>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QQuickItem>
@@ -51,6 +53,12 @@ Automation::Automation(WindowManager &window, TrayMenu &tray, LinkSource &links,
     : QObject(parent), m_window(window), m_tray(tray), m_links(links), m_tasks(errors) {
     registerBuiltins();
 }
+
+Automation::~Automation() {
+    for (const QString &scheme : std::as_const(m_recordedSchemes)) QDesktopServices::unsetUrlHandler(scheme);
+}
+
+void Automation::recordUrlLaunch(const QUrl &url) { m_urlLaunches << url.toString(QUrl::FullyEncoded); }
 
 void Automation::startFromEnvironment() {
     const QString path = qEnvironmentVariable("VESK_AUTOMATION_SOCKET");
@@ -182,6 +190,18 @@ void Automation::registerBuiltins() {
         co_return true;
     });
 
+    // A key pressed in the window, as a person would: it goes to whatever
+    // holds the focus. The key is named as QKeySequence spells it ("Escape").
+    registerCommand("key", [this](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
+        QQuickView *view = m_window.view();
+        if (!view) throw fail(QStringLiteral("no window"));
+        const QKeySequence sequence = QKeySequence::fromString(req.value("key").toString());
+        if (sequence.isEmpty()) throw fail(QStringLiteral("no such key"));
+        const QKeyCombination key = sequence[0];
+        QTest::keyClick(view, key.key(), key.keyboardModifiers());
+        co_return true;
+    });
+
     registerCommand("grab", [this](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
         QQuickView *view = m_window.view();
         if (!view) throw fail(QStringLiteral("no window"));
@@ -217,6 +237,20 @@ void Automation::registerBuiltins() {
         co_return QJsonObject{{"visible", view->isVisible()}, {"width", view->width()}, {"height", view->height()},
                               {"title", view->title()}, {"minWidth", view->minimumWidth()}, {"maxWidth", view->maximumWidth()},
                               {"minHeight", view->minimumHeight()}, {"maxHeight", view->maximumHeight()}};
+    });
+
+    // What the desktop is asked to open, recorded (the offscreen platform opens nothing).
+    registerCommand("recordUrlLaunches", [this](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
+        for (const QJsonValue &v : req.value("schemes").toArray()) {
+            const QString scheme = v.toString();
+            if (scheme.isEmpty() || m_recordedSchemes.contains(scheme)) continue;
+            QDesktopServices::setUrlHandler(scheme, this, "recordUrlLaunch");
+            m_recordedSchemes << scheme;
+        }
+        co_return true;
+    });
+    registerCommand("urlLaunches", [this](const QJsonObject &) -> QCoro::Task<QJsonValue> {
+        co_return QJsonArray::fromStringList(m_urlLaunches);
     });
 
     registerCommand("quit", [this](const QJsonObject &) -> QCoro::Task<QJsonValue> {

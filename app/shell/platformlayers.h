@@ -13,6 +13,8 @@ class CountryList;
 class DeploymentSettings;
 class DeviceInfoSource;
 class FlagSource;
+class ImageCache;
+class ImageFiles;
 class LinkSource;
 class MethodChannel;
 class UrlLauncher;
@@ -29,6 +31,8 @@ struct PlatformLayers {
     SecureValueStore::StorageFactory secureStorage;
     std::shared_ptr<CountryList> countryList;
     std::shared_ptr<FlagSource> flags;
+    std::shared_ptr<ImageCache> imageCache;
+    std::shared_ptr<ImageFiles> imageFiles;
     QString preferencesFile; // empty: the user's own preferences store
     LocalNotifierFactory localNotifier;
     QString notificationsFile; // notifications still to come, kept between runs

@@ -11,22 +11,24 @@
 namespace vesk {
 
 namespace {
-int shadeChannel(int c, double d) {
-    // std::round rounds halves away from zero, as the shade rule wants.
-    if (d >= 0) return c + int(std::round((255 - c) * d));
-    return c + int(std::round(c * d));
+// c + round(c' x d) with d = (500 - shade) / 1000, in integers: the shade
+// rule's halves (255 x 0.1 = 25.5 for shade 400) are exact here, where a
+// double 0.5 - 0.4 falls just below 0.1 and rounds them down.
+int shadeChannel(int c, int shade) {
+    const int perMille = 500 - shade;
+    const int base = perMille >= 0 ? 255 - c : c;
+    const int scaled = base * perMille; // the channel change in thousandths
+    // Rounding halves away from zero.
+    const int change = scaled >= 0 ? (scaled + 500) / 1000 : -((-scaled + 500) / 1000);
+    return c + change;
 }
 } // namespace
 
 QMap<int, QColor> buildBrandSwatch(QRgb brand) {
     const int r = qRed(brand), g = qGreen(brand), b = qBlue(brand);
-    const double shades[] = {0.05, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9};
     QMap<int, QColor> out;
-    for (double s : shades) {
-        const int key = int(std::round(s * 1000));
-        const double d = 0.5 - s;
-        out.insert(key, QColor(shadeChannel(r, d), shadeChannel(g, d), shadeChannel(b, d), 0xFF));
-    }
+    for (int shade : {50, 100, 200, 300, 400, 500, 600, 700, 800, 900})
+        out.insert(shade, QColor(shadeChannel(r, shade), shadeChannel(g, shade), shadeChannel(b, shade), 0xFF));
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "nodetestsupport.h"
 
 #include "app/backend/apiclient.h"
+#include "app/foundation/logsink.h"
 #include "app/foundation/securevaluestore.h"
 #include "support/backendtest.h"
 
@@ -155,6 +156,26 @@ TEST_F(NodeListTest, StoredListStandsInOnlyWhileNoHostIsChosen) {
         EXPECT_EQ(c->regions(), cs.regions);
         EXPECT_FALSE(root().api.freshness().inFlight(QStringLiteral("node_list")));
     }
+}
+
+// What the holder logs of a failed fetch names the failure, never the
+// request: its address carries the user's token and the signature.
+TEST_F(NodeListTest, AFailedFetchLogsNoAddress) {
+    QStringList logged;
+    createLogger();
+    setLogObserver([&](const QString &line) { logged << line; });
+    for (const sim::Fault fault : {sim::Fault{.close = true}, sim::Fault{.garbage = true}}) {
+        sim->setFault(QStringLiteral("/light/dispatch/v2?cmd=nodev2"), fault);
+        runTask(controller()->fetchNodeList());
+    }
+    setLogObserver({});
+    bool reported = false;
+    for (const QString &line : logged) {
+        reported = reported || line.startsWith(QLatin1String("Node list not refreshed"));
+        for (const char *secret : {"token=", "sign=", "/light/dispatch"})
+            EXPECT_FALSE(line.contains(QLatin1String(secret))) << line.toStdString();
+    }
+    EXPECT_TRUE(reported);
 }
 
 TEST_F(NodeListTest, SelectionIsSavedRestoredAndCheckedAgainstTheList) {

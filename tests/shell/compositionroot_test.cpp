@@ -62,6 +62,8 @@ TEST(CompositionRootTest, AMissingPlatformLayerStopsTheBuildNamingIt) {
         {"localNotifier", [](PlatformLayers &p) { p.localNotifier = nullptr; }},
         {"notificationsFile", [](PlatformLayers &p) { p.notificationsFile.clear(); }},
         {"flags", [](PlatformLayers &p) { p.flags.reset(); }},
+        {"imageCache", [](PlatformLayers &p) { p.imageCache.reset(); }},
+        {"imageFiles", [](PlatformLayers &p) { p.imageFiles.reset(); }},
     };
     for (const auto &[name, blank] : cases) {
         SCOPED_TRACE(name);

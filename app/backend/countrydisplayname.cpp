@@ -1,4 +1,4 @@
-#include "app/connection/countrydisplayname.h"
+#include "app/backend/countrydisplayname.h"
 
 #include "app/backend/countrystate.h"
 #include "app/foundation/localisationcontroller.h"
