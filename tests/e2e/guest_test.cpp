@@ -14,7 +14,6 @@ const QString kGuestPath = QStringLiteral("/api/v3/guest/get");
 
 class GuestE2e : public HomeE2e {
 protected:
-    static QString text(const char *key) { return englishText(key); }
     QString coreLog() const { return home.filePath(QStringLiteral("core.log")); }
     void launchWithCoreLog() { launch({{QStringLiteral("VESK_SIM_CORE_LOG"), coreLog()}}); }
 

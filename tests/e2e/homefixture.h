@@ -109,13 +109,14 @@ protected:
     }
 
     // An English text of the client's own tables.
-    static QString englishText(const char *key) {
+    static QString text(const char *key) {
         static const QJsonObject table = [] {
             QFile f(qEnvironmentVariable("VESK_SOURCE_DIR") + QStringLiteral("/lib/l10n/en.json"));
             return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
         }();
         return table.value(QLatin1String(key)).toString();
     }
+
     QJsonObject send(const QJsonObject &request) { return vesk.send(request); }
     QJsonValue value(const QJsonObject &request) { return vesk.value(request); }
     QJsonObject homeState() { return value({{"cmd", "home"}}).toObject(); }

@@ -9,7 +9,6 @@ namespace {
 
 class LoginE2e : public HomeE2e {
 protected:
-    static QString text(const char *key) { return englishText(key); }
     QString routeName() { return value({{"cmd", "route"}}).toObject().value("name").toString(); }
     QJsonArray routeStack() { return value({{"cmd", "route"}}).toObject().value("stack").toArray(); }
     void openLogin() {
