@@ -8,6 +8,7 @@
 #include "app/backend/remoteconfig.h"
 #include "app/foundation/analyticsservice.h"
 #include "app/foundation/awaitnamed.h"
+#include "app/foundation/brandassets.h"
 #include "app/foundation/localisationcontroller.h"
 #include "app/foundation/preferences.h"
 #include "app/foundation/securevaluestore.h"
@@ -44,6 +45,10 @@ LoginPageState::LoginPageState(LoginDeps deps, QVariantMap args, QObject *parent
     if (m_prev.isEmpty()) m_prev = QStringLiteral("login");
     m_tasks.start(loadSavedCredentials());
     m_tasks.start(refreshSuggestions());
+    m_tasks.then(m_deps.brand.load(QStringLiteral("assets/images/alias/{{source}}/logo{{lang}}.png")), [this](QString path) {
+        m_logo = assetSource(path);
+        emit changed();
+    });
 }
 
 void LoginPageState::setIdentifier(const QString &text) {

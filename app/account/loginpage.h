@@ -18,6 +18,7 @@ namespace vesk {
 class AccountController;
 class AnalyticsService;
 class ApiClient;
+class BrandAssets;
 class ErrorReporter;
 class LocalisationController;
 class Navigator;
@@ -38,6 +39,7 @@ struct LoginDeps {
     Navigator &navigator;
     const LocalisationController &l10n;
     const ErrorReporter &errors;
+    BrandAssets &brand;
     std::function<QCoro::Task<>(QString token)> loadAccesses;
     std::function<void(const QString &region)> showAdOverlay;
     std::function<void()> fetchNodeList;
@@ -49,6 +51,8 @@ class LoginPageState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The login route builds its state.")
+    // The brand logo's resource address; empty until it is resolved.
+    Q_PROPERTY(QString logo READ logo NOTIFY changed)
     Q_PROPERTY(QString identifier READ identifier WRITE setIdentifier NOTIFY changed)
     Q_PROPERTY(QString password READ password NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
@@ -60,6 +64,7 @@ class LoginPageState : public QObject {
 public:
     LoginPageState(LoginDeps deps, QVariantMap args, QObject *parent = nullptr);
 
+    QString logo() const { return m_logo; }
     QString identifier() const { return m_identifier; }
     void setIdentifier(const QString &text);
     QString password() const { return m_password; }
@@ -112,6 +117,7 @@ private:
     bool m_prefilled = false;
     QStringList m_domains;
     QString m_initialFocus;
+    QString m_logo;
 };
 
 } // namespace vesk

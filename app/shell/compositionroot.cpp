@@ -313,7 +313,7 @@ void CompositionRoot::registerRoutes() {
     screens.add({QStringLiteral("init"), QStringLiteral("qrc:/Vesk/StartupPage.qml"), {},
                  [this](const QVariantMap &, QObject *parent) -> QObject * { return new StartupPageState(startupPageDeps(), parent); }});
     registerAccountRoutes(screens,
-                          LoginDeps{api, config, prefs, secure, analytics, account, dialogs, navigator, l10n, errors,
+                          LoginDeps{api, config, prefs, secure, analytics, account, dialogs, navigator, l10n, errors, brand,
                                     [this](QString token) -> QCoro::Task<> { VESK_AWAIT(orders.loadAccesses(std::move(token))); },
                                     [this](const QString &region) { ads.showAdOverlay(region); },
                                     [this] { m_tasks.start(nodes.fetchNodeList()); }},

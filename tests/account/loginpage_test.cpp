@@ -2,6 +2,7 @@
 
 #include "app/account/accountcontroller.h"
 #include "app/account/loginpage.h"
+#include "app/backend/remoteconfig.h"
 #include "app/foundation/securevaluestore.h"
 #include "platform/filesecurestorage.h"
 #include "platform/memorysecurestorage.h"
@@ -21,10 +22,13 @@ protected:
         BackendTest::SetUp();
         startBackend();
         test::runTask(root().account.ready());
+        // Fresh now, so a page's own refresh sends nothing that could
+        // outlive the test's backend.
+        test::runTask(root().config.refresh({}));
     }
     LoginDeps deps(SecureValueStore &store) {
         CompositionRoot &r = root();
-        return LoginDeps{r.api, r.config, r.prefs, store, r.analytics, r.account, r.dialogs, r.navigator, r.l10n, r.errors,
+        return LoginDeps{r.api, r.config, r.prefs, store, r.analytics, r.account, r.dialogs, r.navigator, r.l10n, r.errors, r.brand,
                          [](QString) -> QCoro::Task<> { co_return; }, [](const QString &) {}, [] {}};
     }
     // Once the remembered credentials are in, the form's values are the test's.
@@ -68,7 +72,7 @@ TEST_F(LoginPageTest, ThePasswordIsRememberedInAKeychainOnlyNeverInAPlainFile) {
         const std::optional<QString> kept = test::runTask(store.read(QStringLiteral("password")));
         if (c.remembered) EXPECT_EQ(kept, QStringLiteral("vip-pass-1"));
         else EXPECT_FALSE(kept.has_value());
-        test::runTask(root().account.signOut());
+        test::runTask(root().account.signOut(true));
     }
 }
 

@@ -75,6 +75,17 @@ PageFrame {
             width: parent.width - 48
             spacing: 10
 
+            Image {
+                objectName: "loginLogo"
+                visible: page.login.logo !== ""
+                source: page.login.logo
+                width: parent.width
+                height: visible ? 145 : 0
+                fillMode: Image.PreserveAspectFit
+                Accessible.role: Accessible.Graphic
+                Accessible.name: qsTr("Logo")
+            }
+
             Text {
                 objectName: "loginTitle"
                 text: page.title
