@@ -73,7 +73,16 @@ void DeviceListPageState::syncDeviceList() {
         m_tasks.start(fetchEntries());
         return;
     }
-    QTimer::singleShot(0, this, [this] { m_tasks.start(m_deps.prompts.showAccountRequiredPrompt(AccountPromptOptions::inPlaceOfPage())); });
+    // One prompt stands in for the page, however often the account changes meanwhile.
+    if (m_prompting) return;
+    m_prompting = true;
+    QTimer::singleShot(0, this, [this] { m_tasks.start(promptForAccount()); });
+}
+
+QCoro::Task<> DeviceListPageState::promptForAccount() {
+    QPointer<DeviceListPageState> self(this);
+    VESK_AWAIT(m_deps.prompts.showAccountRequiredPrompt(AccountPromptOptions::inPlaceOfPage()));
+    if (self) m_prompting = false;
 }
 
 QCoro::Task<> DeviceListPageState::fetchEntries() {

@@ -61,6 +61,7 @@ Q_SIGNALS:
 private:
     void syncDeviceList();
     QCoro::Task<> fetchEntries();
+    QCoro::Task<> promptForAccount();
     QCoro::Task<> unbindEntry(QString tid);
     QCoro::Task<> signInInPlaceOf(QString tid);
     QCoro::Task<> showUnbindError(std::exception_ptr error, bool popAfter);
@@ -73,6 +74,7 @@ private:
     bool m_loading = false;
     bool m_refreshPending = false;
     bool m_wasSignedIn = false;
+    bool m_prompting = false;
     TaskScope m_tasks;
 };
 
