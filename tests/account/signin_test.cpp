@@ -3,6 +3,10 @@
 #include "app/account/accountcontroller.h"
 #include "app/account/accounterrors.h"
 #include "app/account/signinrequests.h"
+#include "app/backend/remoteconfig.h"
+#include "sim/backend/simusers.h"
+
+#include <QUrlQuery>
 
 using namespace vesk;
 
@@ -85,10 +89,14 @@ TEST_F(SignInTest, AFullAccountAnswersItsDeviceEntriesAndSignsInInPlaceOfOne) {
     EXPECT_FALSE(root().account.busy());
     const QStringList sent = dispatchTargets(QStringLiteral("signin"));
     ASSERT_EQ(sent.size(), 1);
-    EXPECT_TRUE(sent[0].contains(QStringLiteral("&name=full@example.com&password=full-pass-1&tid=7&device_model=")))
+    // The sign-in's own keys first, in their order, before the common ones.
+    QStringList keys;
+    for (const auto &item : QUrlQuery(sent[0].mid(sent[0].indexOf(QLatin1Char('?')) + 1)).queryItems()) keys << item.first;
+    EXPECT_EQ(keys.mid(0, 8), QStringList({QStringLiteral("cmd"), QStringLiteral("name"), QStringLiteral("password"), QStringLiteral("tid"),
+                                           QStringLiteral("device_model"), QStringLiteral("device_name"),
+                                           QStringLiteral("device_os_version"), QStringLiteral("type")}))
         << sent[0].toStdString();
-    EXPECT_TRUE(sent[0].contains(QStringLiteral("&device_name=")));
-    EXPECT_LT(sent[0].indexOf(QStringLiteral("&device_os_version=")), sent[0].indexOf(QStringLiteral("&type=email")));
+    EXPECT_TRUE(sent[0].contains(QStringLiteral("&name=full%40example.com&password=full-pass-1&tid=7&"))) << sent[0].toStdString();
     // The status poll ran with the new token.
     EXPECT_EQ(dispatchTargets(QStringLiteral("status")).size(), 1);
 }
@@ -109,6 +117,31 @@ TEST_F(SignInTest, AFailedSignInClearsBusyAndCarriesTheMessage) {
     EXPECT_EQ(outcome.message(), text("login_credential_invalid"));
     EXPECT_FALSE(root().account.busy());
     EXPECT_FALSE(root().account.isSignedIn());
+}
+
+TEST_F(SignInTest, APasswordWithQuerySignsArrivesAsTyped) {
+    // With no configured pattern nothing is refused: the encoding alone
+    // keeps every character of the password its own.
+    const QVariantMap kv{{QStringLiteral("invalid_input_regex"), QString()}};
+    root().config.apply(QVariantMap{{QStringLiteral("const"), QVariantMap{{QStringLiteral("kv"), kv}}}});
+    const QString password = QStringLiteral("a+b%25c&d=e#f g;");
+    const QString account = sim->users().accountNamed(QStringLiteral("vip@example.com"));
+    QJsonObject record = sim->users().record(account);
+    record.insert(QStringLiteral("password"), password);
+    sim->users().setRecord(account, record);
+
+    // The backend compares what it decodes with the stored password.
+    EXPECT_TRUE(check(password, QStringLiteral("vip@example.com")).isEmpty());
+    ASSERT_TRUE(test::runTask(root().account.accountSignIn(QStringLiteral("vip@example.com"), password)).done());
+    for (const char *cmd : {"catuser", "signin"}) {
+        SCOPED_TRACE(cmd);
+        const QStringList sent = dispatchTargets(QString::fromLatin1(cmd));
+        ASSERT_EQ(sent.size(), 1);
+        const QUrlQuery query(sent[0].mid(sent[0].indexOf(QLatin1Char('?')) + 1));
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded), password);
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("name"), QUrl::FullyDecoded), QStringLiteral("vip@example.com"));
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("cmd")), QString::fromLatin1(cmd));
+    }
 }
 
 } // namespace
