@@ -214,7 +214,10 @@ void registerTheme(Automation &a, CompositionRoot &root) {
 void registerAccountPages(Automation &a, CompositionRoot &root) {
     // Opens a page over the current one, as a tap in the application does.
     a.registerCommand("openRoute", [&root](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
-        VESK_AWAIT(root.navigator.openRoute(req.value("route").toString()));
+        // "extra": the arguments a page hands to the page it opens.
+        OpenRouteOptions options;
+        if (req.contains("extra")) options.extra = req.value("extra").toObject().toVariantMap();
+        VESK_AWAIT(root.navigator.openRoute(req.value("route").toString(), options));
         co_return root.router.currentName();
     });
     // The remembered login identifier; the password is never handed out.
