@@ -173,8 +173,9 @@ TEST_F(LoginE2e, TheDeviceListPollsOnceMarksThisDeviceAndGivesAFailedUnbindItsBu
 TEST_F(LoginE2e, TheLogoShowsAndTheLinksLeadToTheirPages) {
     launch();
     openLogin();
-    // Image.Ready: the brand logo was found and drawn.
-    EXPECT_TRUE(test::waitUntil([&] { return value({{"cmd", "property"}, {"objectName", "loginLogo"}, {"name", "status"}}).toInt() == 1; }));
+    // The brand logo was found, loaded and drawn.
+    EXPECT_TRUE(test::waitUntil([&] { return value({{"cmd", "property"}, {"objectName", "loginLogo"}, {"name", "paintedHeight"}}).toDouble() > 0; }));
+    EXPECT_TRUE(value({{"cmd", "property"}, {"objectName", "loginLogo"}, {"name", "source"}}).toString().startsWith(QStringLiteral("qrc:/assets/")));
     EXPECT_TRUE(visible(QStringLiteral("loginLogo")));
 
     ASSERT_TRUE(click(QStringLiteral("usernameRecoveryLink")));
