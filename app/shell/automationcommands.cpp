@@ -211,6 +211,22 @@ void registerTheme(Automation &a, CompositionRoot &root) {
     });
 }
 
+void registerAccountPages(Automation &a, CompositionRoot &root) {
+    // Opens a page over the current one, as a tap in the application does.
+    a.registerCommand("openRoute", [&root](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
+        // "extra": the arguments a page hands to the page it opens.
+        OpenRouteOptions options;
+        if (req.contains("extra")) options.extra = req.value("extra").toObject().toVariantMap();
+        VESK_AWAIT(root.navigator.openRoute(req.value("route").toString(), options));
+        co_return root.router.currentName();
+    });
+    // The remembered login identifier; the password is never handed out.
+    a.registerCommand("rememberedUsername", [&root](const QJsonObject &) -> QCoro::Task<QJsonValue> {
+        VESK_AWAIT_AS(const std::optional<QString> name, root.secure.read(QStringLiteral("username")));
+        co_return name ? QJsonValue(*name) : QJsonValue();
+    });
+}
+
 QJsonObject adSlotJson(const AdSlotState &slot) {
     return QJsonObject{{"region", slot.region()},
                        {"title", slot.title()},
@@ -287,6 +303,7 @@ void registerAutomationCommands(CompositionRoot &root) {
     registerScreens(root.automation, root);
     registerNotifications(root.automation, root);
     registerTheme(root.automation, root);
+    registerAccountPages(root.automation, root);
     registerAds(root.automation, root);
 }
 #else
