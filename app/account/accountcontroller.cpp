@@ -389,6 +389,24 @@ QCoro::Task<User> AccountController::fetchGuestAccount() {
     throw MessageError(jsonTextForm(reply.value(QStringLiteral("reason"))));
 }
 
+QCoro::Task<AccountOutcome> AccountController::requestGuestAccount() {
+    QPointer<AccountController> self(this);
+    std::exception_ptr failure;
+    try {
+        VESK_AWAIT_AS(User user, fetchGuestAccount());
+        if (!self) co_return AccountOutcome::doneWith(user);
+        setCurrentUser(user);
+        VESK_AWAIT(saveCurrentUser(user));
+        if (self) emit changed();
+        co_return AccountOutcome::doneWith(user);
+    } catch (const std::exception &) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return AccountOutcome{AccountOutcome::Kind::Failed, std::nullopt, failure};
+    VESK_AWAIT_AS(const HandledFailure handled, handleAccountError(failure, false));
+    co_return AccountOutcome::handled(handled);
+}
+
 QString normalizeAudienceTag(const QString &text) {
     QString out;
     for (const QChar c : text.toLower())

@@ -135,6 +135,9 @@ public:
     // Registers this device with the backend; the answer is not read.
     void registerDeviceQuietly();
     QCoro::Task<User> fetchGuestAccount();
+    // A guest account for this device becomes the current user and is saved;
+    // a failure is handled without telling the listeners (the caller shows it).
+    QCoro::Task<AccountOutcome> requestGuestAccount();
     // The backend ended the session of a request outside this holder: with a
     // window, the logged-out dialog, then sign-out keeping this device.
     QCoro::Task<> endSessionByServer();

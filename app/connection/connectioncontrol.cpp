@@ -1,6 +1,7 @@
 // The connection control of the home state: what a press of the connect
 // button does, the listener on the tunnel, the tick while connected, the
 // return to the foreground and the tier check.
+#include "app/account/accountprompts.h"
 #include "app/connection/homestate.h"
 #include "app/connection/nodetieraccess.h"
 #include "app/foundation/awaitnamed.h"
@@ -23,9 +24,9 @@ void HomeState::onConnectButtonTap() {
     if (account.signedIn || (account.hasUser && account.planSecondsLeft > 0 && account.hasDataLeft())) {
         m_tasks->start(toggleConnection());
     } else if (!account.hasUser || account.planSecondsLeft < 1) {
-        if (m_env.offerGuestMode) m_env.offerGuestMode(true);
-    } else if (m_env.showAccountRequiredPrompt) {
-        m_env.showAccountRequiredPrompt();
+        m_tasks->start(m_guest->offerGuestMode(true));
+    } else {
+        m_tasks->start(m_env.guest->prompts.showAccountRequiredPrompt());
     }
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/connection/guestmode.h"
 #include "app/content/menus.h"
 #include "app/ui/appdialog.h"
 #include "app/ui/urlopener.h"
@@ -63,9 +64,8 @@ struct HomeEnvironment {
     std::function<QCoro::Task<QVariant>(AppDialog dialog)> showDialog;
     std::function<void(const QString &route, const QVariantMap &query)> openRoute;
     std::function<void(const QString &region)> showAdOverlay;
-    std::function<void(bool connectAfterwards)> offerGuestMode;
-    std::function<void()> showAccountRequiredPrompt;
-    std::function<void()> showGuestStatusPrompt;
+    // The guest offer and the account prompts of a user without an account.
+    std::optional<GuestModeDeps> guest;
     std::function<bool()> menuOffersTopSites;
     std::function<std::optional<bool>()> showSitesOnConnect;
     std::function<void()> openTopSitesOnConnect;

@@ -1,5 +1,6 @@
 #include "app/connection/homestate.h"
 
+#include "app/account/accountprompts.h"
 #include "app/connection/menuicon.h"
 #include "app/connection/regionname.h"
 #include "app/content/menus.h"
@@ -23,6 +24,8 @@ HomeState::HomeState(HomeEnvironment env, QObject *parent) : QObject(parent), m_
     m_env.requireComplete();
     m_tasks = std::make_unique<TaskScope>(*m_env.errors);
     m_tunnel = m_env.tunnel;
+    m_guest = std::make_unique<GuestMode>(*m_env.guest, *this);
+    connect(m_guest.get(), &GuestMode::busyChanged, this, &HomeState::changed);
     initHomeState();
 }
 
@@ -129,9 +132,9 @@ void HomeState::openShare() {
 void HomeState::loginPressed() {
     const HomeAccountView account = m_env.account ? m_env.account() : HomeAccountView{};
     if (!account.hasUser || account.planSecondsLeft < 1) {
-        if (m_env.offerGuestMode) m_env.offerGuestMode(false);
-    } else if (m_env.showGuestStatusPrompt) {
-        m_env.showGuestStatusPrompt();
+        m_tasks->start(m_guest->offerGuestMode(false));
+    } else {
+        m_tasks->start(m_env.guest->prompts.showGuestStatusPrompt());
     }
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/connection/guestmode.h"
 #include "app/connection/homeenvironment.h"
 #include "app/connection/nodeselectionpanel.h"
 #include "app/connection/tunnelphase.h"
@@ -29,6 +30,8 @@ class HomeState : public QObject {
     Q_PROPERTY(QString statusKey READ statusKey NOTIFY changed)
     Q_PROPERTY(bool requestBusy READ requestBusy NOTIFY changed)
     Q_PROPERTY(bool cancelRequested READ cancelRequested NOTIFY changed)
+    // A guest account request runs.
+    Q_PROPERTY(bool guestBusy READ guestBusy NOTIFY changed)
     Q_PROPERTY(bool lastTunneled READ lastTunneled NOTIFY changed)
     Q_PROPERTY(bool lastGlobalMode READ lastGlobalMode NOTIFY changed)
     Q_PROPERTY(double ringOpacity READ ringOpacity NOTIFY changed)
@@ -54,6 +57,9 @@ public:
     QString statusKey() const { return phaseKey(m_phase); }
     bool requestBusy() const { return m_requestBusy; }
     bool cancelRequested() const { return m_cancelRequested; }
+    bool guestBusy() const { return m_guest->guestBusy(); }
+    // The guest offer of this page.
+    GuestMode &guestMode() { return *m_guest; }
     bool lastTunneled() const { return m_lastTunneled; }
     qint64 lastConnectionState() const { return m_lastConnectionState; }
     bool lastGlobalMode() const { return m_lastGlobalMode; }
@@ -120,7 +126,6 @@ private:
     TunnelService *m_tunnel = nullptr;
     NodeSelectionPanelState *m_selectionPanel = nullptr;
     bool m_requestBusy = false;
-    bool m_guestBusy = false;
     bool m_cancelRequested = false;
     bool m_noticeOpen = false;
     bool m_lastTunneled = false;
@@ -136,6 +141,8 @@ private:
     QMetaObject::Connection m_lifecycleConnection;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::unique_ptr<TaskScope> m_tasks;
+    // Last, so that it goes first: its work sees the page go before the page's parts do.
+    std::unique_ptr<GuestMode> m_guest;
 };
 
 } // namespace vesk

@@ -89,6 +89,12 @@ void NodeController::storeSecureValue(const QString &key, const QString &text) {
     m_tasks.start(m_deps.secure.write(key, text));
 }
 
+QString NodeController::firstListedRegion(const QMap<QString, QList<NodePtr>> &regions) const {
+    for (const QString &code : m_regions)
+        if (regions.contains(code)) return code;
+    return regions.isEmpty() ? QString() : regions.firstKey();
+}
+
 std::optional<ServerNode> NodeController::selectedNode() const {
     if (!m_selection || !m_selection->selected) return std::nullopt;
     return *m_selection->selected;

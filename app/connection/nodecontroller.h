@@ -116,6 +116,9 @@ public:
     QMap<QString, QMap<QString, QString>> regionNames() const { return m_regionNames; }
     QMap<QString, qint64> regionWeights() const { return m_regionWeights; }
     QStringList regions() const { return m_regions; }
+    // The first of these regions in the node list's own order; when the list
+    // names none of them, the first by code; empty for none.
+    QString firstListedRegion(const QMap<QString, QList<NodePtr>> &regions) const;
     const std::optional<NodeChoice> &selection() const { return m_selection; }
     // The selected server; none without a selection.
     std::optional<ServerNode> selectedNode() const;

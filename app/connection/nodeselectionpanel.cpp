@@ -53,14 +53,7 @@ void NodeSelectionPanelState::build() {
         if (admin)
             for (auto it = m_nodes->disabledTiers().value(tier).cbegin(); it != m_nodes->disabledTiers().value(tier).cend(); ++it)
                 regions[it.key()] += it.value();
-        // The first region in the node list's own order.
-        QString first;
-        for (const QString &code : m_nodes->regions())
-            if (regions.contains(code)) {
-                first = code;
-                break;
-            }
-        if (first.isEmpty() && !regions.isEmpty()) first = regions.firstKey();
+        const QString first = m_nodes->firstListedRegion(regions);
         if (!first.isEmpty()) {
             QPointer<NodeSelectionPanelState> self(this);
             m_tasks.start([](QPointer<NodeSelectionPanelState> self, QPointer<NodeController> nodes, QString tier, QString region,

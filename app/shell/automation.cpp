@@ -132,7 +132,10 @@ void Automation::registerBuiltins() {
     registerCommand("find", [this](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
         QQuickItem *item = findItem(req.value("objectName").toString());
         if (!item) co_return QJsonObject{{"found", false}};
-        QJsonObject out{{"found", true}, {"visible", item->isVisible()}, {"enabled", item->isEnabled()}};
+        // A popup takes no input while it fades in: opaque tells when a click will land.
+        bool opaque = true;
+        for (const QQuickItem *i = item; i && opaque; i = i->parentItem()) opaque = i->opacity() >= 1.0;
+        QJsonObject out{{"found", true}, {"visible", item->isVisible()}, {"enabled", item->isEnabled()}, {"opaque", opaque}};
         const QVariant text = item->property("text");
         if (text.isValid()) out.insert("text", text.toString());
         co_return out;

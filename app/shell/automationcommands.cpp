@@ -66,7 +66,9 @@ void registerDialogs(Automation &a, CompositionRoot &root) {
                                    {"icon", d.value("icon").toMap().value("kind").toString()},
                                    {"iconSource", d.value("icon").toMap().value("source").toString()},
                                    {"messages", messages},
-                                   {"buttons", buttons}});
+                                   {"buttons", buttons},
+                                   {"content", d.value("contentSource").toString()},
+                                   {"barrierAlpha", d.contains("barrierColor") ? d.value("barrierColor").value<QColor>().alpha() : -1}});
         }
         co_return out;
     });
@@ -106,6 +108,7 @@ void registerScreens(Automation &a, CompositionRoot &root) {
                               {"statusKey", h->statusKey()},
                               {"requestBusy", h->requestBusy()},
                               {"cancelRequested", h->cancelRequested()},
+                              {"guestBusy", h->guestBusy()},
                               {"dashCount", h->dashCount()},
                               {"spinning", h->spinning()},
                               {"ringOpacity", h->ringOpacity()},
@@ -125,6 +128,15 @@ void registerScreens(Automation &a, CompositionRoot &root) {
                               {"region", c.region},
                               {"node", c.selected ? c.selected->id.value_or(QString()) : QString()},
                               {"regions", QJsonValue::fromVariant(nodes.regions())}};
+    });
+    // One preference as the client holds it; null when unset.
+    a.registerCommand("preference", [&root](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
+        co_return QJsonValue::fromVariant(root.prefs.value(req.value("key").toString()));
+    });
+    // The configuration fetched and applied now, as its own timer would.
+    a.registerCommand("refreshConfig", [&root](const QJsonObject &) -> QCoro::Task<QJsonValue> {
+        VESK_AWAIT_AS(const std::optional<QString> error, root.config.refresh());
+        co_return error ? QJsonValue(*error) : QJsonValue(true);
     });
     a.registerCommand("trayIcon", [&root](const QJsonObject &) -> QCoro::Task<QJsonValue> { co_return root.tray.iconPath(); });
     // The headless background fetch, which no desktop service starts.

@@ -56,7 +56,7 @@ CompositionRoot::CompositionRoot(DeploymentSettings deployment, PlatformLayers p
       reload(translations, account, nodes, orders, hosts, prefs, errors),
       recheck(HostRecheckDeps{hosts, discovery, api, config, context, secure, prefs, tunnel, dialogs, navigator, l10n, reload,
                               repair, errors}),
-      homeNotice(prefs), sharedViews(l10n, context, recheck), notices(config, urls),
+      homeNotice(prefs), prompts(dialogs, navigator, l10n), sharedViews(l10n, context, recheck), notices(config, urls),
       tray(window, context, l10n, tunnel, nodes, errors), shell(tray),
       links(*platformLayers.links, router, navigator, initialised, menus, context, errors), start(links, errors),
       startupFailure(nullptr), background(BackgroundDeps{[this]() -> QCoro::Task<> { VESK_AWAIT(servicesSetUp.wait()); }, prefs, analytics, hosts,
@@ -161,10 +161,7 @@ HomeEnvironment CompositionRoot::homeEnvironment() {
         navigator.startOpenRoute(route, options);
     };
     env.showAdOverlay = [this](const QString &region) { ads.showAdOverlay(region); };
-    // The guest offer and the account prompts come with the account screens.
-    env.offerGuestMode = [](bool) { logMessage(QStringLiteral("Guest offer is not available yet")); };
-    env.showAccountRequiredPrompt = [] { logMessage(QStringLiteral("Account prompt is not available yet")); };
-    env.showGuestStatusPrompt = [] { logMessage(QStringLiteral("Guest status prompt is not available yet")); };
+    env.guest.emplace(GuestModeDeps{account, prompts, config, prefs, dialogs, nodes, ads, analytics, l10n, errors});
     env.menuOffersTopSites = [this] {
         QVariantList menu;
         for (const MenuGroup &group : menus.mainMenuGroups()) {

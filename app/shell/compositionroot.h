@@ -1,5 +1,6 @@
 #pragma once
 #include "app/account/accountcontroller.h"
+#include "app/account/accountprompts.h"
 #include "app/backend/apiclient.h"
 #include "app/backend/countrystate.h"
 #include "app/backend/hostdiscovery.h"
@@ -135,6 +136,8 @@ public:
     HostReloader reload;
     HostRecheck recheck;
     HomeNoticeState homeNotice;
+    // The account-required and guest-status prompts every feature shows.
+    AccountPrompts prompts;
     // Views and shell.
     SharedViews sharedViews;
     NoticeHtml notices;

@@ -29,6 +29,8 @@ struct DialogIcon {
 struct DialogButton {
     QString text;
     QVariant result;
+    // Spans the dialog's width at the dismiss button's height (50).
+    bool fullWidth = false;
 };
 
 // The one generic dialog. Every option is optional.
@@ -41,8 +43,9 @@ struct AppDialog {
     std::optional<QString> message;
     QStringList messages;
     Align messageAlign = Align::Centre;
-    // When set, this page replaces the whole body; it closes the dialog
-    // through the dialog service with the handle it is given.
+    // When set, this page replaces the whole body; it is given the dialog's
+    // id as "dialogId" beside contentProperties, and closes the dialog with
+    // DialogService.closeFromContent(dialogId, result).
     std::optional<QString> contentSource;
     QVariantMap contentProperties;
     std::optional<QString> dismissText;
@@ -53,6 +56,8 @@ struct AppDialog {
     std::optional<bool> doNotShowAgainValue;
     std::optional<QString> doNotShowAgainLabel;
     std::function<void(bool)> onDoNotShowAgainChanged;
+    // The colour laid over the window behind the dialog; none: the host's own.
+    std::optional<QColor> barrierColor;
     // A tap outside or escape closes the dialog with no result.
     bool barrierDismissible = true;
     bool escapeCloses = true;

@@ -61,6 +61,11 @@ int DialogService::add(Entry entry) {
     entry.view.insert(QStringLiteral("buttons"), buttonList(entry.buttons));
     entry.view.insert(QStringLiteral("closeIcon"), entry.closeIcon);
     entry.view.insert(QStringLiteral("modal"), !entry.barrierDismissible);
+    if (entry.ownContent) {
+        QVariantMap properties = entry.view.value(QStringLiteral("contentProperties")).toMap();
+        properties.insert(QStringLiteral("dialogId"), id);
+        entry.view.insert(QStringLiteral("contentProperties"), properties);
+    }
     const QVariantMap view = entry.view;
     m_open.insert(id, std::move(entry));
     m_list.append(id, view);
@@ -89,7 +94,10 @@ DialogHandle DialogService::open(const AppDialog &d) {
               {QStringLiteral("hasExtra"), d.extraButton.has_value() && !d.contentSource},
               {QStringLiteral("hasDoNotShowAgain"), d.hasDoNotShowAgainRow() && !d.contentSource},
               {QStringLiteral("doNotShowAgainLabel"), d.doNotShowAgainLabel.value_or(QString())},
-              {QStringLiteral("doNotShowAgain"), d.doNotShowAgainValue.value_or(false)}};
+              {QStringLiteral("doNotShowAgain"), d.doNotShowAgainValue.value_or(false)},
+              {QStringLiteral("extraFullWidth"), d.extraButton && d.extraButton->fullWidth}};
+    if (d.barrierColor) e.view.insert(QStringLiteral("barrierColor"), *d.barrierColor);
+    e.ownContent = d.contentSource.has_value();
     if (!d.hideDismissButton && !d.contentSource) e.buttons << DialogButton{d.dismissText.value_or(m_l10n.translate(QStringLiteral("popup_dismiss"))), true};
     if (d.extraButton && !d.contentSource) e.buttons << *d.extraButton;
     e.closeIcon = d.showCloseIcon;
@@ -174,6 +182,11 @@ void DialogService::toggleDoNotShowAgain(int id) {
     auto callback = it->onDoNotShowAgainChanged;
     callback(value); // the view keeps its own box state; no rebuild
 
+}
+
+void DialogService::closeFromContent(int id, const QVariant &result) {
+    auto it = m_open.constFind(id);
+    if (it != m_open.constEnd() && it->ownContent) close(id, result);
 }
 
 bool DialogService::answer(const QString &buttonText) {

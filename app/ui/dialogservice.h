@@ -74,6 +74,9 @@ public:
     // A tap outside or escape: closes with no result when the dialog allows it.
     Q_INVOKABLE void dismissRequested(int id, bool escape);
     Q_INVOKABLE void toggleDoNotShowAgain(int id);
+    // A dialog's own content closes it with its result; nothing for a dialog
+    // without content of its own.
+    Q_INVOKABLE void closeFromContent(int id, const QVariant &result);
     // Presses the button of the topmost dialog with that text; false when none.
     bool answer(const QString &buttonText);
 
@@ -90,6 +93,7 @@ private:
         bool barrierDismissible = true;
         bool escapeCloses = true;
         bool doNotShowAgain = false;
+        bool ownContent = false;
         std::function<void(bool)> onDoNotShowAgainChanged;
     };
     int add(Entry entry);

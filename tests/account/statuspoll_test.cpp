@@ -149,3 +149,39 @@ TEST_F(StatusPollTest, DeviceRegistrationAndGuestAccount) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StatusPollTest, GuestAccountRequestSavesTheGuestOrHandsBackTheReasonQuietly) {
+    root().tunnel.setSign(QString::fromLatin1(sim::kSimCoreSign));
+    root().tunnel.setSecurityVersion(QString::fromLatin1(sim::kSimCoreSecurityVersion));
+    int changes = 0;
+    QObject::connect(account, &AccountController::changed, [&] { ++changes; });
+
+    sim->setReason(QStringLiteral("/api/v3/guest/get"), QStringLiteral("over limit guest"), 1);
+    const AccountOutcome refused = test::runTask(account->requestGuestAccount());
+    EXPECT_TRUE(refused.failed());
+    EXPECT_EQ(refused.message(), QStringLiteral("over limit guest"));
+    EXPECT_FALSE(account->current().has_value());
+    EXPECT_EQ(changes, 0); // the caller tells the user
+
+    const AccountOutcome granted = test::runTask(account->requestGuestAccount());
+    ASSERT_TRUE(granted.done());
+    ASSERT_TRUE(account->current().has_value());
+    EXPECT_EQ(account->current()->token, QStringLiteral("tok-guest"));
+    EXPECT_FALSE(account->isSignedIn());
+    EXPECT_EQ(account->userType(), QStringLiteral("guest"));
+    EXPECT_TRUE(storedUser().contains(QStringLiteral("tok-guest")));
+    EXPECT_EQ(changes, 1);
+
+    // A reply without "access" still makes a free guest, with no data and no time.
+    sim->setFixture(QStringLiteral("guest"), QJsonObject{{"status", "ok"}, {"guest", QJsonObject{{"token", QJsonObject{{"token", "tok-bare"}}}}}});
+    ASSERT_TRUE(test::runTask(account->requestGuestAccount()).done());
+    EXPECT_EQ(account->current()->token, QStringLiteral("tok-bare"));
+    EXPECT_EQ(account->current()->type, QStringLiteral("free"));
+    EXPECT_EQ(account->current()->flow, 0.0);
+    EXPECT_FALSE(account->current()->endTime.has_value());
+    EXPECT_EQ(account->planTimeLeft(), milliseconds(0));
+}
+
+} // namespace

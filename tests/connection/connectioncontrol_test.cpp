@@ -150,30 +150,45 @@ TEST_F(HomeTest, ConnectWithoutAHostRechecksAndOffersTopSitesFromTheMenu) {
     EXPECT_EQ(topSitesOpened, 1);
 }
 
-TEST_F(HomeTest, TheButtonGateSendsGuestsToTheirPrompts) {
+TEST_F(HomeTest, TheButtonsSendUsersWithoutAnAccountToTheOfferOrThePrompts) {
     struct Case {
         const char *name;
+        bool loginButton; // else the connect button
         bool hasUser;
         qint64 seconds;
         qint64 bytesLeft;
-        const char *prompt;
+        const char *dialog; // "offer": the guest offer; else the title's key
     };
     const Case cases[] = {
-        {"no user", false, 0, 0, "guest+connect"},
-        {"guest without time", true, 0, 1LL << 30, "guest+connect"},
-        {"guest with time but no data", true, 3600, 0, "account required"},
+        {"connect without a user", false, false, 0, 0, "offer"},
+        {"connect as a guest without time", false, true, 0, 1LL << 30, "offer"},
+        {"connect as a guest with time but no data", false, true, 3600, 0, "account_required_title"},
+        {"login without a user", true, false, 0, 0, "offer"},
+        {"login as a guest with time", true, true, 3600, 1LL << 30, "guest_status_title"},
+    };
+    root().config.apply(QVariantMap{{"const", QVariantMap{{"kv", QVariantMap{{"guest_mode_status", "on"}}}}}});
+    DialogService &shown = root().dialogs;
+    const auto topShows = [&](const QString &dialog) {
+        if (shown.dialogs().size() != 1) return false;
+        const QVariantMap top = shown.dialogs().first().toMap();
+        return dialog == QLatin1String("offer") ? top.value("contentSource").toString().endsWith(QLatin1String("GuestOfferContent.qml"))
+                                                : top.value("title").toString() == root().l10n.translate(dialog);
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        prompts.clear();
         account.signedIn = false;
         account.hasUser = c.hasUser;
         account.planSecondsLeft = c.seconds;
         account.bytesLeft = c.bytesLeft;
         makeHome();
-        home->onConnectButtonTap();
-        EXPECT_EQ(prompts, QStringList{QString::fromLatin1(c.prompt)});
+        if (c.loginButton) home->loginPressed();
+        else home->onConnectButtonTap();
+        ASSERT_TRUE(waitUntil([&] { return topShows(QString::fromLatin1(c.dialog)); }));
         EXPECT_FALSE(home->requestBusy());
+        EXPECT_TRUE(routes.isEmpty());
+        shown.dismissRequested(shown.dialogs().first().toMap().value("id").toInt(), false);
+        ASSERT_TRUE(waitUntil([&] { return shown.dialogs().isEmpty(); }));
+        EXPECT_TRUE(routes.isEmpty());
     }
 }
 

@@ -11,7 +11,9 @@ namespace vesk::test {
 
 // A home state over the fake runner: the root's home environment with the
 // test's tunnel service, and every reach into the account, the node
-// selection, the hosts, the dialogs and the routes recorded.
+// selection, the hosts, the dialogs and the routes recorded. The guest offer
+// and the account prompts are the root's own (their dialogs open in the
+// root's dialog service).
 class HomeTest : public TunnelTest {
 protected:
     void SetUp() override {
@@ -77,9 +79,6 @@ protected:
             routes << route;
             lastQuery = query;
         };
-        env.offerGuestMode = [this](bool connect) { prompts << (connect ? "guest+connect" : "guest"); };
-        env.showAccountRequiredPrompt = [this] { prompts << "account required"; };
-        env.showGuestStatusPrompt = [this] { prompts << "guest status"; };
         env.menuOffersTopSites = [this] { return topSitesInMenu; };
         env.showSitesOnConnect = [] { return std::optional<bool>(); };
         env.openTopSitesOnConnect = [this] { ++topSitesOpened; };
@@ -107,7 +106,7 @@ protected:
     bool topSitesInMenu = false;
     QVariant dialogResult;
     std::function<void()> afterPoll;
-    QStringList polls, events, dialogs, routes, prompts;
+    QStringList polls, events, dialogs, routes;
     QList<int> quietPolls;
     QVariantMap lastQuery;
     int cleared = 0, rechecks = 0, topSitesOpened = 0, configRefreshes = 0, hostChecks = 0;

@@ -86,9 +86,11 @@ protected:
         storeSecure(QString::fromLatin1(kNodeSelectionKey), QString::fromUtf8(nodeSelectionToJson(s)));
     }
 
-    void launch() {
+    void launch(const QHash<QString, QString> &extraEnv = {}) {
         ASSERT_TRUE(vesk.writePreferences(preferences));
-        ASSERT_TRUE(vesk.launch(configPath(), environment));
+        QHash<QString, QString> env = environment;
+        env.insert(extraEnv);
+        ASSERT_TRUE(vesk.launch(configPath(), env));
         ASSERT_TRUE(test::waitUntil([&] { return homeState().value("present").toBool(); }, std::chrono::seconds(40)));
     }
 

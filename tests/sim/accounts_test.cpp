@@ -137,20 +137,24 @@ TEST_F(SimAccounts, GuestRequestsMustCarryTheCoresValues) {
             .toJson(QJsonDocument::Compact);
     };
     const QByteArray good = body(sim::kSimCoreSecurityVersion, sim::kSimCoreSign);
-    backend.setReason(QStringLiteral("/api/v3/guest/get"), QStringLiteral("over limit guest"), 1);
     struct Case {
         const char *what;
         QByteArray body;
         std::optional<QString> refused;
+        bool scripted = false; // the refusal is scripted for one request
     } cases[] = {
         {"empty sign", body(sim::kSimCoreSecurityVersion, ""), QStringLiteral("invalid sign")},
         {"another sign", body(sim::kSimCoreSecurityVersion, "forged"), QStringLiteral("invalid sign")},
         {"another security version", body("0", sim::kSimCoreSign), QStringLiteral("invalid sign")},
-        {"scripted refusal", good, QStringLiteral("over limit guest")},
+        {"over the guest limit", good, QStringLiteral("over limit guest"), true},
+        {"client address refused", good, QStringLiteral("invalid client ip"), true},
+        {"store down", good, QStringLiteral("not connect redis"), true},
+        {"no record", good, QStringLiteral("record not found"), true},
         {"guest account", good, std::nullopt},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.scripted) backend.setReason(QStringLiteral("/api/v3/guest/get"), c.refused, 1);
         const SimReply reply = client.postUnsigned(QStringLiteral("/api/v3/guest/get"), c.body);
         if (c.refused) {
             expectRawReply(reply, false, c.refused);

@@ -96,3 +96,27 @@ TEST_F(AppDialogOptions, MessagesAndRows) {
     EXPECT_EQ(buildNoticeListDialog(l10n, "home", "").messageList(), (QStringList{"home"}));
     EXPECT_TRUE(showLoadingDialog(service).isOpen());
 }
+
+TEST_F(DialogServiceTest, ADialogsOwnContentClosesItWithItsResultAndNothingElse) {
+    AppDialog own;
+    own.contentSource = QStringLiteral("qrc:/Vesk/Some.qml");
+    own.contentProperties = {{QStringLiteral("texts"), QVariantMap{{QStringLiteral("a"), QStringLiteral("b")}}}};
+    own.barrierColor = QColor(0, 0, 0, 221);
+    auto chosen = service.show(own);
+    const QVariantMap view = service.dialogs().last().toMap();
+    const int id = view.value("id").toInt();
+    // The content is told which dialog it closes, beside its own properties.
+    EXPECT_EQ(view.value("contentProperties").toMap().value("dialogId").toInt(), id);
+    EXPECT_TRUE(view.value("contentProperties").toMap().contains("texts"));
+    EXPECT_EQ(view.value("barrierColor").value<QColor>().alpha(), 221);
+
+    // A dialog without content of its own is not closed that way.
+    const DialogHandle loading = showLoadingDialog(service);
+    service.closeFromContent(loading.id(), QStringLiteral("guest"));
+    EXPECT_TRUE(loading.isOpen());
+    EXPECT_FALSE(service.dialogs().last().toMap().contains("barrierColor")); // the host's own
+    loading.close();
+
+    service.closeFromContent(id, QStringLiteral("guest"));
+    EXPECT_EQ(runTask(std::move(chosen)), QVariant(QStringLiteral("guest")));
+}

@@ -1,8 +1,12 @@
 // The root view over the composition root's services: the module's types
 // resolve, the page stack and the open dialogs show as the router and the
 // dialog service hold them, and no view reports an error.
+#include "app/account/guestdialogs.h"
+#include "connection/l10ntestsupport.h"
 #include "support/asynctest.h"
 #include "support/testroot.h"
+
+#include <QTest>
 
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -52,6 +56,12 @@ protected:
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             return items(name).size() == count;
         }, std::chrono::seconds(5));
+    }
+
+    static bool fullyShown(const QQuickItem *item) {
+        for (; item; item = item->parentItem())
+            if (item->opacity() < 1.0) return false;
+        return true;
     }
 
     TestRoot root;
@@ -111,6 +121,43 @@ TEST_F(AppRootView, ShowsEachOpenDialogUntilItsOwnHandleClosesIt) {
     ASSERT_TRUE(root->dialogs.answer(QStringLiteral("Yes")));
     EXPECT_EQ(runTask(std::move(answered)), QVariant(true));
     ASSERT_TRUE(settlesTo(QStringLiteral("confirmDialog"), 0));
+}
+
+TEST_F(AppRootView, GuestOfferShowsItsChoicesAndEachClosesItWithItsWord) {
+    const struct {
+        const char *item;
+        const char *word;
+    } choices[] = {{"guestTrialButton", "guest"}, {"guestLoginButton", "login"}, {"guestRegisterLink", "code"}};
+    ASSERT_TRUE(waitForTables(root->l10n, QStringLiteral("guest_trial")));
+    for (const auto &c : choices) {
+        SCOPED_TRACE(c.item);
+        auto chosen = root->dialogs.show(GuestOfferDialog(root->l10n));
+        ASSERT_TRUE(settlesTo(QStringLiteral("guestOffer"), 1));
+        // The body is the offer's alone, each text with its name.
+        EXPECT_TRUE(items(QStringLiteral("dialogTitle")).first()->property("text").toString().isEmpty());
+        const struct {
+            const char *item;
+            const char *key;
+        } texts[] = {{"guestTrialLabel", "guest_trial"},           {"guestTrialDescription", "guest_trial_desc"},
+                     {"guestOfferOr", "connect_or_label"},         {"guestLoginLabel", "login_existing_account"},
+                     {"guestLoginDescription", "login_existing_account_desc"},
+                     {"guestNoAccountText", "have_no_account"},    {"guestRegisterLink", "login_register"}};
+        for (const auto &t : texts) {
+            const QList<QQuickItem *> found = items(QString::fromLatin1(t.item));
+            ASSERT_EQ(found.size(), 1) << t.item;
+            const QString shown = found.first()->property("text").toString();
+            EXPECT_EQ(shown, root->l10n.translate(QString::fromLatin1(t.key))) << t.item;
+            EXPECT_NE(shown, QString::fromLatin1(t.key)) << t.item; // the tables hold it
+        }
+        QQuickItem *target = items(QString::fromLatin1(c.item)).first();
+        ASSERT_TRUE(target->isVisible());
+        // A popup takes no input until it has faded in.
+        ASSERT_TRUE(waitUntil([&] { return fullyShown(target); }));
+        QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier,
+                          target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+        EXPECT_EQ(runTask(std::move(chosen)), QVariant(QString::fromLatin1(c.word)));
+        ASSERT_TRUE(settlesTo(QStringLiteral("guestOffer"), 0));
+    }
 }
 
 } // namespace

@@ -157,6 +157,8 @@ Rectangle {
                 objectName: "dialogExtra"
                 visible: dlg.dialog.hasExtra === true
                 anchors.horizontalCenter: parent.horizontalCenter
+                width: dlg.dialog.extraFullWidth === true ? parent.width : implicitWidth
+                height: dlg.dialog.extraFullWidth === true ? 50 : implicitHeight
                 text: dlg.dialog.buttons && dlg.dialog.buttons.length > 0 ? dlg.dialog.buttons[dlg.dialog.buttons.length - 1].text : ""
                 Accessible.name: text
                 onClicked: DialogService.pressButton(dlg.dialog.id, dlg.dialog.buttons.length - 1)

@@ -17,6 +17,7 @@ Item {
             Popup {
                 id: popup
                 readonly property int dialogId: slot.dialogId
+                readonly property color barrier: slot.dialog.barrierColor || "#80000000"
                 objectName: "dialog_" + slot.dialogId
                 parent: Overlay.overlay
                 modal: true
@@ -33,7 +34,7 @@ Item {
                 // the popup's id resolves; the linter cannot know where a
                 // component given to a popup is built.
                 Overlay.modal: Rectangle {
-                    color: "#80000000"
+                    color: popup.barrier // qmllint disable unqualified
                     MouseArea {
                         anchors.fill: parent
                         onClicked: DialogService.dismissRequested(popup.dialogId, false) // qmllint disable unqualified
