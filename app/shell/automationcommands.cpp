@@ -2,6 +2,7 @@
 
 #ifdef VESK_AUTOMATION
 #include "app/connection/homestate.h"
+#include "app/store/storestate.h"
 #include "app/shell/automation.h"
 #include "app/shell/compositionroot.h"
 #include "app/foundation/awaitnamed.h"
@@ -166,6 +167,22 @@ void registerNotifications(Automation &a, CompositionRoot &root) {
     });
 }
 
+// The store page's selection and checkout state.
+void registerStore(Automation &a, CompositionRoot &root) {
+    a.registerCommand("store", [&root](const QJsonObject &) -> QCoro::Task<QJsonValue> {
+        StoreState *s = pageState<StoreState>(root.router, QStringLiteral("store"));
+        if (!s) co_return QJsonObject{{"present", false}, {"checkoutBusy", root.plans.checkoutBusy()}};
+        co_return QJsonObject{{"present", true},
+                              {"tab", s->currentTab()},
+                              {"selectedPid", s->selectedPid()},
+                              {"deviceCount", s->deviceCount()},
+                              {"total", s->totalText()},
+                              {"busy", s->busy()},
+                              {"checkoutBusy", root.plans.checkoutBusy()},
+                              {"plans", s->regularCards().size() + s->vipCards().size()}};
+    });
+}
+
 } // namespace
 
 void registerAutomationCommands(CompositionRoot &root) {
@@ -173,6 +190,7 @@ void registerAutomationCommands(CompositionRoot &root) {
     registerDialogs(root.automation, root);
     registerScreens(root.automation, root);
     registerNotifications(root.automation, root);
+    registerStore(root.automation, root);
 }
 #else
 void registerAutomationCommands(CompositionRoot &) {}

@@ -261,7 +261,8 @@ void CompositionRoot::registerRoutes() {
     screens.add({QStringLiteral("init"), QStringLiteral("qrc:/Vesk/StartupPage.qml"), {},
                  [this](const QVariantMap &, QObject *parent) -> QObject * { return new StartupPageState(startupPageDeps(), parent); }});
     registerAccountRoutes(screens);
-    registerStoreRoutes(screens, context.appStoreMode());
+    registerStoreRoutes(screens, context.appStoreMode(),
+                        StoreScreenDeps{plans, orders, account, prompts, config, l10n, analytics, context, dialogs, navigator, urls, errors});
     registerContentRoutes(screens, context);
     registerConnectionRoutes(screens,
                              ConnectionScreenDeps{nodes, account, orders, l10n, config, api, analytics, dialogs, navigator, urls,

@@ -1,5 +1,9 @@
 #include "app/store/storeroutes.h"
 
+#include "app/store/paymentresultstate.h"
+#include "app/store/pendingpaymentstate.h"
+#include "app/store/planscontroller.h"
+#include "app/store/storestate.h"
 #include "app/ui/screenroutes.h"
 
 namespace vesk {
@@ -80,11 +84,63 @@ PaymentStatusArgs parsePaymentStatusArgs(const RouteParams &p) {
     return a;
 }
 
-void registerStoreRoutes(ScreenRoutes &routes, bool appStoreMode) {
-    routes.add({QStringLiteral("store"), kPlaceholder,
-                [appStoreMode](const RouteParams &p) { return parsePlanRouteArgs(p, appStoreMode).toMap(); }, {}});
-    routes.add({QStringLiteral("paymentPending"), kPlaceholder, [](const RouteParams &p) { return parsePendingPayment(p).toMap(); }, {}});
-    routes.add({QStringLiteral("paymentStatus"), kPlaceholder, [](const RouteParams &p) { return parsePaymentStatusArgs(p).toMap(); }, {}});
+QVariantMap pendingPaymentRouteArgs(const RouteParams &p) {
+    // Only an in-run navigation carries a checkout result; a link names at
+    // most an order, which then must be one this run's checkout answered.
+    QString oid;
+    bool qrcode = false;
+    if (p.fromExtra) {
+        const QVariant given = p.values.value(QStringLiteral("payment"));
+        if (given.typeId() == QMetaType::QVariantMap) oid = given.toMap().value(QStringLiteral("oid")).toString();
+        qrcode = p.flag(QStringLiteral("qrcode")).value_or(false);
+    }
+    return {{QStringLiteral("oid"), oid}, {QStringLiteral("qrcode"), qrcode}};
+}
+
+void registerStoreRoutes(ScreenRoutes &routes, bool appStoreMode, StoreScreenDeps deps) {
+    routes.add({QStringLiteral("store"), QStringLiteral("qrc:/Vesk/StorePage.qml"),
+                [appStoreMode](const RouteParams &p) { return parsePlanRouteArgs(p, appStoreMode).toMap(); },
+                [deps](const QVariantMap &args, QObject *parent) -> QObject * {
+                    PlanRouteArgs a;
+                    a.vip = args.value(QStringLiteral("vip")).toBool();
+                    a.showIAP = args.value(QStringLiteral("showIAP")).toBool();
+                    auto text = [&](const char *key) -> std::optional<QString> {
+                        const QVariant v = args.value(QLatin1String(key));
+                        return v.isNull() || !v.isValid() ? std::nullopt : std::optional<QString>(v.toString());
+                    };
+                    a.type = text("type");
+                    a.id = text("id");
+                    a.pid = text("pid");
+                    if (const QVariant d = args.value(QStringLiteral("devices")); d.isValid() && !d.isNull()) a.devices = d.toLongLong();
+                    return new StoreState(deps, a, parent);
+                }});
+    routes.add({QStringLiteral("paymentPending"), QStringLiteral("qrc:/Vesk/PendingPaymentPage.qml"), pendingPaymentRouteArgs,
+                [deps](const QVariantMap &args, QObject *parent) -> QObject * {
+                    const std::optional<QVariantMap> issued = deps.plans.issuedPayment(args.value(QStringLiteral("oid")).toString());
+                    const PendingPayment payment =
+                        issued ? parsePendingPayment(RouteParams{{{QStringLiteral("payment"), *issued},
+                                                                  {QStringLiteral("qrcode"), args.value(QStringLiteral("qrcode"))}},
+                                                                 true})
+                               : PendingPayment{};
+                    return new PendingPaymentState(deps, payment, issued.has_value(), parent);
+                }});
+    routes.add({QStringLiteral("paymentStatus"), QStringLiteral("qrc:/Vesk/PaymentResultPage.qml"),
+                [](const RouteParams &p) {
+                    QVariantMap args = parsePaymentStatusArgs(p).toMap();
+                    // Links (deep-link pushes included) carry texts only; the
+                    // pending page of this run marks its navigation with a flag.
+                    const QVariant marker = p.values.value(QStringLiteral("fromPayment"));
+                    const bool fromRun = p.fromExtra && marker.typeId() == QMetaType::Bool && marker.toBool();
+                    args.insert(QStringLiteral("fromLink"), !fromRun);
+                    return args;
+                },
+                [deps](const QVariantMap &args, QObject *parent) -> QObject * {
+                    PaymentStatusArgs a;
+                    a.status = args.value(QStringLiteral("status")).toString();
+                    if (const QVariant l = args.value(QStringLiteral("link")); l.isValid() && !l.isNull()) a.link = l.toString();
+                    if (const QVariant s = args.value(QStringLiteral("success")); s.isValid() && !s.isNull()) a.success = s.toBool();
+                    return new PaymentResultState(deps, a, args.value(QStringLiteral("fromLink")).toBool(), parent);
+                }});
     routes.add({QStringLiteral("redeem"), kPlaceholder,
                 [](const RouteParams &p) { return QVariantMap{{QStringLiteral("code"), optionalValue(p.text(QStringLiteral("code")))}}; }, {}});
     for (const char *name : {"share", "shareHistory", "refer"}) routes.add({QLatin1String(name), kPlaceholder, {}, {}});
