@@ -14,14 +14,6 @@ const QString kGuestPath = QStringLiteral("/api/v3/guest/get");
 
 class GuestE2e : public HomeE2e {
 protected:
-    // An English text of the client's own tables.
-    static QString text(const char *key) {
-        static const QJsonObject table = [] {
-            QFile f(qEnvironmentVariable("VESK_SOURCE_DIR") + QStringLiteral("/lib/l10n/en.json"));
-            return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
-        }();
-        return table.value(QLatin1String(key)).toString();
-    }
     QString coreLog() const { return home.filePath(QStringLiteral("core.log")); }
     void launchWithCoreLog() { launch({{QStringLiteral("VESK_SIM_CORE_LOG"), coreLog()}}); }
 

@@ -94,6 +94,15 @@ protected:
         ASSERT_TRUE(test::waitUntil([&] { return homeState().value("present").toBool(); }, std::chrono::seconds(40)));
     }
 
+    // An English text of the client's own tables.
+    static QString text(const char *key) {
+        static const QJsonObject table = [] {
+            QFile f(qEnvironmentVariable("VESK_SOURCE_DIR") + QStringLiteral("/lib/l10n/en.json"));
+            return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
+        }();
+        return table.value(QLatin1String(key)).toString();
+    }
+
     QJsonObject send(const QJsonObject &request) { return vesk.send(request); }
     QJsonValue value(const QJsonObject &request) { return vesk.value(request); }
     QJsonObject homeState() { return value({{"cmd", "home"}}).toObject(); }

@@ -15,13 +15,6 @@ const QString kWebPay = QStringLiteral("/light/spy/pay/v2?");
 
 class StoreE2e : public HomeE2e {
 protected:
-    static QString text(const char *key) {
-        static const QJsonObject table = [] {
-            QFile f(qEnvironmentVariable("VESK_SOURCE_DIR") + QStringLiteral("/lib/l10n/en.json"));
-            return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
-        }();
-        return table.value(QLatin1String(key)).toString();
-    }
     QString urlLog() const { return home.filePath(QStringLiteral("opened-urls.jsonl")); }
     void launchSignedIn() {
         storeUser(QStringLiteral("tok-free"), QStringLiteral("101"));
