@@ -14,8 +14,8 @@ bool paymentSucceeded(const PaymentStatusArgs &args) {
     return args.status == QLatin1String("success");
 }
 
-PaymentResultState::PaymentResultState(StoreScreenDeps deps, PaymentStatusArgs args, bool fromLink, QObject *parent)
-    : QObject(parent), m_deps(deps), m_args(std::move(args)), m_fromLink(fromLink), m_tasks(deps.errors) {
+PaymentResultState::PaymentResultState(StoreScreenDeps deps, PaymentStatusArgs args, QObject *parent)
+    : QObject(parent), m_deps(deps), m_args(std::move(args)), m_tasks(deps.errors) {
     connect(&m_deps.l10n, &LocalisationController::changed, this, &PaymentResultState::changed);
     m_tasks.start(checkInquiryLink());
 }
@@ -27,7 +27,7 @@ QString PaymentResultState::text(const QString &suffix) const {
 QCoro::Task<> PaymentResultState::checkInquiryLink() {
     QPointer<PaymentResultState> self(this);
     if (!m_args.link || m_args.link->isEmpty()) co_return;
-    VESK_AWAIT_AS(const bool can, m_deps.urls.canOpenUrl(*m_args.link, m_fromLink, linkOrigin()));
+    VESK_AWAIT_AS(const bool can, m_deps.urls.canOpenUrl(*m_args.link, true, UrlOrigin::Outside));
     if (!self) co_return;
     m_inquiryOpenable = can;
     emit changed();
@@ -48,9 +48,9 @@ void PaymentResultState::goToAccount() {
 void PaymentResultState::openInquiry() {
     if (!m_args.link || m_args.link->isEmpty()) return;
     OpenUrlOptions o;
-    o.raw = m_fromLink;
+    o.raw = true;
     o.type = QStringLiteral("launch_url_payment_inquiry");
-    o.origin = linkOrigin();
+    o.origin = UrlOrigin::Outside;
     m_deps.urls.startOpenUrl(*m_args.link, o);
 }
 

@@ -25,9 +25,9 @@ class PaymentResultState : public QObject {
     Q_PROPERTY(QString description READ description NOTIFY changed)
     Q_PROPERTY(bool inquiryVisible READ inquiryVisible NOTIFY changed)
 public:
-    // fromLink: the arguments came from outside this run (a deep link); its
-    // inquiry link is opened as it stands, nothing filled in.
-    PaymentResultState(StoreScreenDeps deps, PaymentStatusArgs args, bool fromLink, QObject *parent = nullptr);
+    // The inquiry link may come from a link from outside: it is opened as it
+    // stands, nothing filled in (the pending page fills its own beforehand).
+    PaymentResultState(StoreScreenDeps deps, PaymentStatusArgs args, QObject *parent = nullptr);
 
     bool successful() const { return paymentSucceeded(m_args); }
     QString title() const { return text(QStringLiteral("_title")); }
@@ -46,11 +46,9 @@ Q_SIGNALS:
 private:
     QString text(const QString &suffix) const;
     QCoro::Task<> checkInquiryLink();
-    UrlOrigin linkOrigin() const { return m_fromLink ? UrlOrigin::Outside : UrlOrigin::Config; }
 
     StoreScreenDeps m_deps;
     PaymentStatusArgs m_args;
-    bool m_fromLink = false;
     bool m_inquiryOpenable = false;
     TaskScope m_tasks;
 };

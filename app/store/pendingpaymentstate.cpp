@@ -115,9 +115,7 @@ void PendingPaymentState::finish(const QVariantMap &resultArgs, const QString &e
     if (m_deps.navigator.currentName() == QLatin1String("paymentPending")) {
         OpenRouteOptions o;
         o.replace = true;
-        QVariantMap args = resultArgs;
-        args.insert(QStringLiteral("fromPayment"), true);
-        o.query = args;
+        o.query = resultArgs;
         m_deps.navigator.startOpenRoute(QStringLiteral("paymentStatus"), o);
     }
     m_deps.analytics.logEvent(event);

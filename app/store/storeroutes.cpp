@@ -85,16 +85,12 @@ PaymentStatusArgs parsePaymentStatusArgs(const RouteParams &p) {
 }
 
 QVariantMap pendingPaymentRouteArgs(const RouteParams &p) {
-    // Only an in-run navigation carries a checkout result; a link names at
-    // most an order, which then must be one this run's checkout answered.
-    QString oid;
-    bool qrcode = false;
-    if (p.fromExtra) {
-        const QVariant given = p.values.value(QStringLiteral("payment"));
-        if (given.typeId() == QMetaType::QVariantMap) oid = given.toMap().value(QStringLiteral("oid")).toString();
-        qrcode = p.flag(QStringLiteral("qrcode")).value_or(false);
-    }
-    return {{QStringLiteral("oid"), oid}, {QStringLiteral("qrcode"), qrcode}};
+    // A navigation names the order only: where and how much to pay come from
+    // the checkout of this run that answered it, never from the route.
+    QString oid = p.text(QStringLiteral("oid"), QString());
+    const QVariant given = p.values.value(QStringLiteral("payment"));
+    if (p.fromExtra && given.typeId() == QMetaType::QVariantMap) oid = given.toMap().value(QStringLiteral("oid")).toString();
+    return {{QStringLiteral("oid"), oid}};
 }
 
 void registerStoreRoutes(ScreenRoutes &routes, bool appStoreMode, StoreScreenDeps deps) {
@@ -117,29 +113,24 @@ void registerStoreRoutes(ScreenRoutes &routes, bool appStoreMode, StoreScreenDep
     routes.add({QStringLiteral("paymentPending"), QStringLiteral("qrc:/Vesk/PendingPaymentPage.qml"), pendingPaymentRouteArgs,
                 [deps](const QVariantMap &args, QObject *parent) -> QObject * {
                     const std::optional<QVariantMap> issued = deps.plans.issuedPayment(args.value(QStringLiteral("oid")).toString());
-                    const PendingPayment payment =
-                        issued ? parsePendingPayment(RouteParams{{{QStringLiteral("payment"), *issued},
-                                                                  {QStringLiteral("qrcode"), args.value(QStringLiteral("qrcode"))}},
-                                                                 true})
-                               : PendingPayment{};
+                    PendingPayment payment;
+                    if (issued) {
+                        const bool qr = issued->value(QStringLiteral("mode")).toString().toLower() == QLatin1String("qrcode");
+                        payment = parsePendingPayment(
+                            RouteParams{{{QStringLiteral("payment"), *issued}, {QStringLiteral("qrcode"), qr}}, true});
+                    }
                     return new PendingPaymentState(deps, payment, issued.has_value(), parent);
                 }});
     routes.add({QStringLiteral("paymentStatus"), QStringLiteral("qrc:/Vesk/PaymentResultPage.qml"),
                 [](const RouteParams &p) {
-                    QVariantMap args = parsePaymentStatusArgs(p).toMap();
-                    // Links (deep-link pushes included) carry texts only; the
-                    // pending page of this run marks its navigation with a flag.
-                    const QVariant marker = p.values.value(QStringLiteral("fromPayment"));
-                    const bool fromRun = p.fromExtra && marker.typeId() == QMetaType::Bool && marker.toBool();
-                    args.insert(QStringLiteral("fromLink"), !fromRun);
-                    return args;
+                    return parsePaymentStatusArgs(p).toMap();
                 },
                 [deps](const QVariantMap &args, QObject *parent) -> QObject * {
                     PaymentStatusArgs a;
                     a.status = args.value(QStringLiteral("status")).toString();
                     if (const QVariant l = args.value(QStringLiteral("link")); l.isValid() && !l.isNull()) a.link = l.toString();
                     if (const QVariant s = args.value(QStringLiteral("success")); s.isValid() && !s.isNull()) a.success = s.toBool();
-                    return new PaymentResultState(deps, a, args.value(QStringLiteral("fromLink")).toBool(), parent);
+                    return new PaymentResultState(deps, a, parent);
                 }});
     routes.add({QStringLiteral("redeem"), kPlaceholder,
                 [](const RouteParams &p) { return QVariantMap{{QStringLiteral("code"), optionalValue(p.text(QStringLiteral("code")))}}; }, {}});

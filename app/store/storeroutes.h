@@ -46,8 +46,7 @@ PlanRouteArgs parsePlanRouteArgs(const RouteParams &p, bool appStoreMode);
 PendingPayment parsePendingPayment(const RouteParams &p, const QDateTime &now = QDateTime::currentDateTimeUtc());
 PaymentStatusArgs parsePaymentStatusArgs(const RouteParams &p);
 
-// The arguments of the pending payment page: the order id and QR mode of an
-// in-run navigation; nothing from a link.
+// The arguments of the pending payment page: the order id alone.
 QVariantMap pendingPaymentRouteArgs(const RouteParams &p);
 
 // The store and payment pages, and the code and referral pages still to come.

@@ -294,7 +294,7 @@ void StoreState::onCheckoutResult(QVariantMap result, const QString &method) {
         m_deps.urls.startOpenUrl(payUrl, o);
     }
     OpenRouteOptions route;
-    route.query = QVariantMap{{QStringLiteral("payment"), result}, {QStringLiteral("qrcode"), qr}};
+    route.query = QVariantMap{{QStringLiteral("oid"), result.value(QStringLiteral("oid")).toString()}};
     m_deps.navigator.startOpenRoute(QStringLiteral("paymentPending"), route);
 }
 

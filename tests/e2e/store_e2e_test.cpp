@@ -31,9 +31,14 @@ protected:
     }
     QJsonObject store() { return value({{"cmd", "store"}}).toObject(); }
     QJsonObject route() { return value({{"cmd", "route"}}).toObject(); }
+    // The home page's route has no name of its own.
+    QString routeName() {
+        const QString name = route().value("name").toString();
+        return name.isEmpty() || name == QLatin1String("/") ? QStringLiteral("home") : name;
+    }
     void go(const QString &location) { send({{"cmd", "go"}, {"location", location}}); }
     bool waitRoute(const QString &name, std::chrono::milliseconds bound = std::chrono::seconds(20)) {
-        return test::waitUntil([&] { return route().value("name").toString() == name; }, bound);
+        return test::waitUntil([&] { return routeName() == name; }, bound);
     }
     bool shown(const QString &name) {
         const QJsonObject found = value({{"cmd", "find"}, {"objectName", name}}).toObject();
@@ -85,7 +90,8 @@ TEST_F(StoreE2e, AStoreLinkPresetsTabPlanAndDevicesClampedToTheExtraDevices) {
         go(QStringLiteral("/home"));
         ASSERT_TRUE(waitRoute(QStringLiteral("home")));
         go(QLatin1String(c.link));
-        ASSERT_TRUE(test::waitUntil([&] { return store().value("selectedPid").toString() == QLatin1String("12"); }, std::chrono::seconds(20)));
+        ASSERT_TRUE(test::waitUntil([&] { return store().value("selectedPid").toString() == QLatin1String("12"); }, std::chrono::seconds(20)))
+            << QJsonDocument(store()).toJson().toStdString() << QJsonDocument(route()).toJson().toStdString();
         const QJsonObject s = store();
         EXPECT_EQ(s.value("tab").toInt(), 1);
         EXPECT_EQ(s.value("deviceCount").toInt(), c.devices);
@@ -113,7 +119,7 @@ TEST_F(StoreE2e, ABrowserCheckoutSendsTheExtraDevicesAndOpensThePayPage) {
     EXPECT_TRUE(openedUrls().first().startsWith(QLatin1String("https://pay.vesk.test/checkout/")));
     EXPECT_FALSE(analyticsEvents(QStringLiteral("begin_checkout")).isEmpty());
     EXPECT_FALSE(analyticsEvents(QStringLiteral("payment_selected")).isEmpty());
-    EXPECT_TRUE(shown(QStringLiteral("paymentPendingText")));
+    EXPECT_TRUE(test::waitUntil([&] { return shown(QStringLiteral("paymentPendingText")); }));
     EXPECT_FALSE(store().value("checkoutBusy").toBool());
 }
 
@@ -126,9 +132,10 @@ TEST_F(StoreE2e, AQrCodePaymentWaitsOnThePendingPageUntilTheOrderIsPaid) {
                                    {"payurl", "https://pay.x:8443/checkout/"}});
     launchSignedIn();
     payWith(QStringLiteral("/store?pid=7"), QStringLiteral("alipay"));
-    ASSERT_TRUE(waitRoute(QStringLiteral("paymentPending")));
+    ASSERT_TRUE(waitRoute(QStringLiteral("paymentPending"))) << QJsonDocument(route()).toJson().toStdString()
+                                                              << QJsonDocument(dialogs()).toJson().toStdString();
     const QString oid = route().value("args").toObject().value("oid").toString();
-    ASSERT_FALSE(oid.isEmpty());
+    ASSERT_FALSE(oid.isEmpty()) << QJsonDocument(route()).toJson().toStdString();
     ASSERT_TRUE(test::waitUntil([&] { return !analyticsEvents(QStringLiteral("payment_link")).isEmpty(); }));
     EXPECT_EQ(analyticsEvents(QStringLiteral("payment_link")).first().value("params").toObject().value("url").toString(),
               QStringLiteral("https://pay.x:8443"));
@@ -166,7 +173,7 @@ TEST_F(StoreE2e, ABusyGatewayShowsTheCheckoutFailureAndReleasesBusy) {
     const QJsonObject s = store();
     EXPECT_FALSE(s.value("busy").toBool());
     EXPECT_FALSE(s.value("checkoutBusy").toBool());
-    EXPECT_EQ(route().value("name").toString(), QStringLiteral("store"));
+    EXPECT_EQ(routeName(), QStringLiteral("store"));
     EXPECT_TRUE(openedUrls().isEmpty());
 }
 

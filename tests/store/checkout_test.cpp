@@ -68,6 +68,12 @@ TEST_F(CheckoutTest, EachMethodGoesToItsRequest) {
     ASSERT_TRUE(crypto.done());
     EXPECT_FALSE(crypto.value->value(QStringLiteral("payurl")).toString().isEmpty());
     EXPECT_GT(crypto.value->value(QStringLiteral("amount")).toLongLong(), 0);
+    // Only this run's answers are payments a page may show.
+    const QString oid = crypto.value->value(QStringLiteral("oid")).toString();
+    ASSERT_TRUE(plans->issuedPayment(oid).has_value());
+    EXPECT_EQ(plans->issuedPayment(oid)->value(QStringLiteral("payurl")), crypto.value->value(QStringLiteral("payurl")));
+    EXPECT_FALSE(plans->issuedPayment(QString()).has_value());
+    EXPECT_FALSE(plans->issuedPayment(QStringLiteral("sim-o999")).has_value());
     const QJsonObject body = QJsonDocument::fromJson(paymentRequests().first().body.toUtf8()).object();
     EXPECT_EQ(body.value(QStringLiteral("token")).toString(), QStringLiteral("tok-free"));
     EXPECT_EQ(body.value(QStringLiteral("pid")).toString(), QStringLiteral("7"));

@@ -82,16 +82,12 @@ TEST(PendingPayment, AmountsCountdownsAndLoggedAddresses) {
     EXPECT_EQ(paymentAddressForLog(QStringLiteral("TSimVeskWalletAddress0000")), QStringLiteral("TSimVeskWa"));
 }
 
-TEST(PendingPayment, ALinkCarriesNoPaymentOnlyAnInRunNavigationDoes) {
+TEST(PendingPayment, ARouteNamesTheOrderOnly) {
     const QVariantMap fromLink = pendingPaymentRouteArgs(
         RouteParams::from(QUrl(QStringLiteral("/paymentPending?oid=o1&payurl=https://evil.test&amount=5&qrcode=1")), {}));
-    EXPECT_EQ(fromLink.value(QStringLiteral("oid")).toString(), QString());
-    EXPECT_FALSE(fromLink.value(QStringLiteral("qrcode")).toBool());
-    const QVariantMap inRun = pendingPaymentRouteArgs(RouteParams::from(
-        QUrl(QStringLiteral("/paymentPending")),
-        QVariantMap{{QStringLiteral("payment"), QVariantMap{{QStringLiteral("oid"), QStringLiteral("o1")}}}, {QStringLiteral("qrcode"), true}}));
-    EXPECT_EQ(inRun.value(QStringLiteral("oid")).toString(), QStringLiteral("o1"));
-    EXPECT_TRUE(inRun.value(QStringLiteral("qrcode")).toBool());
+    EXPECT_EQ(fromLink, (QVariantMap{{QStringLiteral("oid"), QStringLiteral("o1")}}));
+    EXPECT_EQ(pendingPaymentRouteArgs(RouteParams::from(QUrl(QStringLiteral("/paymentPending")), {})),
+              (QVariantMap{{QStringLiteral("oid"), QString()}}));
 }
 
 } // namespace
