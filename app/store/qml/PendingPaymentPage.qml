@@ -126,7 +126,6 @@ PageFrame {
                 MouseArea {
                     objectName: "paymentAddressCopy"
                     anchors.fill: parent
-                    cursorShape: Qt.PointingHandCursor
                     Accessible.name: page.pending.payUrl
                     onClicked: page.pending.copyPayUrl()
                 }

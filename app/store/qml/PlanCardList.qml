@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls
 import Vesk
 
 // The plan cards of one tab; pulling the list down past its top loads the
