@@ -1,21 +1,32 @@
 // Discovery over 12 hosts of which 11 never answer and one answers after a
-// small delay, next to a single heartbeat to that host. The counter "ratio" is
-// the time until discovery settles the host over the single heartbeat's time;
-// it stays near 1 because a group's heartbeats run together.
-#include "app/backend/apiclient.h"
+// small delay, next to a single heartbeat to that host. Reports wall time and
+// the client's own CPU time for both:
+//   ratio       time until discovery settles the host / one heartbeat's time
+//               (near 1: a group's heartbeats run together);
+//   cpu_ratio   the client's CPU for the whole run, until the silent hosts
+//               have timed out / one heartbeat's CPU (silent hosts should cost
+//               waiting, not work).
+// The hosts serve from a thread of their own, whose CPU is not the client's;
+// the benchmark waits in the event loop, never by spinning.
 #include "app/backend/hostdiscovery.h"
-#include "app/foundation/awaitnamed.h"
 #include "app/backend/hoststate.h"
+#include "app/foundation/awaitnamed.h"
 #include "sim/backend/simhostfarm.h"
 #include "support/testroot.h"
 
-#include <QCoreApplication>
+#include <QCoro/QCoroTask>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
+
+#include <pthread.h>
+#include <time.h>
+
+#include <condition_variable>
+#include <mutex>
 
 using namespace std::chrono_literals;
 
@@ -25,83 +36,156 @@ constexpr int kHosts = 12;
 constexpr int kLive = 7;
 constexpr int kDelayMs = 40;
 
-void spinUntil(const std::function<bool()> &done) {
-    while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+double cpuSeconds(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
+
+// The host farm on its own event loop, so that serving costs the client nothing.
+class FarmThread : public QThread {
+public:
+    // The hosts' base URLs once they listen.
+    QStringList waitUntilListening() {
+        std::unique_lock lock(m_mutex);
+        m_cv.wait(lock, [this] { return m_ready; });
+        return m_urls;
+    }
+    // CPU time the farm's thread has used so far.
+    double cpu() const {
+        clockid_t clock;
+        if (pthread_getcpuclockid(m_thread, &clock) != 0) return 0;
+        return cpuSeconds(clock);
+    }
+
+protected:
+    void run() override {
+        vesk::sim::SimHostFarm farm(kHosts);
+        for (int i = 0; i < kHosts; ++i)
+            farm.setBehaviour(i, i == kLive ? vesk::sim::HostBehaviour::Answer : vesk::sim::HostBehaviour::Hang,
+                              i == kLive ? kDelayMs : 0);
+        {
+            std::lock_guard lock(m_mutex);
+            m_thread = pthread_self();
+            m_urls = farm.baseUrls();
+            m_ready = true;
+        }
+        m_cv.notify_all();
+        exec();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_ready = false;
+    QStringList m_urls;
+    pthread_t m_thread{};
+};
+
+// Wall and client CPU of one piece of work, run to its end in the event loop.
+struct Cost {
+    double wall = 0;
+    double cpu = 0;
+};
+
+class ClientClock {
+public:
+    explicit ClientClock(const FarmThread &farm) : m_farm(farm) { restart(); }
+    void restart() {
+        m_wall.start();
+        m_cpu = clientCpu();
+    }
+    Cost elapsed() const { return {double(m_wall.nsecsElapsed()) / 1e9, clientCpu() - m_cpu}; }
+
+private:
+    double clientCpu() const { return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - m_farm.cpu(); }
+    const FarmThread &m_farm;
+    QElapsedTimer m_wall;
+    double m_cpu = 0;
+};
 
 // Discovery as the application builds it, over the tests' platform fakes,
 // with the farm's hosts as its only built-in table.
 struct World {
-    World() : farm(kHosts) {
-        for (int i = 0; i < kHosts; ++i)
-            farm.setBehaviour(i, i == kLive ? vesk::sim::HostBehaviour::Answer : vesk::sim::HostBehaviour::Hang, i == kLive ? kDelayMs : 0);
+    World() {
+        farm.start();
+        urls = farm.waitUntilListening();
         vesk::DiscoverySettings &settings = root->discovery.settings();
         settings.heartbeatTimeout = 1s;
         settings.tables = vesk::DiscoveryTables{};
-        settings.tables.builtinHosts = farm.baseUrls();
+        settings.tables.builtinHosts = urls;
     }
-    vesk::sim::SimHostFarm farm;
+    ~World() {
+        farm.quit();
+        farm.wait();
+    }
+    Cost singleHeartbeat() {
+        root->hosts.reset();
+        root->hosts.setCandidateHosts({urls.at(kLive)});
+        ClientClock clock(farm);
+        QCoro::waitFor([](vesk::HostDiscovery *discovery, QString host) -> QCoro::Task<> {
+            co_await discovery->probeHost(host);
+        }(&root->discovery, urls.at(kLive)));
+        return clock.elapsed();
+    }
+    FarmThread farm;
+    QStringList urls;
     vesk::test::TestRoot root;
 };
 
 void BM_SingleHeartbeat(benchmark::State &state) {
     World world;
-    const QString live = world.farm.baseUrl(kLive);
+    world.singleHeartbeat(); // connection set-up that happens once per process
+    double cpu = 0;
     for (auto _ : state) {
-        world.root->hosts.reset();
-        world.root->hosts.setCandidateHosts({live});
-        QElapsedTimer clock;
-        clock.start();
-        bool done = false;
-        auto beat = [](vesk::HostDiscovery *discovery, QString host, bool *flag) -> QCoro::Task<> {
-            co_await discovery->probeHost(host);
-            *flag = true;
-        }(&world.root->discovery, live, &done);
-        spinUntil([&] { return done; });
-        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        const Cost cost = world.singleHeartbeat();
+        state.SetIterationTime(cost.wall);
+        cpu += cost.cpu;
     }
+    state.counters["cpu_ms"] = cpu * 1000 / double(state.iterations());
 }
 BENCHMARK(BM_SingleHeartbeat)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_DiscoveryOverTwelveHosts(benchmark::State &state) {
     World world;
-    const QString live = world.farm.baseUrl(kLive);
-    // The single heartbeat, measured here too, is the ratio's base.
-    double single = 0;
+    world.singleHeartbeat();
+    // The single heartbeat, measured here too, is the ratios' base.
+    Cost single;
     for (int i = 0; i < 3; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        bool done = false;
-        auto beat = [](vesk::HostDiscovery *discovery, QString host, bool *flag) -> QCoro::Task<> {
-            co_await discovery->probeHost(host);
-            *flag = true;
-        }(&world.root->discovery, live, &done);
-        spinUntil([&] { return done; });
-        single += clock.nsecsElapsed() / 1e9 / 3;
+        const Cost c = world.singleHeartbeat();
+        single.wall += c.wall / 3;
+        single.cpu += c.cpu / 3;
     }
-    double settled = 0;
+    double settled = 0, wholeRun = 0, cpu = 0;
     for (auto _ : state) {
         world.root->hosts.reset();
-        QElapsedTimer clock;
-        clock.start();
+        ClientClock clock(world.farm);
         double chosenAt = 0;
-        bool finished = false;
-        auto run = [](vesk::HostDiscovery *discovery, QElapsedTimer *clock, double *chosenAt, bool *flag) -> QCoro::Task<> {
+        // The run itself ends when the silent hosts time out; its CPU counts
+        // up to there.
+        QCoro::waitFor([](vesk::HostDiscovery *discovery, ClientClock *clock, double *chosenAt) -> QCoro::Task<> {
             const std::shared_ptr<vesk::DiscoveryRun> run = discovery->startDiscovery({});
             VESK_AWAIT_AS(const vesk::DiscoveryOutcome outcome, run->decision());
-            if (outcome.chosen()) *chosenAt = clock->nsecsElapsed() / 1e9;
+            if (outcome.chosen()) *chosenAt = clock->elapsed().wall;
             VESK_AWAIT(run->finished());
-            *flag = true;
-        }(&world.root->discovery, &clock, &chosenAt, &finished);
-        spinUntil([&] { return chosenAt > 0; });
+        }(&world.root->discovery, &clock, &chosenAt));
+        const Cost run = clock.elapsed();
+        if (chosenAt <= 0) {
+            state.SkipWithError("discovery chose no host");
+            return;
+        }
         state.SetIterationTime(chosenAt);
         settled += chosenAt;
-        // The run itself ends when the silent hosts time out; let it finish
-        // before the next iteration.
-        spinUntil([&] { return finished; });
+        wholeRun += run.wall;
+        cpu += run.cpu;
     }
-    state.counters["single_heartbeat_ms"] = single * 1000;
-    state.counters["ratio"] = settled / static_cast<double>(state.iterations()) / single;
+    const double n = double(state.iterations());
+    state.counters["single_heartbeat_ms"] = single.wall * 1000;
+    state.counters["single_cpu_ms"] = single.cpu * 1000;
+    state.counters["ratio"] = settled / n / single.wall;
+    state.counters["run_wall_ms"] = wholeRun / n * 1000;
+    state.counters["cpu_ms"] = cpu / n * 1000;
+    state.counters["cpu_ratio"] = cpu / n / single.cpu;
 }
 BENCHMARK(BM_DiscoveryOverTwelveHosts)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -1,17 +1,30 @@
 #!/usr/bin/env python3
-"""Start-up to the home screen, idle memory and idle CPU, beside a bare Qt Quick window.
+"""Start-up of the client beside the start-up reference, idle memory and CPU.
 
-Starts the simulated backend on loopback, then runs the client and the bare
-window alternately, offscreen. For the client it measures the time from process
-start until the home screen's first frame (the client prints "home-frame" when
-VESK_HOME_FRAME_MARK is set; any build but a release one), the peak resident
-memory after the home screen has idled a few seconds, and, once, the CPU time
-used over an idle minute at home.
+The reference (bench/quickpage) is a one-page Quick Controls application under
+a QApplication: the least a QML desktop client with a tray does. The script
+starts the simulated backend on loopback, then runs the reference and the
+client in turn, offscreen, and measures for each run the time from process
+start until
+  - the reference's first frame,
+  - the client's first frame (its start screen),
+  - the client's home screen's first frame (over loopback against the backend),
+with the CPU time (user + system) each process had used by then. Both client
+times are printed as ratios to the reference, pair by pair, then the median.
+Also the bare Qt Quick window's first frame and peak memory (the memory budget's
+base), the client's peak memory at the idle home screen and, once, its CPU over
+an idle minute at home.
 
-Usage: bench/home_startup.py [BUILD_DIR (default build/dev)] [--runs N] [--idle SECONDS]
+  --load N   runs N busy processes beside the measurement (a loaded machine)
+
+The client prints "first-frame" and "home-frame" when VESK_FIRST_FRAME_MARK and
+VESK_HOME_FRAME_MARK are set (any build but a release one).
+
+Usage: bench/home_startup.py [BUILD_DIR (default build/dev)] [--runs N] [--idle SECONDS] [--load N]
 """
-import re
+import multiprocessing
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -24,6 +37,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import startup  # noqa: E402  (the bare window's measurement)
 
 TICKS = os.sysconf("SC_CLK_TCK")
+OFFSCREEN = {"QT_QPA_PLATFORM": "offscreen", "QT_QUICK_BACKEND": "software"}
 
 
 def start_backend(bin_dir):
@@ -64,14 +78,39 @@ def peak_rss_kb(pid):
     return 0
 
 
+def wait_marks(proc, start, marks, deadline=60):
+    """Seconds from start and CPU seconds at each mark the process prints."""
+    seen = {}
+    while len(seen) < len(marks) and time.monotonic() < start + deadline:
+        line = proc.stdout.readline()
+        if not line:
+            break
+        mark = line.strip()
+        if mark in marks and mark not in seen:
+            seen[mark] = (time.monotonic() - start, cpu_seconds(proc.pid))
+    missing = [m for m in marks if m not in seen]
+    if missing:
+        raise RuntimeError(f"{proc.args[0]} never printed {', '.join(missing)}")
+    return seen
+
+
+def run_reference(bin_dir):
+    start = time.monotonic()
+    proc = subprocess.Popen([os.path.join(bin_dir, "quick-page")], env=dict(os.environ, **OFFSCREEN),
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    try:
+        return wait_marks(proc, start, ["first-frame"])["first-frame"]
+    finally:
+        proc.wait(timeout=30)
+
+
 def run_client(bin_dir, base, settle, idle=0):
     home = tempfile.mkdtemp(prefix="vesk-home-bench-")
     try:
         os.makedirs(home + "/run", mode=0o700)
-        env = dict(os.environ)
+        env = dict(os.environ, **OFFSCREEN)
         env.update({
-            "QT_QPA_PLATFORM": "offscreen", "QT_QUICK_BACKEND": "software",
-            "VESK_CONFIG": write_config(home, base), "VESK_HOME_FRAME_MARK": "1",
+            "VESK_CONFIG": write_config(home, base), "VESK_FIRST_FRAME_MARK": "1", "VESK_HOME_FRAME_MARK": "1",
             "HOME": home, "XDG_CONFIG_HOME": home + "/config", "XDG_DATA_HOME": home + "/data",
             "XDG_RUNTIME_DIR": home + "/run", "VESK_INSTANCE_SOCKET": home + "/instance.sock",
         })
@@ -79,17 +118,7 @@ def run_client(bin_dir, base, settle, idle=0):
         proc = subprocess.Popen([os.path.join(bin_dir, "vesk")], env=env,
                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         try:
-            deadline = start + 60
-            to_home = None
-            while time.monotonic() < deadline:
-                line = proc.stdout.readline()
-                if not line:
-                    break
-                if line.strip() == "home-frame":
-                    to_home = time.monotonic() - start
-                    break
-            if to_home is None:
-                raise RuntimeError("the home screen never came up")
+            marks = wait_marks(proc, start, ["first-frame", "home-frame"])
             time.sleep(settle)
             rss = peak_rss_kb(proc.pid)
             cpu = None
@@ -99,7 +128,7 @@ def run_client(bin_dir, base, settle, idle=0):
                 cpu = cpu_seconds(proc.pid) - before
             proc.terminate()
             proc.wait(timeout=10)
-            return to_home, rss, cpu
+            return marks["first-frame"], marks["home-frame"], rss, cpu
         finally:
             if proc.poll() is None:
                 proc.kill()
@@ -107,9 +136,14 @@ def run_client(bin_dir, base, settle, idle=0):
         shutil.rmtree(home, ignore_errors=True)
 
 
+def busy():
+    while True:
+        pass
+
+
 def main():
     args = sys.argv[1:]
-    opts = {"--runs": 5, "--idle": 60}
+    opts = {"--runs": 7, "--idle": 60, "--load": 0}
     for key in list(opts):
         if key in args:
             i = args.index(key)
@@ -117,29 +151,42 @@ def main():
             del args[i:i + 2]
     build = args[0] if args else os.path.join(ROOT, "build", "dev")
     bin_dir = os.path.join(build, "bin")
+    load = [multiprocessing.Process(target=busy, daemon=True) for _ in range(opts["--load"])]
+    for p in load:
+        p.start()
     backend, base = start_backend(bin_dir)
     try:
-        home = tempfile.mkdtemp(prefix="vesk-bench-")
-        env = dict(os.environ)
-        env.update({"QT_QPA_PLATFORM": "offscreen", "QT_QUICK_BACKEND": "software",
-                    "VESK_FIRST_FRAME_MARK": "1", "VESK_QUIT_AFTER_FIRST_FRAME": "1", "HOME": home})
-        bare, client = [], []
+        bare_env = dict(os.environ, **OFFSCREEN, HOME=tempfile.mkdtemp(prefix="vesk-bench-"))
+        bare, ref, client = [], [], []
+        run_reference(bin_dir)  # warm-up: the file cache holds Qt's libraries from here on
+        run_client(bin_dir, base, settle=0)
         for _ in range(opts["--runs"]):
-            bare.append(startup.measure([os.path.join(bin_dir, "bare-window")], env))
+            bare.append(startup.measure([os.path.join(bin_dir, "bare-window")], bare_env))
+            ref.append(run_reference(bin_dir))
             client.append(run_client(bin_dir, base, settle=3))
-        bt = statistics.median(r[0] for r in bare) * 1000
-        bm = statistics.median(r[1] for r in bare) / 1024
-        ct = statistics.median(r[0] for r in client) * 1000
-        cm = statistics.median(r[1] for r in client) / 1024
-        print(f"bare  first frame {bt:8.1f} ms   peak RSS {bm:7.1f} MB   ({opts['--runs']} runs)")
-        print(f"vesk  home screen {ct:8.1f} ms   peak RSS {cm:7.1f} MB at idle home")
-        print(f"time ratio   vesk/bare = {ct / bt:.2f}   (budget 1.5)")
-        print(f"memory       vesk-bare = {cm - bm:+.1f} MB   (budget +40 MB)")
+        med = statistics.median
+        bt, bm = med(r[0] for r in bare) * 1000, med(r[1] for r in bare) / 1024
+        rt, rc = med(r[0] for r in ref) * 1000, med(r[1] for r in ref) * 1000
+        ft, fc = med(c[0][0] for c in client) * 1000, med(c[0][1] for c in client) * 1000
+        ht, hc = med(c[1][0] for c in client) * 1000, med(c[1][1] for c in client) * 1000
+        cm = med(c[2] for c in client) / 1024
+        first_ratio = med(c[0][0] / r[0] for c, r in zip(client, ref))
+        home_ratio = med(c[1][0] / r[0] for c, r in zip(client, ref))
+        print(f"{opts['--runs']} runs, {opts['--load']} busy processes beside, medians")
+        print(f"bare window       first frame {bt:7.1f} ms                  peak RSS {bm:6.1f} MB")
+        print(f"reference page    first frame {rt:7.1f} ms   CPU {rc:6.1f} ms")
+        print(f"vesk start screen first frame {ft:7.1f} ms   CPU {fc:6.1f} ms")
+        print(f"vesk home screen  first frame {ht:7.1f} ms   CPU {hc:6.1f} ms   peak RSS {cm:6.1f} MB at idle home")
+        print(f"start screen / reference = {first_ratio:.2f}   (aim 1.2)")
+        print(f"home screen  / reference = {home_ratio:.2f}   (aim 2.0)")
+        print(f"memory at idle home - bare window = {cm - bm:+.1f} MB   (budget +40 MB)")
         if opts["--idle"]:
-            _, _, cpu = run_client(bin_dir, base, settle=3, idle=opts["--idle"])
+            _, _, _, cpu = run_client(bin_dir, base, settle=3, idle=opts["--idle"])
             print(f"idle CPU at home: {cpu:.2f} s over {opts['--idle']} s = {100 * cpu / opts['--idle']:.2f} % of a core")
     finally:
         backend.kill()
+        for p in load:
+            p.terminate()
 
 
 if __name__ == "__main__":

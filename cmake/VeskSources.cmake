@@ -22,6 +22,7 @@ function(vesk_add_test_folder name)
   add_executable(test_${name} ${srcs})
   target_link_libraries(test_${name} PRIVATE vesk-test-support ${T_LIBS})
   target_include_directories(test_${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  vesk_precompile(test_${name} REUSE vesk-test-support)
   add_test(NAME ${name} COMMAND test_${name})
   set_tests_properties(${name} PROPERTIES
     LABELS "${T_LABELS}"

@@ -58,6 +58,8 @@ const LinuxCountryList::Catalogue &LinuxCountryList::catalogue(const QString &lo
     return *found;
 }
 
+QStringList LinuxCountryList::codes() { return entries().keys(); }
+
 std::optional<QString> LinuxCountryList::name(const QString &alpha2Code, const QString &language) {
     const QString code = normaliseCode(alpha2Code);
     if (code.isEmpty()) return std::nullopt;

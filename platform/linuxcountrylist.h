@@ -21,6 +21,7 @@ public:
     LinuxCountryList(QString tablePath, QString localeDir, QString domain = QStringLiteral("iso_3166-1"));
 
     std::optional<QString> name(const QString &alpha2Code, const QString &language) override;
+    QStringList codes() override;
 
     // The catalogue locale of an application language: empty for English
     // (no catalogue needed), none for a language we cannot name safely.

@@ -40,11 +40,14 @@ void MethodReply::answer(MethodResult result) {
 MethodChannel::MethodChannel(const QString &name) : m_name(name) {}
 
 MethodChannel *MethodChannel::named(const QString &name) {
-    static QHash<QString, MethodChannel *> channels;
-    auto it = channels.find(name);
-    if (it != channels.end()) return it.value();
-    auto *channel = new MethodChannel(name); // lives for the process
-    channels.insert(name, channel);
+    // Channels live for the process. The table is never destroyed either, so
+    // they stay reachable after static destructors ran, when the leak check
+    // looks.
+    static auto *channels = new QHash<QString, MethodChannel *>;
+    auto it = channels->find(name);
+    if (it != channels->end()) return it.value();
+    auto *channel = new MethodChannel(name);
+    channels->insert(name, channel);
     return channel;
 }
 

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <utility>
 
 namespace vesk {
 
@@ -34,11 +35,22 @@ HelperClient::HelperClient(HelperEnvironment env, QObject *parent) : QObject(par
 }
 
 void HelperClient::installHelper(HelperInstaller::Done done) {
+    m_installWaiters.push_back(std::move(done));
+    if (m_installWaiters.size() > 1) return; // joins the installation that runs
     if (!m_env.installer) {
-        QTimer::singleShot(0, this, [done] { done(XPCError::helperInstallation(installer_text::noAuthorization())); });
+        QTimer::singleShot(0, this, [this] { finishInstall(XPCError::helperInstallation(installer_text::noAuthorization())); });
         return;
     }
-    m_env.installer->install(std::move(done));
+    QPointer<HelperClient> self(this);
+    m_env.installer->install([self](std::optional<XPCError> outcome) {
+        if (self) self->finishInstall(outcome);
+    });
+}
+
+void HelperClient::finishInstall(const std::optional<XPCError> &outcome) {
+    // Taken first: a waiter may start the next installation.
+    const std::vector<HelperInstaller::Done> waiters = std::exchange(m_installWaiters, {});
+    for (const HelperInstaller::Done &done : waiters) done(outcome);
 }
 
 HelperConnection *HelperClient::openHelperConnection() {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vesk {
 
@@ -66,6 +67,8 @@ public:
     // Installs the helper when its file is missing, then connects. The proxy
     // is a child of the client's parent's choosing: the caller owns it.
     void connectHelper(Connected done);
+    // One installation at a time: a request while one runs waits for it and
+    // gets its outcome, so the administrator is asked once.
     void installHelper(HelperInstaller::Done done);
     HelperConnection *openHelperConnection();
     // done: true = a newer helper was installed, false = current, none = no result.
@@ -73,7 +76,10 @@ public:
     void checkHelperVersion(HelperConnection *proxy, std::function<void(std::optional<bool>)> done);
 
 private:
+    void finishInstall(const std::optional<XPCError> &outcome);
+
     HelperEnvironment m_env;
+    std::vector<HelperInstaller::Done> m_installWaiters; // not empty while an installation runs
     std::function<void(HelperConnection *)> m_onInterrupted;
     std::function<void(HelperConnection *)> m_onInvalidated;
 };

@@ -149,21 +149,15 @@ void HelperConnection::onReadyRead() {
     if (m_state != State::Connected) return;
     m_reader.append(m_socket->readAll());
     while (auto frame = m_reader.next()) {
-        const QJsonValue id = frame->value(QStringLiteral("id"));
-        if (!id.isDouble()) {
+        const std::optional<HelperReply> reply = readHelperReply(*frame);
+        if (!reply) {
             invalidate();
             return;
         }
-        const qint64 key = qint64(id.toDouble());
-        if (frame->contains(QStringLiteral("result"))) {
-            const QJsonValue result = frame->value(QStringLiteral("result"));
-            if (!result.isArray()) {
-                invalidate();
-                return;
-            }
-            if (auto handler = m_pending.take(key)) handler(result.toArray());
+        if (reply->result) {
+            if (auto handler = m_pending.take(reply->id)) handler(*reply->result);
         } else {
-            m_pending.remove(key); // an error answer: the call's time-out answers it
+            m_pending.remove(reply->id); // an error answer: the call's time-out answers it
         }
         if (m_state != State::Connected) return;
     }

@@ -37,4 +37,26 @@ std::optional<QJsonObject> HelperFrameReader::next() {
     return doc.object();
 }
 
+std::optional<HelperReply> readHelperReply(const QJsonObject &frame) {
+    const QJsonValue id = frame.value(QStringLiteral("id"));
+    if (!id.isDouble()) return std::nullopt;
+    // The ids the runner sends: whole numbers a double holds exactly.
+    constexpr double kSafe = 9007199254740991.0;
+    const double number = id.toDouble();
+    if (!(number >= -kSafe && number <= kSafe) || number != double(qint64(number))) return std::nullopt;
+    HelperReply reply{qint64(number), std::nullopt};
+    if (frame.contains(QStringLiteral("result"))) {
+        const QJsonValue result = frame.value(QStringLiteral("result"));
+        if (!result.isArray()) return std::nullopt;
+        reply.result = result.toArray();
+    }
+    return reply;
+}
+
+HelperRequest readHelperRequest(const QJsonObject &frame) {
+    HelperRequest request{frame.value(QStringLiteral("id")), frame.value(QStringLiteral("op")).toString(), {}};
+    for (const QJsonValue &v : frame.value(QStringLiteral("args")).toArray()) request.args << v.toString();
+    return request;
+}
+
 } // namespace vesk

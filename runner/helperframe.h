@@ -1,6 +1,8 @@
 #pragma once
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QStringList>
 
 #include <optional>
 
@@ -25,5 +27,24 @@ private:
     QByteArray m_buffer;
     bool m_broken = false;
 };
+
+// A frame as the runner reads it: the answer to its call "id" with the
+// helper's result list, or an error answer (no result). None when the frame
+// is no answer: an id that is not a whole number of the safe range, or a
+// result that is not a list. The connection is then broken.
+struct HelperReply {
+    qint64 id = 0;
+    std::optional<QJsonArray> result;
+};
+std::optional<HelperReply> readHelperReply(const QJsonObject &frame);
+
+// A frame as the helper reads it: the call's id as sent, the operation and
+// its text arguments (any other value reads as the empty text).
+struct HelperRequest {
+    QJsonValue id;
+    QString op;
+    QStringList args;
+};
+HelperRequest readHelperRequest(const QJsonObject &frame);
 
 } // namespace vesk

@@ -1,3 +1,4 @@
+#include "app/foundation/ecmapattern.h"
 #include "app/shell/startup.h"
 #include "platform/linksource.h"
 #include "platform/methodchannel.h"
@@ -32,6 +33,7 @@ void chooseDisplay() {
 } // namespace
 
 int main(int argc, char **argv) {
+    usePatternInterpreter();
     chooseDisplay();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vesk"));

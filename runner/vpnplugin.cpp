@@ -2,7 +2,6 @@
 
 #include <QTimer>
 
-#include <dlfcn.h>
 
 namespace vesk {
 
@@ -121,10 +120,9 @@ void VPNPlugin::forward(Forward call, MethodReplyPtr result) {
                     result->success();
                     return;
                 }
-                const char *loaderError = ::dlerror();
-                const QString message = loaderError ? QString::fromLocal8Bit(loaderError)
-                                                    : QStringLiteral("Failed to lookup '") + reply.at(2).toString() + QLatin1Char('\'');
-                result->error(reply.at(1).toString(), message);
+                // The failure happened in the helper's process: a loader error
+                // pending in this one belongs to some earlier load of ours.
+                result->error(reply.at(1).toString(), QStringLiteral("Failed to lookup '") + reply.at(2).toString() + QLatin1Char('\''));
             };
         } else if (call.method == QLatin1String("get_tunnel_version")) {
             onReply = [result](const QJsonArray &reply) { // onTunnelVersionReply

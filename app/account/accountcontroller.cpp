@@ -237,14 +237,18 @@ QCoro::Task<AccountOutcome> AccountController::refreshUserStatus(StatusPollOptio
 
 QCoro::Task<User> AccountController::fetchUserStatus(QString token, bool withDevices, std::optional<QString> node,
                                                      bool withUsage) {
-    QString path = QStringLiteral("/light/dispatch/v2?cmd=status&token=") + queryValue(token);
-    if (withDevices) path += QStringLiteral("&devices=1");
-    if (withUsage) path += QStringLiteral("&used=1");
-    if (node) path += QStringLiteral("&node=") + queryValue(*node);
     GetOptions get;
     get.rawBody = true;
-    VESK_AWAIT_AS(QVariantMap reply, m_deps.api.sendGetRequest(path, get));
+    get.query = {{QStringLiteral("token"), token}};
+    if (withDevices) get.query.emplace_back(QStringLiteral("devices"), QStringLiteral("1"));
+    if (withUsage) get.query.emplace_back(QStringLiteral("used"), QStringLiteral("1"));
+    if (node) get.query.emplace_back(QStringLiteral("node"), *node);
+    VESK_AWAIT_AS(QVariantMap reply, m_deps.api.sendGetRequest(QStringLiteral("/light/dispatch/v2?cmd=status"), get));
     if (reply.contains(QStringLiteral("error"))) throw ApiError(reply.value(QStringLiteral("error")));
+    // Only the backend's own answer, a one-line JSON object, may deny the
+    // token: a proxy or portal page, an HTML error body or a JSON list comes
+    // back as {"data": text} and is a failed poll that keeps the user.
+    if (!isBackendObject(reply)) throw MessageError(m_deps.l10n.translate(QStringLiteral("error_503")));
     if (reply.value(QStringLiteral("status")).toString() != QLatin1String("ok")) {
         const QVariant user = reply.value(QStringLiteral("user"));
         const std::optional<QString> uid =
@@ -315,7 +319,11 @@ QCoro::Task<> AccountController::signOut(bool keepDevice) {
             VESK_AWAIT(m_deps.secure.remove(QStringLiteral("user")));
         } else {
             QVariantMap map = QJsonDocument::fromJson(identity->toUtf8()).object().toVariantMap();
+            // An administrator keeps who they are (uid, name, type, roles),
+            // never the means to act as them: no token, no device list.
             map.remove(QStringLiteral("data"));
+            map.remove(QStringLiteral("token"));
+            map.remove(QStringLiteral("tokens"));
             VESK_AWAIT(m_deps.secure.write(QStringLiteral("user"), userToJson(parseStoredUser(map))));
         }
         if (!self) co_return;
@@ -355,8 +363,9 @@ QCoro::Task<AccountOutcome> AccountController::unbindDevice(QString tid, std::op
 }
 
 QCoro::Task<User> AccountController::deleteDeviceToken(QString token, QString tid) {
-    const QString path = QStringLiteral("/api/app/user/token/delete?token=") + queryValue(token) + QStringLiteral("&tid=") + queryValue(tid);
-    VESK_AWAIT_AS(const QVariantMap reply, m_deps.api.sendGetRequest(path));
+    GetOptions get;
+    get.query = {{QStringLiteral("token"), token}, {QStringLiteral("tid"), tid}};
+    VESK_AWAIT_AS(const QVariantMap reply, m_deps.api.sendGetRequest(QStringLiteral("/api/app/user/token/delete"), get));
     if (reply.contains(QStringLiteral("error"))) throw ApiError(reply.value(QStringLiteral("error")));
     co_return parseUserStatus(reply.value(QStringLiteral("data")).toMap());
 }

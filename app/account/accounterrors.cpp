@@ -21,12 +21,4 @@ bool endsSession(const QString &message) {
     return message == QLatin1String("invalid token") || message == QLatin1String("invalid user");
 }
 
-QString queryValue(const QString &text) {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text)
-        if (!QStringLiteral("&#?=+%;").contains(c)) out += c;
-    return out;
-}
-
 } // namespace vesk

@@ -27,9 +27,4 @@ std::optional<QString> errorMessageOf(std::exception_ptr error);
 // The exact server texts that end a signed-in session.
 bool endsSession(const QString &message);
 
-// Strips the characters that would add, cut or end query parameters from a
-// value appended to a request address (the client encodes the address as a
-// whole and leaves these characters active).
-QString queryValue(const QString &text);
-
 } // namespace vesk

@@ -10,7 +10,7 @@
 #include "app/foundation/configvalues.h"
 #include "app/foundation/localisationcontroller.h"
 #include "app/foundation/logsink.h"
-#include "app/foundation/ownedpause.h"
+#include "app/foundation/secrettext.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -31,6 +31,10 @@ namespace {
 const QString kChannel = QStringLiteral("seo");
 const QString kPlatform = QStringLiteral("macos");
 constexpr int kMaxChannelLength = 200;
+// The bound of an exchange whose caller names none: an answer that never
+// comes (a silent proxy, a host that accepts and stalls) must not hold
+// start-up or a screen for good. It ends as a time-out ("error_9408").
+constexpr std::chrono::seconds kLongestExchange{30};
 
 // Outside text that would add, cut or end query parameters.
 bool breaksQuery(const QString &value) {
@@ -96,14 +100,24 @@ std::vector<std::pair<QString, QString>> ApiClient::commonQuery(const GetOptions
 QString ApiClient::buildGetText(QString path, const GetOptions &options, QString *base) const {
     if (options.retries < 0) throw std::invalid_argument("negative retries");
     if (!options.rawUrl && !path.isEmpty() && !path.startsWith(QLatin1Char('/'))) path.prepend(QLatin1Char('/'));
-    if (options.commonQuery) path += joinQuery(commonQuery(options), querySeparator(path));
-    path += joinQuery(clipboardQueryParameters(), querySeparator(path));
+    // Encoded values are already in their wire form: encoding them again
+    // with the rest would turn each "%" into "%25".
+    std::vector<std::pair<QString, QString>> encoded;
+    for (const auto &[key, value] : options.query) encoded.emplace_back(key, encodeUriComponent(value));
+    const QString values = joinQuery(encoded, querySeparator(path));
+    // The clipboard values travel with the identity fields, to the backend
+    // only: public lookups and fallback pages carry neither.
+    QString common;
+    if (options.commonQuery) {
+        common += joinQuery(commonQuery(options), querySeparator(path + values));
+        common += joinQuery(clipboardQueryParameters(), querySeparator(path + values + common));
+    }
     QString b = options.rawUrl ? QString() : m_hosts.apiHost();
     if (!options.baseUrl.isEmpty() && path.size() >= options.baseUrl.size()) {
         path = path.mid(options.baseUrl.size());
         b = options.baseUrl;
     }
-    path = encodeUri(path);
+    path = encodeUri(path) + values + encodeUri(common);
     if (options.sign) path = signRequest(path, QDateTime::currentMSecsSinceEpoch(), m_signTable);
     if (base) *base = b;
     return path;
@@ -203,15 +217,19 @@ bool isSocketError(QNetworkReply::NetworkError error) {
     }
 }
 
+// The text names the failure only: the address (with its token, signature
+// and the rest of the query) stays out of every error text.
 [[noreturn]] void throwReplyError(QNetworkReply *reply, const QString &urlText) {
-    const QString message = reply->errorString();
+    // Qt quotes the address in some of its texts.
+    QString message = reply->errorString();
+    message.replace(urlText, QStringLiteral("[URL]"));
+    message = withoutSecrets(message);
     if (reply->error() == QNetworkReply::SslHandshakeFailedError) {
         throw TransportFailure(TransportKind::Tls, {QStringLiteral("HandshakeException"),
                                                     QStringLiteral("HandshakeException: ") + message, true});
     }
-    const QString text = isSocketError(reply->error())
-                             ? QStringLiteral("ClientException with SocketException: ") + message + QStringLiteral(", uri=") + urlText
-                             : QStringLiteral("ClientException: ") + message + QStringLiteral(", uri=") + urlText;
+    const QString text = isSocketError(reply->error()) ? QStringLiteral("ClientException with SocketException: ") + message
+                                                       : QStringLiteral("ClientException: ") + message;
     const TransportKind kind = text.toLower().contains(QLatin1String("timed out")) ? TransportKind::ClientTimedOut : TransportKind::Client;
     throw TransportFailure(kind, {QStringLiteral("ClientException"), text, true});
 }
@@ -219,11 +237,12 @@ bool isSocketError(QNetworkReply::NetworkError error) {
 } // namespace
 
 QCoro::Task<ApiRawResponse> ApiClient::exchange(QNetworkAccessManager &nam, QUrl url, QByteArray method, QByteArray body,
-                                                int retries, std::optional<std::chrono::milliseconds> timeout) {
+                                                int retries, std::optional<std::chrono::milliseconds> given) {
+    const std::optional<std::chrono::milliseconds> timeout = given.value_or(kLongestExchange);
     const QString urlText = QString::fromUtf8(url.toEncoded());
     if (!url.isValid() || url.host().isEmpty()) {
-        throw TransportFailure(TransportKind::Other, {QStringLiteral("ArgumentError"),
-                                                      QStringLiteral("Invalid argument(s): No host specified in URI ") + urlText, false});
+        throw TransportFailure(TransportKind::Other,
+                               {QStringLiteral("ArgumentError"), QStringLiteral("Invalid argument(s): No host specified in URI"), false});
     }
     // The time-out covers the whole exchange, retries and their pauses included;
     // QNetworkRequest's transfer time-out only measures inactivity.

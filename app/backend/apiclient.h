@@ -1,4 +1,5 @@
 #pragma once
+#include "app/backend/apibody.h"
 #include "app/backend/fetchfreshness.h"
 #include "app/foundation/orderedjson.h"
 
@@ -35,44 +36,6 @@ struct DeleteLater {
 };
 using NetworkManagerPtr = std::unique_ptr<QNetworkAccessManager, DeleteLater>;
 
-// Every backend call yields one of these: the answer, or "error".
-using ApiResult = QVariantMap;
-
-// The HTTP answer behind an error result ("rawResponse"); never serialised.
-struct ApiRawResponse {
-    int status = 0;
-    QByteArray reasonPhrase;
-    QList<QPair<QByteArray, QByteArray>> headers;
-    QByteArray body;
-};
-
-// What a transport failure carries under "raw".
-struct ApiTransportError {
-    QString type;      // the error's type name
-    QString text;      // its full, unscrubbed text form
-    bool isException = true;
-};
-
-// The five transport codes.
-enum class TransportKind { ClientTimedOut, Client, Timeout, Tls, Other };
-QString transportCode(TransportKind kind);
-
-// A failure while sending or reading, before it becomes a result map.
-class TransportFailure : public std::exception {
-public:
-    TransportFailure(TransportKind kind, ApiTransportError error) : m_kind(kind), m_error(std::move(error)) {
-        m_what = m_error.text.toUtf8();
-    }
-    TransportKind kind() const { return m_kind; }
-    const ApiTransportError &error() const { return m_error; }
-    const char *what() const noexcept override { return m_what.constData(); }
-
-private:
-    TransportKind m_kind;
-    ApiTransportError m_error;
-    QByteArray m_what;
-};
-
 struct GetOptions {
     QString baseUrl;
     bool rawBody = false;
@@ -83,6 +46,10 @@ struct GetOptions {
     std::optional<std::chrono::milliseconds> timeout;
     bool commonQuery = true;
     bool rawUrl = false;
+    // Parameters that follow the path's own, each value encoded whole so
+    // that no value can add, cut or end a parameter; the signature covers
+    // them as sent.
+    std::vector<std::pair<QString, QString>> query;
 };
 
 struct PostOptions {
@@ -145,11 +112,6 @@ private:
     QString m_signTable;
     FetchFreshness m_freshness;
 };
-
-// Decodes an answer body by its Content-Type: none for an empty body, a map
-// for a one-line JSON object, else {"data": text}. Throws TransportFailure
-// (code "error_9500") for bad bytes, a bad header or malformed JSON.
-std::optional<QVariantMap> decodeApiBody(const QByteArray &body, const QByteArray &contentType);
 
 // An error text with the request URL and host taken out.
 QString scrubReason(const QString &text, const QUrl &url, const QString &urlText);

@@ -33,6 +33,13 @@ void CountryState::saveCountryCode() {
     m_prefs.setValue(kCountryPreference, currentCountryCode() + (isCountryAuto() ? kAutoSuffix : QString()));
 }
 
+void CountryState::changeCountryAuto(bool automatic) {
+    if (automatic == isCountryAuto()) return;
+    m_automatic = automatic;
+    saveCountryCode();
+    m_l10n.notifyListeners();
+}
+
 void CountryState::setCountryCode(const QString &code) {
     if (code == currentCountryCode()) return;
     m_code = code;

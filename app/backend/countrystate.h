@@ -20,6 +20,9 @@ public:
     QString currentCountryCode();
     bool isCountryAuto();
     void setCountryAuto(bool automatic) { m_automatic = automatic; }
+    // The user's choice of the flag: a new value is stored with the code and
+    // the localisation holder's listeners are told; the same value does nothing.
+    void changeCountryAuto(bool automatic);
     void saveCountryCode();
     // Makes code the current country; drops the node list's freshness and
     // tells the localisation holder's listeners. The same code again does nothing.

@@ -167,6 +167,8 @@ void DiagnosticsState::copy(const QString &value) {
 void DiagnosticsState::openLink(const QString &link) {
     OpenUrlOptions options;
     options.origin = UrlOrigin::Outside;
+    // The lines of this screen open without an analytics event.
+    options.type = QString();
     m_deps.urls.startOpenUrl(link, options);
 }
 
@@ -311,7 +313,7 @@ QCoro::Task<> DiagnosticsState::applyServiceSteps(QString word, QString oldWord,
         if (word == kDefaultApp) deps.prefs.remove(QStringLiteral("app"));
         else deps.prefs.setValue(QStringLiteral("app"), word);
     }
-    VESK_AWAIT(deps.reload.reloadForNewHost(true));
+    VESK_AWAIT(deps.reload.reloadForNewHost());
     if (deps.navigator.mounted()) {
         VESK_AWAIT(deps.navigator.openRoute(QStringLiteral("home")));
     }

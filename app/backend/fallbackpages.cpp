@@ -2,11 +2,7 @@
 // two markers.
 #include "app/backend/fallbackpages.h"
 
-#include "app/backend/apiclient.h"
-#include "app/backend/hostdiscovery.h"
-#include "app/foundation/awaitnamed.h"
-#include "app/foundation/logsink.h"
-#include "app/foundation/securevaluestore.h"
+#include "app/foundation/securecipher.h"
 
 #include <QTextDocument>
 #include <QUrl>
@@ -26,14 +22,15 @@ bool isBase64Char(QChar c) {
            c == QLatin1Char('=');
 }
 
+
+} // namespace
+
 bool isHttpsHost(const QString &text) {
     if (!text.startsWith(QLatin1String("https://"))) return false;
     const QUrl url(text, QUrl::StrictMode);
     return url.isValid() && !url.host().isEmpty() && url.userInfo().isEmpty() && !url.hasQuery() && !url.hasFragment() &&
            (url.path().isEmpty());
 }
-
-} // namespace
 
 QString fallbackPageStartMarker() { return QString::fromLatin1(QByteArray("qorneedle").toBase64()); }
 
@@ -90,23 +87,6 @@ QStringList fallbackPageHosts(const QString &page, const QByteArray &appKey) {
         }
     }
     return hosts;
-}
-
-QCoro::Task<QStringList> HostDiscovery::fetchFallbackPageHosts(QString pageUrl) {
-    try {
-        GetOptions options;
-        options.rawUrl = true;
-        options.sign = false;
-        options.commonQuery = false;
-        options.timeout = m_settings.pageTimeout;
-        VESK_AWAIT_AS(const QVariantMap result, m_deps.api.sendGetRequest(pageUrl, options));
-        const QVariant data = result.value(QStringLiteral("data"));
-        if (data.typeId() != QMetaType::QString) co_return QStringList();
-        co_return fallbackPageHosts(data.toString(), m_settings.appKey);
-    } catch (const std::exception &e) {
-        logMessage(QStringLiteral("Fallback page failed: ") + QString::fromUtf8(e.what()));
-    }
-    co_return QStringList();
 }
 
 } // namespace vesk

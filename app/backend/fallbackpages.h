@@ -4,6 +4,10 @@
 
 namespace vesk {
 
+// An https base URL with a host and nothing after it: the only form a backend
+// host from outside (a fallback page, the domain report, "hub_domains") may take.
+bool isHttpsHost(const QString &text);
+
 // The markers around an enciphered host list on a fallback page.
 QString fallbackPageStartMarker();
 QString fallbackPageEndMarker();

@@ -76,8 +76,9 @@ void FetchFreshness::clearFetchState() {
 }
 
 void FetchFreshness::setInFlight(const QString &key, bool on) {
-    if (on) m_inFlight.insert(key, true);
-    else m_inFlight.remove(key);
+    // A cleared flag stays written: "never written" means the kind's
+    // first fetch has not ended yet.
+    m_inFlight.insert(key, on);
 }
 
 std::optional<Instant> FetchFreshness::fetchedAt(const QString &key, const std::optional<QString> &lang) const {

@@ -49,6 +49,11 @@ public:
 
     void setInFlight(const QString &key, bool on);
     bool inFlight(const QString &key) const { return m_inFlight.value(key, false); }
+    // The flag as written; none when nobody has written it yet.
+    std::optional<bool> inFlightFlag(const QString &key) const {
+        const auto it = m_inFlight.constFind(key);
+        return it == m_inFlight.constEnd() ? std::nullopt : std::optional<bool>(*it);
+    }
 
     std::optional<Instant> fetchedAt(const QString &key, const std::optional<QString> &lang = std::nullopt) const;
     // Present with none when a server time could not be read.

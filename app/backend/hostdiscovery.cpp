@@ -121,7 +121,9 @@ QCoro::Task<> HostDiscovery::sendDomainReport(QList<QVariantMap> failureSet, boo
     if (user && isSignedIn(*user)) body.insert(QStringLiteral("token"), user->token);
 
     VESK_AWAIT_AS(const QVariantMap reply, reportInvalidDomains(body));
-    const QStringList hub = replyList(reply.value(QStringLiteral("hub")));
+    QStringList hub = replyList(reply.value(QStringLiteral("hub")));
+    // Backend hosts from outside are https base URLs, as those of the fallback pages.
+    hub.removeIf([](const QString &host) { return !isHttpsHost(host); });
     const QStringList needle = replyList(reply.value(QStringLiteral("needle")));
 
     HostState &hs = m_deps.hosts;
@@ -235,7 +237,9 @@ Heartbeat HostDiscovery::probeHost(QString host, std::function<void(const QVaria
         VESK_AWAIT_AS(QVariantMap answer, m_deps.api.sendGetRequest(url, options));
         if (!self) co_return std::nullopt;
 
-        const QString country = answer.value(QStringLiteral("country_code")).toString();
+        // Only the service's own answer (it carries the mark) may set the
+        // country: a portal or a stranger on the host's address may not.
+        const QString country = answer.contains(kMark) ? answer.value(QStringLiteral("country_code")).toString() : QString();
         CountryState &countries = m_deps.country;
         if (!m_deps.tunnel.isTunnelConnected() && !country.isEmpty() && countries.isCountryAuto() &&
             country != countries.currentCountryCode())
@@ -448,6 +452,23 @@ void HostDiscovery::startHostRetryTimer(QTimer &timer) {
         emit silentRecheckRequested();
     });
     timer.start();
+}
+
+QCoro::Task<QStringList> HostDiscovery::fetchFallbackPageHosts(QString pageUrl) {
+    try {
+        GetOptions options;
+        options.rawUrl = true;
+        options.sign = false;
+        options.commonQuery = false;
+        options.timeout = m_settings.pageTimeout;
+        VESK_AWAIT_AS(const QVariantMap result, m_deps.api.sendGetRequest(pageUrl, options));
+        const QVariant data = result.value(QStringLiteral("data"));
+        if (data.typeId() != QMetaType::QString) co_return QStringList();
+        co_return fallbackPageHosts(data.toString(), m_settings.appKey);
+    } catch (const std::exception &e) {
+        logMessage(QStringLiteral("Fallback page failed: ") + QString::fromUtf8(e.what()));
+    }
+    co_return QStringList();
 }
 
 } // namespace vesk

@@ -87,7 +87,7 @@ QCoro::Task<> HostRecheck::reloadAfterHostChange(std::shared_ptr<Run> run) {
             m_deps.secure.openFor(m_deps.context.app());
             prefs.remove(QStringLiteral("app"));
         }
-        VESK_AWAIT(m_deps.reload.reloadForNewHost(run->options.serviceReset));
+        VESK_AWAIT(m_deps.reload.reloadForNewHost());
 
         if (navigator.mounted() && run->options.serviceReset) {
             VESK_AWAIT(navigator.openRoute(QStringLiteral("home")));

@@ -30,8 +30,8 @@ class TunnelService;
 class HostReload {
 public:
     virtual ~HostReload() = default;
-    // clearModeTips also forgets the hidden mode tips.
-    virtual QCoro::Task<> reloadForNewHost(bool clearModeTips) = 0;
+    // Also forgets the hidden mode tips, so they explain themselves again.
+    virtual QCoro::Task<> reloadForNewHost() = 0;
 };
 
 // The network repair the host failure dialog offers for client errors.

@@ -34,6 +34,14 @@ void HostState::updateTestHubProperty(const std::optional<QString> &host) {
     m_analytics.setDefaultEventParameters({{QStringLiteral("test_hub"), pinned}});
 }
 
+QStringList HostState::knownHosts() const {
+    QStringList out = m_savedHosts;
+    if (!m_apiHost.isEmpty()) out << m_apiHost;
+    if (m_candidateHosts) out << *m_candidateHosts;
+    for (const auto &record : m_probeRecords) out << record.first;
+    return out;
+}
+
 QStringList HostState::candidateHosts() {
     if (!m_candidateHosts) m_candidateHosts = m_savedHosts;
     return *m_candidateHosts;

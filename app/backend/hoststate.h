@@ -41,6 +41,10 @@ public:
     QStringList savedNeedles() const { return m_savedNeedles; }
     void setSavedNeedles(const QStringList &needles) { m_savedNeedles = needles; }
 
+    // Every backend host known now: the chosen one, the saved and the working
+    // lists and the hosts with a heartbeat record. Reads without copying.
+    QStringList knownHosts() const;
+
     // Working lists: copies of the saved lists taken at their first read.
     QStringList candidateHosts();
     void setCandidateHosts(const QStringList &hosts);

@@ -1,5 +1,7 @@
 #include "app/backend/remoteconfig.h"
 
+#include "app/backend/fallbackpages.h"
+
 #include "app/backend/apiclient.h"
 #include "app/backend/apierror.h"
 #include "app/backend/hoststate.h"
@@ -220,10 +222,13 @@ void RemoteConfig::startRefreshTimer() { m_timer.start(); }
 namespace {
 // The configured items followed by the list's own others; none when the
 // result holds the same set as the list.
-std::optional<QStringList> configUnion(const RemoteConfig &config, const QString &key, const QStringList &current) {
+// keep: which configured items may join (all when none is given).
+std::optional<QStringList> configUnion(const RemoteConfig &config, const QString &key, const QStringList &current,
+                                       bool (*keep)(const QString &) = nullptr) {
     const QString text = config.value(key).value_or(QString());
     if (text.isEmpty()) return std::nullopt;
     QStringList merged = text.split(QLatin1Char('|'));
+    if (keep) merged.removeIf([keep](const QString &item) { return !keep(item); });
     for (const QString &item : current)
         if (!merged.contains(item)) merged << item;
     if (QSet<QString>(merged.begin(), merged.end()) == QSet<QString>(current.begin(), current.end())) return std::nullopt;
@@ -235,7 +240,8 @@ QString jsonList(const QStringList &items) { return toCompactJson(QVariant(items
 
 void RemoteConfig::mergeConfigHostLists() {
     HostState &hosts = m_hosts;
-    if (auto merged = configUnion(*this, QStringLiteral("hub_domains"), hosts.savedHosts())) {
+    // Configured backend hosts are https base URLs, as those of the fallback pages.
+    if (auto merged = configUnion(*this, QStringLiteral("hub_domains"), hosts.savedHosts(), &isHttpsHost)) {
         // Hosts that answered fastest come first.
         QStringList sorted = *merged;
         auto statusOf = [&](const QString &h) { return hosts.probeRecord(h).value_or(QVariantMap()).value(QStringLiteral("status")).toInt(); };

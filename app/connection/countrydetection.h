@@ -1,4 +1,6 @@
 #pragma once
+#include "app/content/countrydetector.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -24,7 +26,7 @@ struct CountryServices {
 bool isCountryCodeText(const QString &code);
 
 // Finds the user's country from the public address.
-class CountryDetection {
+class CountryDetection : public CountryDetector {
 public:
     CountryDetection(ApiClient &api, const TunnelService &tunnel, CountryState &country, LocalisationController &l10n,
                      CountryServices services)
@@ -34,7 +36,7 @@ public:
     void setServices(CountryServices services) { m_services = std::move(services); }
 
     // Unless the tunnel is up; never fails.
-    QCoro::Task<> detectCountry();
+    QCoro::Task<> detectCountry() override;
     // Each yields the empty text when nothing usable was found; none fails.
     QCoro::Task<QString> lookupCountryInfo();
     QCoro::Task<QString> lookupCountryByIp();

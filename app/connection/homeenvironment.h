@@ -18,6 +18,7 @@
 
 namespace vesk {
 
+class AdBannerHost;
 class ErrorReporter;
 class LocalisationController;
 class TunnelService;
@@ -66,6 +67,8 @@ struct HomeEnvironment {
     std::function<void(const QString &region)> showAdOverlay;
     // The guest offer and the account prompts of a user without an account.
     std::optional<GuestModeDeps> guest;
+    // The banner of the region "home_footer", owned by the given parent.
+    std::function<AdBannerHost *(QObject *parent)> footerBanner;
     std::function<bool()> menuOffersTopSites;
     std::function<std::optional<bool>()> showSitesOnConnect;
     std::function<void()> openTopSitesOnConnect;

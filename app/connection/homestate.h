@@ -1,6 +1,7 @@
 #pragma once
 #include "app/connection/guestmode.h"
 #include "app/connection/homeenvironment.h"
+#include "app/content/adbannerhost.h"
 #include "app/connection/nodeselectionpanel.h"
 #include "app/connection/tunnelphase.h"
 #include "app/foundation/taskscope.h"
@@ -44,6 +45,8 @@ class HomeState : public QObject {
     Q_PROPERTY(QString noticeBar READ noticeBar NOTIFY changed)
     Q_PROPERTY(QVariantList appBarButtons READ appBarButtons NOTIFY changed)
     Q_PROPERTY(vesk::NodeSelectionPanelState *selectionPanel READ selectionPanel CONSTANT)
+    // The "home_footer" banner, in the content or anchored at the bottom edge.
+    Q_PROPERTY(vesk::AdBannerHost *footerBanner READ footerBanner CONSTANT)
 public:
     explicit HomeState(HomeEnvironment env, QObject *parent = nullptr);
     ~HomeState() override;
@@ -52,6 +55,7 @@ public:
     // The node selection panel's state, which the home screen shows.
     NodeSelectionPanelState *selectionPanel() const { return m_selectionPanel; }
     void setSelectionPanel(NodeSelectionPanelState *panel) { m_selectionPanel = panel; }
+    AdBannerHost *footerBanner() const { return m_footerBanner; }
 
     TunnelPhase::Value phase() const { return m_phase; }
     QString statusKey() const { return phaseKey(m_phase); }
@@ -125,6 +129,7 @@ private:
     HomeEnvironment m_env;
     TunnelService *m_tunnel = nullptr;
     NodeSelectionPanelState *m_selectionPanel = nullptr;
+    AdBannerHost *m_footerBanner = nullptr;
     bool m_requestBusy = false;
     bool m_cancelRequested = false;
     bool m_noticeOpen = false;

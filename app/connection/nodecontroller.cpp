@@ -6,6 +6,7 @@
 #include "app/backend/hoststate.h"
 #include "app/connection/countrydetection.h"
 #include "app/connection/nodeselection.h"
+#include "app/connection/regionname.h"
 #include "app/connection/regiontest.h"
 #include "app/foundation/analyticsservice.h"
 #include "app/foundation/awaitnamed.h"
@@ -13,6 +14,7 @@
 #include "app/foundation/localisationcontroller.h"
 #include "app/foundation/logsink.h"
 #include "app/foundation/securevaluestore.h"
+#include "platform/flagsource.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,17 +34,10 @@ const QString kNodeList = QStringLiteral("node_list");
 const QString kNodeRegions = QStringLiteral("node_regions");
 const QString kMisc = QStringLiteral("_misc");
 const QStringList kLanguages = {QStringLiteral("en"), QStringLiteral("zh_hans")};
+const QString kBrandFlag = QStringLiteral("assets/images/alias/{{source}}/flag.png");
 
 QString jsonText(const QVariant &value) {
     return QString::fromUtf8(QJsonDocument::fromVariant(value).toJson(QJsonDocument::Compact));
-}
-
-// Values go into the query as they are; one that could end or add a query
-// parameter is refused instead of sent.
-QString queryValue(const QString &value) {
-    if (value.contains(QLatin1Char('&')) || value.contains(QLatin1Char('#')))
-        throw std::runtime_error("query value would change the query");
-    return value;
 }
 
 std::optional<QVariantMap> storedMap(const std::optional<QJsonValue> &value) {
@@ -76,7 +71,7 @@ NodeController::NodeController(NodeControllerDeps deps, NodeControllerEnvironmen
     QTimer::singleShot(0, this, [this] {
         // Warms the brand flag that views show for a missing region flag.
         m_tasks.start([](BrandAssets *brand) -> QCoro::Task<> {
-            VESK_AWAIT(brand->load(QStringLiteral("assets/images/alias/{{source}}/flag.png")));
+            VESK_AWAIT(brand->load(kBrandFlag));
         }(&m_deps.brand));
         if (m_env.restoreAtStart) m_tasks.start(restoreSelectedNode());
     });
@@ -178,17 +173,18 @@ QCoro::Task<bool> NodeController::rebuildTables(QVariantMap answer) {
     for (const QString &region : regionSet) {
         if (old.contains(region)) continue;
         const QString base = extractBaseRegionCode(region, true);
-        if (!assetExists(QStringLiteral("assets/images/flag/") + base + QStringLiteral(".png"))) m_failedFlags.insert(base);
+        if (!m_deps.flags.flagUrl(base)) m_failedFlags.insert(base);
     }
     co_return changedRegions;
 }
 
 QCoro::Task<QVariantMap> NodeController::requestNodeList(QString token, QString userType) {
-    const QString path = QStringLiteral("/light/dispatch/v2?cmd=nodev2&token=") + queryValue(token) + QStringLiteral("&utype=")
-        + queryValue(userType) + QStringLiteral("&country_code=") + queryValue(m_deps.country.currentCountryCode());
     GetOptions options;
     options.rawBody = true;
-    VESK_AWAIT_AS(const ApiResult result, m_deps.api.sendGetRequest(path, options));
+    options.query = {{QStringLiteral("token"), token},
+                     {QStringLiteral("utype"), userType},
+                     {QStringLiteral("country_code"), m_deps.country.currentCountryCode()}};
+    VESK_AWAIT_AS(const ApiResult result, m_deps.api.sendGetRequest(QStringLiteral("/light/dispatch/v2?cmd=nodev2"), options));
     if (!result.contains(QStringLiteral("error"))) {
         if (result.value(QStringLiteral("status")).toString() == QStringLiteral("ok"))
             co_return result.value(QStringLiteral("node")).toMap();
@@ -437,8 +433,16 @@ QCoro::Task<> selectionProbeAnswered(QPointer<NodeController> self, QString tier
 
 QString NodeController::flagAsset(const QString &region) const {
     const QString base = extractBaseRegionCode(region, true);
-    if (m_failedFlags.contains(base)) return m_deps.brand.resolve(QStringLiteral("assets/images/alias/{{source}}/flag.png"));
-    return QStringLiteral("assets/images/flag/") + base + QStringLiteral(".png");
+    if (!m_failedFlags.contains(base))
+        if (const std::optional<QUrl> flag = m_deps.flags.flagUrl(base)) return flag->toString();
+    return assetSource(m_deps.brand.resolve(kBrandFlag));
+}
+
+void NodeController::markFlagFailed(const QString &region) {
+    const QString base = extractBaseRegionCode(region, true);
+    if (base.isEmpty() || m_failedFlags.contains(base)) return;
+    m_failedFlags.insert(base);
+    emit changed();
 }
 
 // ---- probes and region tests

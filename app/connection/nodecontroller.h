@@ -25,6 +25,7 @@ class ApiClient;
 class BrandAssets;
 class CountryDetection;
 class CountryState;
+class FlagSource;
 class HostState;
 class SecureValueStore;
 
@@ -69,6 +70,7 @@ struct NodeControllerDeps {
     BrandAssets &brand;
     CountryState &country;
     CountryDetection &detection;
+    FlagSource &flags;
     const ErrorReporter &errors;
 };
 
@@ -148,7 +150,13 @@ public:
     QCoro::Task<bool> selectNode(QString tier, QString region, NodePtr node);
     void setNodeSelection(std::optional<NodeChoice> selection);
     QCoro::Task<> clearNodeSelection();
+    // The picture a view shows for a region: the installed flag of its base
+    // code as a file URL, or (for a code the flag set lacks) the brand flag
+    // as a resource URL.
     QString flagAsset(const QString &region) const;
+    // A flag picture that would not load: its base code shows the brand
+    // flag from now on.
+    void markFlagFailed(const QString &region);
 
     // The probe and region test of this holder's nodes.
     ProbeEnvironment probeEnvironment();

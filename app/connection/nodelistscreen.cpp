@@ -3,9 +3,9 @@
 
 #include "app/account/accountcontroller.h"
 #include "app/backend/apiclient.h"
+#include "app/backend/countrydisplayname.h"
 #include "app/backend/countrystate.h"
 #include "app/backend/remoteconfig.h"
-#include "app/connection/countrydisplayname.h"
 #include "app/connection/nodecontroller.h"
 #include "app/connection/regionname.h"
 #include "app/foundation/analyticsservice.h"
@@ -119,6 +119,10 @@ bool NodeListState::countryButtonVisible() const {
                                 m_deps.country.currentCountryCode());
 }
 
+void NodeListState::flagFailed(const QString &code) {
+    if (m_nodes) m_nodes->markFlagFailed(code);
+}
+
 QString NodeListState::noticeBar() const {
     return m_deps.config.value(QStringLiteral("nodes_notice_bar")).value_or(QString());
 }
@@ -132,7 +136,7 @@ std::optional<RegionEntry> NodeListState::regionRow(const QString &tier, const Q
     RegionEntry row;
     row.tier = tier;
     row.code = code;
-    row.flag = assetSource(m_nodes->flagAsset(code));
+    row.flag = m_nodes->flagAsset(code);
     row.objectName = QStringLiteral("region_%1_%2").arg(tier, code);
     row.selected = selection && selection->type == tier && selection->region == code;
     if (nodeId.isEmpty()) {
@@ -180,7 +184,8 @@ RegionEntry NodeListState::regionGroup(const QString &tier, const QString &base,
                      (parentCode.isEmpty() || !nodeMode || selection->region == parentCode);
     if (nodeMode && codes.size() == 1) group.title = regionDisplayName(*m_nodes, m_deps.l10n, codes.first());
     else group.title = regionDisplayName(*m_nodes, m_deps.l10n, base);
-    group.flag = assetSource(m_nodes->flagAsset(base));
+    group.code = base;
+    group.flag = m_nodes->flagAsset(base);
     group.objectName = QStringLiteral("group_%1_%2").arg(tier, base);
     return group;
 }

@@ -64,6 +64,8 @@ public:
     // A press on a region row (or an administrator's node row).
     Q_INVOKABLE void pickRegion(const QString &tier, const QString &code, const QString &nodeId = {});
     Q_INVOKABLE void openCountryDialog();
+    // A row's flag would not load: the brand flag stands in for its code.
+    Q_INVOKABLE void flagFailed(const QString &code);
     Q_INVOKABLE void openNoticeLink();
 
     Q_INVOKABLE int icon(const QString &name, int fallback = 0xE5D2) const;

@@ -54,6 +54,9 @@ void NodeSelectionPanelState::build() {
             for (auto it = m_nodes->disabledTiers().value(tier).cbegin(); it != m_nodes->disabledTiers().value(tier).cend(); ++it)
                 regions[it.key()] += it.value();
         const QString first = m_nodes->firstListedRegion(regions);
+        // No region to test: the pick has ended (and does not run again),
+        // so the panel shows the prompt instead of a spinner for good.
+        if (first.isEmpty()) m_autoPickStarted = false;
         if (!first.isEmpty()) {
             QPointer<NodeSelectionPanelState> self(this);
             m_tasks.start([](QPointer<NodeSelectionPanelState> self, QPointer<NodeController> nodes, QString tier, QString region,
@@ -74,7 +77,11 @@ bool NodeSelectionPanelState::hasRegion() const { return m_nodes->selection() &&
 
 QString NodeSelectionPanelState::flag() const {
     if (!hasRegion()) return {};
-    return assetSource(m_nodes->flagAsset(extractBaseRegionCode(m_nodes->selection()->region)));
+    return m_nodes->flagAsset(extractBaseRegionCode(m_nodes->selection()->region));
+}
+
+void NodeSelectionPanelState::flagFailed() {
+    if (hasRegion()) m_nodes->markFlagFailed(m_nodes->selection()->region);
 }
 
 QString NodeSelectionPanelState::regionName() const {

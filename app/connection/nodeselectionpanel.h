@@ -51,6 +51,8 @@ public:
     std::optional<bool> autoPickStarted() const { return m_autoPickStarted; }
 
     Q_INVOKABLE void openNodeList();
+    // The selected region's flag would not load: the brand flag stands in.
+    Q_INVOKABLE void flagFailed();
 
     Q_INVOKABLE int icon(const QString &name, int fallback = 0xE5D2) const;
 

@@ -3,8 +3,6 @@
 #include "app/connection/nodecontroller.h"
 #include "app/foundation/localisationcontroller.h"
 
-#include <QFile>
-
 namespace vesk {
 
 QString regionDisplayName(const NodeController &nodes, const LocalisationController &l10n, const QString &code) {
@@ -23,12 +21,6 @@ QString tierLabelKey(const QString &tier) {
     if (tier == QLatin1String("vip")) return QStringLiteral("node_svip");
     if (tier == QLatin1String("regular")) return QStringLiteral("node_vip");
     return QStringLiteral("node_free");
-}
-
-QString assetSource(const QString &path) {
-    if (path.isEmpty() || path.contains(QLatin1String("..")) || path.contains(QLatin1String("{{"))) return {};
-    if (!QFile::exists(QStringLiteral(":/") + path)) return {};
-    return QStringLiteral("qrc:/") + path;
 }
 
 } // namespace vesk

@@ -1,4 +1,6 @@
 #pragma once
+#include "app/foundation/brandassets.h"
+
 #include <QString>
 
 namespace vesk {
@@ -14,9 +16,5 @@ QString regionDisplayName(const NodeController &nodes, const LocalisationControl
 // The label key of a tier: "vip" is the top tier ("node_svip"), "regular"
 // the middle one ("node_vip"), any other tier the free one ("node_free").
 QString tierLabelKey(const QString &tier);
-
-// Resource address of an asset path for a view ("qrc:/assets/..."); empty
-// for a path that would leave the assets.
-QString assetSource(const QString &path);
 
 } // namespace vesk

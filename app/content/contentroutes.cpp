@@ -1,6 +1,5 @@
 #include "app/content/contentroutes.h"
 
-#include "app/foundation/appcontext.h"
 #include "app/ui/screenroutes.h"
 
 namespace vesk {
@@ -9,7 +8,7 @@ namespace {
 const QString kPlaceholder = QStringLiteral("qrc:/Vesk/PlaceholderPage.qml");
 } // namespace
 
-void registerContentRoutes(ScreenRoutes &routes, AppContext &context) {
+void registerContentRoutes(ScreenRoutes &routes) {
     routes.add({QStringLiteral("faq"), kPlaceholder,
                 [](const RouteParams &p) {
                     return QVariantMap{{QStringLiteral("title"), optionalValue(p.text(QStringLiteral("title")))},
@@ -18,15 +17,6 @@ void registerContentRoutes(ScreenRoutes &routes, AppContext &context) {
                 {}});
     routes.add({QStringLiteral("topSites"), kPlaceholder,
                 [](const RouteParams &) { return QVariantMap{{QStringLiteral("shownAfterConnecting"), false}}; }, {}});
-    AppContext *ctx = &context;
-    routes.add({QStringLiteral("about"), kPlaceholder,
-                [ctx](const RouteParams &) {
-                    return QVariantMap{
-                        {QStringLiteral("logo"), ctx->fillTemplate(QStringLiteral("assets/images/alias/{{source}}/logo{{lang}}.png"))}};
-                },
-                {}});
-    for (const char *name : {"menu", "contact", "setting", "languages", "country"})
-        routes.add({QLatin1String(name), kPlaceholder, {}, {}});
 }
 
 } // namespace vesk

@@ -2,11 +2,10 @@
 
 namespace vesk {
 
-class AppContext;
 class ScreenRoutes;
 
-// The content pages (FAQ, recommended sites, about, menu, contact, settings,
-// languages, country); their views come with the content screens.
-void registerContentRoutes(ScreenRoutes &routes, AppContext &context);
+// The content pages (FAQ, recommended sites); their views come with the
+// content screens.
+void registerContentRoutes(ScreenRoutes &routes);
 
 } // namespace vesk

@@ -9,6 +9,7 @@
 #include "app/ui/urlopener.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 namespace vesk {
 
@@ -27,6 +28,12 @@ void HomeNoticeState::setHide(bool value) {
     emit changed();
 }
 
+bool HomeNoticeState::claim() {
+    if (m_claimed) return false;
+    m_claimed = true;
+    return true;
+}
+
 void HomeNoticeState::setShowing(bool value) {
     m_showing = value;
     emit changed();
@@ -34,7 +41,10 @@ void HomeNoticeState::setShowing(bool value) {
 
 QCoro::Task<> showHomeNotice(HomeNoticeDeps deps, HomeNoticeState *rawState, std::optional<bool> onlyIfChanged) {
     QPointer<HomeNoticeState> state(rawState);
-    if (!state) co_return;
+    if (!state || !state->claim()) co_return;
+    const auto release = qScopeGuard([state] {
+        if (state) state->release();
+    });
     Preferences *prefs = &state->prefs();
     const QString notice = deps.config.value(QStringLiteral("home_popup")).value_or(QString());
     if (notice.isEmpty()) {

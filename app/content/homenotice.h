@@ -28,6 +28,10 @@ public:
     void setShowing(bool value);
     // Whether the home screen is still on screen; the home screen sets it.
     bool mounted = true;
+    // One showing at a time, from its first read to its dialog's close: a
+    // return to the foreground while it is open does not show it again.
+    bool claim();
+    void release() { m_claimed = false; }
 
 Q_SIGNALS:
     void changed();
@@ -36,6 +40,7 @@ private:
     Preferences &m_prefs;
     std::optional<bool> m_hide;
     bool m_showing = false;
+    bool m_claimed = false;
 };
 
 struct HomeNoticeDeps {

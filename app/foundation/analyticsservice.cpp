@@ -1,5 +1,7 @@
 #include "app/foundation/analyticsservice.h"
 
+#include "app/foundation/secrettext.h"
+
 #include "app/foundation/deploymentsettings.h"
 #include "app/foundation/logsink.h"
 
@@ -82,7 +84,8 @@ QVariantMap normaliseEventParameters(const QVariantMap &params) {
             else if (v.typeId() != QMetaType::QString && !isNumber(v))
                 v = textForm(v);
             if (v.typeId() == QMetaType::QString) {
-                const QString s = v.toString();
+                const QString s = withoutSecrets(v.toString());
+                v = s;
                 if (s.length() > 100) v = s.left(100);
             }
         }

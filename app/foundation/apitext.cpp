@@ -28,8 +28,9 @@ QString portSuffix(const QUrl &url) {
     return QLatin1Char(':') + QString::number(port);
 }
 
-QString encodeUri(const QString &text) {
-    static const QByteArray keep = QByteArrayLiteral("!#$&'()*+,-./:;=?@_~");
+namespace {
+
+QString percentEncode(const QString &text, const QByteArray &keep) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c.isHighSurrogate()) {
@@ -56,6 +57,12 @@ QString encodeUri(const QString &text) {
     }
     return out;
 }
+
+} // namespace
+
+QString encodeUri(const QString &text) { return percentEncode(text, QByteArrayLiteral("!#$&'()*+,-./:;=?@_~")); }
+
+QString encodeUriComponent(const QString &text) { return percentEncode(text, QByteArrayLiteral("!'()*-._~")); }
 
 std::optional<ParsedDate> tryParseDate(const QString &text) {
     // The forms the platform's tolerant ISO parser accepts: date, optional time

@@ -32,6 +32,9 @@ QString portSuffix(const QUrl &url);
 // Whole-URI percent-encoding with the character set of encodeURI; throws
 // FormatError for a lone surrogate.
 QString encodeUri(const QString &text);
+// Percent-encoding of one query value with the character set of
+// encodeURIComponent: "&", "=", "+", "#" and "%" all travel as text.
+QString encodeUriComponent(const QString &text);
 
 // An ISO 8601 date and time as the tolerant parser reads it.
 struct ParsedDate {

@@ -1,5 +1,7 @@
 #include "app/foundation/appcontext.h"
 
+#include "app/foundation/replacematches.h"
+
 #include "app/foundation/currentuser.h"
 #include "app/foundation/analyticsservice.h"
 #include "app/foundation/clipboardattribution.h"
@@ -147,23 +149,11 @@ QString AppContext::fillTemplate(const QString &text, const QVariantMap &params)
     // Two or more braces on each side, as few characters as possible between
     // them, none of them a line break.
     static const QRegularExpression placeholder(QStringLiteral("\\{{2,}[^\\n\\r\\x{2028}\\x{2029}]*?\\}{2,}"));
-    QString out;
-    qsizetype last = 0;
-    auto matches = placeholder.globalMatch(text);
-    while (matches.hasNext()) {
-        const auto m = matches.next();
+    return replaceMatches(text, placeholder, [&table](const QRegularExpressionMatch &m) {
         const QString whole = m.captured();
-        const QString key = whole.mid(2, whole.size() - 4);
-        out += QStringView(text).mid(last, m.capturedStart() - last);
-        const auto found = table.constFind(key);
-        if (found != table.cend() && !found.value().isNull())
-            out += found.value().toString();
-        else
-            out += whole;
-        last = m.capturedEnd();
-    }
-    out += QStringView(text).mid(last);
-    return out;
+        const auto found = table.constFind(whole.mid(2, whole.size() - 4));
+        return found != table.cend() && !found.value().isNull() ? found.value().toString() : whole;
+    });
 }
 
 } // namespace vesk

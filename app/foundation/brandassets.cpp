@@ -69,6 +69,11 @@ bool assetExists(const QString &path) {
     return QFile::exists(QStringLiteral(":/") + path);
 }
 
+QString assetSource(const QString &path) {
+    if (path.isEmpty() || path.contains(QLatin1String("{{")) || !assetExists(path)) return {};
+    return QStringLiteral("qrc:/") + path;
+}
+
 QCoro::Task<QString> BrandAssets::load(QString pattern, std::optional<QString> sourceIn, std::optional<QString> languageIn) {
     const QString source = safeSource(sourceIn);
     const QString lang = safeLanguage(languageIn);

@@ -17,6 +17,9 @@ inline constexpr auto kDefaultBrandAsset = "assets/images/icon.png";
 
 // Whether a path names a file of the application's assets.
 bool assetExists(const QString &path);
+// Resource address of an asset path for a view ("qrc:/assets/..."); empty
+// for a path that would leave the assets or names no asset.
+QString assetSource(const QString &path);
 // A brand word may only be letters, digits, "_" and "|" before it becomes part of a path.
 bool isPlainBrandWord(const QString &word);
 // The paths BrandAssets::load tries, in order, for a plain source word and language.

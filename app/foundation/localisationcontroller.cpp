@@ -25,7 +25,7 @@ const QStringList &LocalisationController::supportedLanguages() {
 
 LocalisationController::LocalisationController(Preferences &prefs, AnalyticsService &analytics, AppContext &context,
                                                const ErrorReporter &errors, const QString &systemLocaleName, QObject *parent)
-    : QObject(parent), m_analytics(analytics), m_context(context), m_tasks(errors) {
+    : QObject(parent), m_prefs(prefs), m_analytics(analytics), m_context(context), m_tasks(errors) {
     const QString code = chooseLanguage(prefs.value(QStringLiteral("langCode")), systemLocaleName);
     setLanguage(code);
     m_context.setLang(code);
@@ -58,6 +58,17 @@ void LocalisationController::setLanguage(const QString &code) {
     if (code == m_language && m_analytics.hasDefaultParameter(QStringLiteral("lang_code"))) return;
     m_language = code;
     m_analytics.setDefaultEventParameters({{QStringLiteral("lang_code"), code}});
+}
+
+bool LocalisationController::switchLanguage(const QString &code) {
+    if (code == m_language || !supportedLanguages().contains(code)) return false;
+    setLanguage(code);
+    m_context.setLang(code);
+    m_prefs.setValue(QStringLiteral("langCode"), code);
+    emit viewsChanged();
+    notifyListeners();
+    emit languageSwitched(code);
+    return true;
 }
 
 QLocale LocalisationController::getCurrentLocale() const {

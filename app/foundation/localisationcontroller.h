@@ -72,6 +72,12 @@ public:
     // Sets the language and reports "lang_code"; nothing when unchanged and
     // already reported. Does not notify.
     void setLanguage(const QString &code);
+    // The user's change of language: the language, the identity values and
+    // "langCode" follow; the window title and the status-bar menu are
+    // rebuilt (viewsChanged), the listeners redraw with the tables held, and
+    // the reloads of the new language start (languageSwitched) without being
+    // awaited. False, doing nothing, for the current or an unsupported code.
+    bool switchLanguage(const QString &code);
     QLocale getCurrentLocale() const;
 
     // Lays a language's backend translations over its table and keeps them.
@@ -100,6 +106,8 @@ Q_SIGNALS:
     void ready();
     // The texts of the current language changed: the window and tray follow.
     void viewsChanged();
+    // The user switched to this language: what depends on it is fetched again.
+    void languageSwitched(const QString &code);
 
 private:
 
@@ -108,6 +116,7 @@ private:
     TranslationTables m_tables;
     TranslationTables m_remote;
     bool m_ready = false;
+    Preferences &m_prefs;
     AnalyticsService &m_analytics;
     AppContext &m_context;
     TaskScope m_tasks;

@@ -1,5 +1,7 @@
 #include "app/foundation/logsink.h"
 
+#include "app/foundation/secrettext.h"
+
 #include <QDateTime>
 
 #include <cstdio>
@@ -9,6 +11,10 @@ namespace vesk {
 namespace {
 bool g_created = false;
 std::function<void(const QString &)> g_observer;
+
+#if defined(VESK_DEV_LOG) && defined(VESK_RELEASE)
+#error "a release build writes no development log"
+#endif
 
 #ifdef VESK_DEV_LOG
 constexpr int kLineLength = 120;
@@ -35,8 +41,10 @@ void createLogger() { g_created = true; }
 bool loggerCreated() { return g_created; }
 void setLogObserver(std::function<void(const QString &)> observer) { g_observer = std::move(observer); }
 
-void logMessage(const QString &message) {
+void logMessage(const QString &text) {
     if (!g_created) return;
+    // Error texts may quote what a request carried; none of it is logged.
+    const QString message = withoutSecrets(text);
     if (g_observer) g_observer(message);
 #ifdef VESK_DEV_LOG
     writeLine(message);

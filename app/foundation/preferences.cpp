@@ -10,17 +10,25 @@ QCoro::Task<std::shared_ptr<Preferences>> Preferences::create() {
     co_return prefs;
 }
 
+// The cache is filled at once: services built beside the store read it in
+// their constructors (the stored language among them), before any reload.
 Preferences::Preferences(const QString &iniPath)
-    : m_settings(iniPath.isEmpty() ? std::make_unique<QSettings>() : std::make_unique<QSettings>(iniPath, QSettings::IniFormat)) {}
+    : m_settings(iniPath.isEmpty() ? std::make_unique<QSettings>() : std::make_unique<QSettings>(iniPath, QSettings::IniFormat)) {
+    fillCache();
+}
 
 Preferences::~Preferences() = default;
 
 QCoro::Task<> Preferences::reload() {
     m_settings->sync(); // writes ours, then takes in what changed on disk
+    fillCache();
+    co_return;
+}
+
+void Preferences::fillCache() {
     QVariantMap fresh;
     for (const QString &key : m_settings->allKeys()) fresh.insert(key, m_settings->value(key));
     m_cache = fresh;
-    co_return;
 }
 
 QVariant Preferences::value(const QString &key, const QVariant &fallback) const { return m_cache.value(key, fallback); }

@@ -39,6 +39,8 @@ public:
     std::optional<QStringList> stringListValue(const QString &key) const;
 
 private:
+    void fillCache();
+
     std::unique_ptr<QSettings> m_settings;
     QVariantMap m_cache;
 };

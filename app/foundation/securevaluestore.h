@@ -1,4 +1,6 @@
 #pragma once
+#include "app/foundation/securecipher.h"
+
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QJsonValue>
@@ -57,9 +59,5 @@ private:
 // file or memory storage the development settings ask for.
 SecureValueStore::StorageFactory systemSecureStorageFactory(const DeploymentSettings &settings);
 
-// The cipher under an explicit 32-byte key.
-QString encryptSecureTextWithKey(const QString &text, const QByteArray &key);
-QString decryptSecureTextWithKey(const QString &text, const QByteArray &key,
-                                 const std::optional<QString> &padding = QStringLiteral("PKCS7"));
 
 } // namespace vesk

@@ -175,7 +175,9 @@ User parseUserStatus(const QVariantMap &reply) {
         {
             const auto score = textAt(root, {"user", "score"});
             const double s = score ? parseDecimal(*score).value_or(0.0) : 0.0;
-            u.point = qint64(std::trunc(s / 10.0));
+            const double points = std::trunc(s / 10.0);
+            // A score beyond what a 64-bit count holds, or no number, counts as none.
+            u.point = std::isfinite(points) && std::abs(points) < 9.2e18 ? qint64(points) : 0;
         }
         u.endTime = serverDate(textAt(root, {"user", "endtime"}));
         if (textAt(root, {"user", "flow_infinite"}) == QStringLiteral("true")) {

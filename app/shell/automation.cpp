@@ -7,9 +7,13 @@
 #include "app/shell/windowmanager.h"
 #include "platform/linksource.h"
 
+#include <QDesktopServices>
 #include <QFile>
+#include <QFont>
+#include <QFontInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QKeySequence>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QQuickItem>
@@ -49,6 +53,12 @@ Automation::Automation(WindowManager &window, TrayMenu &tray, LinkSource &links,
     : QObject(parent), m_window(window), m_tray(tray), m_links(links), m_tasks(errors) {
     registerBuiltins();
 }
+
+Automation::~Automation() {
+    for (const QString &scheme : std::as_const(m_recordedSchemes)) QDesktopServices::unsetUrlHandler(scheme);
+}
+
+void Automation::recordUrlLaunch(const QUrl &url) { m_urlLaunches << url.toString(QUrl::FullyEncoded); }
 
 void Automation::startFromEnvironment() {
     const QString path = qEnvironmentVariable("VESK_AUTOMATION_SOCKET");
@@ -138,7 +148,20 @@ void Automation::registerBuiltins() {
         QJsonObject out{{"found", true}, {"visible", item->isVisible()}, {"enabled", item->isEnabled()}, {"opaque", opaque}};
         const QVariant text = item->property("text");
         if (text.isValid()) out.insert("text", text.toString());
+        // Where the item lies in the window, to find it in a grabbed picture.
+        const QRectF scene = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        out.insert("rect", QJsonObject{{"x", scene.x()}, {"y", scene.y()}, {"width", scene.width()}, {"height", scene.height()}});
         co_return out;
+    });
+
+    // The font a text item asks for and the family the font database
+    // matched to it, which is the one its glyphs are drawn with.
+    registerCommand("font", [this](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
+        QQuickItem *item = requireItem(*this, req);
+        const QVariant v = item->property("font");
+        if (v.typeId() != QMetaType::QFont) throw fail(QStringLiteral("the item has no font"));
+        const QFont font = v.value<QFont>();
+        co_return QJsonObject{{"family", font.family()}, {"drawnFamily", QFontInfo(font).family()}};
     });
 
     registerCommand("property", [this](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
@@ -164,6 +187,18 @@ void Automation::registerBuiltins() {
         item->forceActiveFocus();
         for (const QChar ch : req.value("text").toString())
             QTest::sendKeyEvent(QTest::Click, item->window(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        co_return true;
+    });
+
+    // A key pressed in the window, as a person would: it goes to whatever
+    // holds the focus. The key is named as QKeySequence spells it ("Escape").
+    registerCommand("key", [this](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
+        QQuickView *view = m_window.view();
+        if (!view) throw fail(QStringLiteral("no window"));
+        const QKeySequence sequence = QKeySequence::fromString(req.value("key").toString());
+        if (sequence.isEmpty()) throw fail(QStringLiteral("no such key"));
+        const QKeyCombination key = sequence[0];
+        QTest::keyClick(view, key.key(), key.keyboardModifiers());
         co_return true;
     });
 
@@ -202,6 +237,20 @@ void Automation::registerBuiltins() {
         co_return QJsonObject{{"visible", view->isVisible()}, {"width", view->width()}, {"height", view->height()},
                               {"title", view->title()}, {"minWidth", view->minimumWidth()}, {"maxWidth", view->maximumWidth()},
                               {"minHeight", view->minimumHeight()}, {"maxHeight", view->maximumHeight()}};
+    });
+
+    // What the desktop is asked to open, recorded (the offscreen platform opens nothing).
+    registerCommand("recordUrlLaunches", [this](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
+        for (const QJsonValue &v : req.value("schemes").toArray()) {
+            const QString scheme = v.toString();
+            if (scheme.isEmpty() || m_recordedSchemes.contains(scheme)) continue;
+            QDesktopServices::setUrlHandler(scheme, this, "recordUrlLaunch");
+            m_recordedSchemes << scheme;
+        }
+        co_return true;
+    });
+    registerCommand("urlLaunches", [this](const QJsonObject &) -> QCoro::Task<QJsonValue> {
+        co_return QJsonArray::fromStringList(m_urlLaunches);
     });
 
     registerCommand("quit", [this](const QJsonObject &) -> QCoro::Task<QJsonValue> {

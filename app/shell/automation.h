@@ -8,6 +8,8 @@
 #include <QJsonValue>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
+#include <QUrl>
 
 #include <functional>
 
@@ -29,6 +31,7 @@ public:
     using Command = std::function<QCoro::Task<QJsonValue>(const QJsonObject &request)>;
 
     Automation(WindowManager &window, TrayMenu &tray, LinkSource &links, const ErrorReporter &errors, QObject *parent = nullptr);
+    ~Automation() override;
 
     // Listens on $VESK_AUTOMATION_SOCKET, when it is set; once.
     void startFromEnvironment();
@@ -38,6 +41,10 @@ public:
 
     // Finds a visible item by objectName in the window, popups included.
     QQuickItem *findItem(const QString &objectName) const;
+
+    // The desktop's handler of the schemes "recordUrlLaunches" named: every
+    // address the application hands the desktop is kept instead of opened.
+    Q_INVOKABLE void recordUrlLaunch(const QUrl &url);
 
 private:
     void onConnection();
@@ -50,6 +57,8 @@ private:
     TaskScope m_tasks;
     QPointer<QLocalServer> m_server;
     QHash<QString, Command> m_commands;
+    QStringList m_recordedSchemes;
+    QStringList m_urlLaunches;
 };
 
 } // namespace vesk

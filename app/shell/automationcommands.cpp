@@ -2,13 +2,18 @@
 
 #ifdef VESK_AUTOMATION
 #include "app/connection/homestate.h"
+#include "app/content/mainmenustate.h"
 #include "app/store/storestate.h"
 #include "app/shell/automation.h"
 #include "app/shell/compositionroot.h"
 #include "app/foundation/awaitnamed.h"
 
+#include <QFont>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLocale>
+#include <QQmlEngine>
 
 #include <stdexcept>
 #endif
@@ -113,6 +118,7 @@ void registerScreens(Automation &a, CompositionRoot &root) {
                               {"dashCount", h->dashCount()},
                               {"spinning", h->spinning()},
                               {"ringOpacity", h->ringOpacity()},
+                              {"connectionImage", h->connectionImage()},
                               {"appBarButtons", QJsonValue::fromVariant(h->appBarButtons())}};
     });
     a.registerCommand("tunnel", [&root](const QJsonObject &) -> QCoro::Task<QJsonValue> {
@@ -140,6 +146,34 @@ void registerScreens(Automation &a, CompositionRoot &root) {
         co_return error ? QJsonValue(*error) : QJsonValue(true);
     });
     a.registerCommand("trayIcon", [&root](const QJsonObject &) -> QCoro::Task<QJsonValue> { co_return root.tray.iconPath(); });
+    a.registerCommand("mainMenu", [&root](const QJsonObject &) -> QCoro::Task<QJsonValue> {
+        MainMenuState *m = pageState<MainMenuState>(root.router, QStringLiteral("menu"));
+        if (!m) co_return QJsonObject{{"present", false}};
+        QJsonArray entries;
+        for (const MenuEntry &e : m->entries()->entries()) {
+            if (e.kind == MenuEntry::Kind::Divider) {
+                entries.append(QJsonObject{{"kind", "divider"}, {"height", e.dividerHeight}});
+                continue;
+            }
+            entries.append(QJsonObject{{"kind", "entry"},          {"route", e.route},         {"title", e.title},
+                                       {"iconSize", e.iconSize},   {"titleSize", e.titleSize}, {"tappable", e.tappable}});
+        }
+        co_return QJsonObject{{"present", true},
+                              {"entries", entries},
+                              {"signInRoute", m->signInRoute()},
+                              {"signInTitle", m->signInTitle()},
+                              {"brandSource", m->brandSource()}};
+    });
+    // Sign-out from elsewhere in the application while a page stays open.
+    a.registerCommand("signOut", [&root](const QJsonObject &) -> QCoro::Task<QJsonValue> {
+        VESK_AWAIT(root.account.signOut(true));
+        co_return true;
+    });
+    // A press on one of the page frame's host buttons ("recheck", "serviceReset").
+    a.registerCommand("frameAction", [&root](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
+        root.recheck.runFrameAction(req.value("kind").toString());
+        co_return true;
+    });
     // The headless background fetch, which no desktop service starts.
     a.registerCommand("backgroundFetch", [&root](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
         VESK_AWAIT(root.background.backgroundFetchHeadlessTask(BackgroundTask{req.value("taskId").toString(), false}));
@@ -183,6 +217,85 @@ void registerStore(Automation &a, CompositionRoot &root) {
     });
 }
 
+void registerTheme(Automation &a, CompositionRoot &root) {
+    // The font the application sets for its texts and the locale its views follow.
+    a.registerCommand("theme", [&root](const QJsonObject &) -> QCoro::Task<QJsonValue> {
+        const QQmlEngine *engine = root.window.engine();
+        co_return QJsonObject{{"applicationFont", QGuiApplication::font().family()},
+                              {"fontFamily", root.theme.fontFamily()},
+                              {"locale", QLocale().name()},
+                              {"uiLanguage", engine ? engine->uiLanguage() : QString()}};
+    });
+}
+
+QJsonObject adSlotJson(const AdSlotState &slot) {
+    return QJsonObject{{"region", slot.region()},
+                       {"title", slot.title()},
+                       {"dialogMode", int(slot.dialogMode())},
+                       {"anchored", slot.anchored()},
+                       {"content", int(slot.content())},
+                       {"imageSource", slot.imageSource()},
+                       {"displayRemaining", slot.displayRemaining()},
+                       {"autoDismissRemaining", slot.autoDismissRemaining()},
+                       {"dismissText", slot.dismissText()},
+                       {"closeGlyph", slot.closeGlyph()},
+                       {"finished", slot.finished()}};
+}
+
+// The advertisements: the fetch flag, the regions' counters, the overlays,
+// the image ads waiting for their pictures and the home screen's banner.
+void registerAds(Automation &a, CompositionRoot &root) {
+    a.registerCommand("ads", [&root](const QJsonObject &) -> QCoro::Task<QJsonValue> {
+        const Advertisements &ads = root.adverts;
+        const std::optional<bool> flag = root.api.freshness().inFlightFlag(QStringLiteral("ads"));
+        QJsonObject rotation, visible, filed;
+        for (const char *region : {"launch", "connect", "guest", "login", "signup", "checkin", "redeem_point", "home_footer",
+                                   "top_sites_header"}) {
+            rotation.insert(region, double(ads.registry().rotation(QString::fromLatin1(region))));
+            visible.insert(region, ads.registry().visibleCount(QString::fromLatin1(region)));
+        }
+        for (const QString &lang : LocalisationController::supportedLanguages()) {
+            if (!ads.registry().hasLanguage(lang)) continue;
+            QJsonObject regions;
+            for (const QString &region : ads.registry().regions(lang)) {
+                QJsonArray titles;
+                for (const AdItemPtr &item : ads.registry().ads(lang, region)) titles.append(item->title());
+                regions.insert(region, titles);
+            }
+            filed.insert(lang, regions);
+        }
+        QJsonArray overlays, waits;
+        for (const AdSlotState *slot : root.ads.open()->all()) overlays.append(adSlotJson(*slot));
+        for (const AdOverlay::ImageWait &wait : root.ads.imageWaits())
+            waits.append(QJsonObject{{"region", wait.region}, {"looks", wait.looks}});
+        QJsonObject lastWait;
+        if (const auto wait = root.ads.lastImageWait()) lastWait = QJsonObject{{"region", wait->region}, {"looks", wait->looks}};
+        QJsonObject footer{{"present", false}};
+        if (HomeState *h = pageState<HomeState>(root.router, QStringLiteral("home")); h && h->footerBanner()->slotState())
+            footer = adSlotJson(*h->footerBanner()->slotState());
+        footer.insert("present", footer.contains("region"));
+        co_return QJsonObject{{"inFlight", flag ? QJsonValue(*flag) : QJsonValue()},
+                              {"rotation", rotation},
+                              {"visible", visible},
+                              {"filed", filed},
+                              {"overlays", overlays},
+                              {"imageWaits", waits},
+                              {"lastImageWait", lastWait},
+                              {"footer", footer}};
+    });
+    // The language change of the languages screen as far as the screens
+    // see it: the language, its preference, and the listeners told.
+    a.registerCommand("language", [&root](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
+        const QString code = req.value("code").toString();
+        if (!LocalisationController::supportedLanguages().contains(code)) throw std::runtime_error("no such language");
+        root.l10n.setLanguage(code);
+        root.context.setLang(code);
+        root.prefs.setValue(QStringLiteral("langCode"), code);
+        root.l10n.refreshViews();
+        co_return true;
+    });
+}
+
 } // namespace
 
 void registerAutomationCommands(CompositionRoot &root) {
@@ -191,6 +304,8 @@ void registerAutomationCommands(CompositionRoot &root) {
     registerScreens(root.automation, root);
     registerNotifications(root.automation, root);
     registerStore(root.automation, root);
+    registerTheme(root.automation, root);
+    registerAds(root.automation, root);
 }
 #else
 void registerAutomationCommands(CompositionRoot &) {}

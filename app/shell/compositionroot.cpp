@@ -3,7 +3,9 @@
 #include "app/account/accountroutes.h"
 #include "app/connection/connectionroutes.h"
 #include "app/connection/topsitesmenu.h"
+#include "app/content/aboutroutes.h"
 #include "app/content/contentroutes.h"
+#include "app/content/settingsroutes.h"
 #include "app/foundation/apitext.h"
 #include "app/foundation/appdisplayname.h"
 #include "app/foundation/awaitnamed.h"
@@ -11,9 +13,11 @@
 #include "app/shell/automationcommands.h"
 #include "app/shell/devhooks.h"
 #include "app/store/storeroutes.h"
+#include "platform/flagsource.h"
 #include "platform/methodchannel.h"
 #include "platform/urllauncher.h"
 
+#include <QLocale>
 #include <QQmlEngine>
 #include <QQuickView>
 
@@ -26,6 +30,22 @@ PlatformLayers checked(PlatformLayers platform) {
     platform.requireComplete();
     return platform;
 }
+
+// Numbers, dates and the controls' own texts follow the chosen language.
+void applyLocale(const QLocale &locale, QQmlEngine *engine) {
+    QLocale::setDefault(locale);
+    if (engine) engine->setUiLanguage(locale.bcp47Name());
+}
+
+// This build's package values; a development run may name another version
+// ("app_version" of the development settings) to meet an update or a
+// version rule of the configuration.
+PackageInfo packageOf(const DeploymentSettings &settings) {
+    PackageInfo package = PackageInfo::ofThisBuild();
+    const QString version = settings.development(QStringLiteral("app_version"));
+    if (!version.isEmpty()) package.version = version;
+    return package;
+}
 } // namespace
 
 // Members name later members only to keep a reference; none is used before
@@ -34,29 +54,37 @@ CompositionRoot::CompositionRoot(DeploymentSettings deployment, PlatformLayers p
     : QObject(parent), settings(std::move(deployment)), platformLayers(checked(std::move(platform))),
       prefs(platformLayers.preferencesFile), analytics(platformLayers.analyticsSink, analyticsPlatformOptions(settings)),
       errors(&analytics), secure(settings.appKey(), platformLayers.secureStorage),
-      context(prefs, PackageInfo::ofThisBuild(), platformLayers.deviceInfo, user), l10n(prefs, analytics, context, errors),
+      context(prefs, packageOf(settings), platformLayers.deviceInfo, user), l10n(prefs, analytics, context, errors),
       brand(context, errors), hosts(analytics, prefs, secure),
       api(context, hosts, config, prefs, l10n, analytics, settings.signTable()),
       config(api, hosts, context, secure, prefs, analytics, errors), theme(nullptr), dialogs(l10n, config),
       tunnel(prefs, analytics, context, user, config, *platformLayers.vpnChannel, errors), country(prefs, api, l10n),
       discovery(DiscoveryDeps{hosts, api, secure, prefs, config, country, tunnel, user, l10n, errors},
                 DiscoverySettings::fromDeployment(settings)),
-      translations(api, l10n, errors),
+      translations(api, l10n, errors), serviceHosts(hosts, config),
       account(AccountDeps{api, hosts, config, prefs, secure, analytics, context, user, tunnel, dialogs, navigator, l10n, errors}),
       router(screens, initialised, [this] { return account.isSignedIn(); }, analytics),
-      urls(*platformLayers.urlLauncher, analytics, context, navigator, errors), plans(api, account, context, l10n),
+      urls(*platformLayers.urlLauncher, analytics, context, navigator, serviceHosts, errors), plans(api, account, context, l10n),
       orders(api, account, context, l10n), menus(MenusDeps{config, context, account, urls, errors}),
+      adverts(AdvertisementsDeps{api, context, config, hosts, l10n, account, *platformLayers.imageCache, errors}),
+      ads(adSlotDeps(), navigator, errors),
       notifications(LocalNotificationsDeps{prefs, config, account, context, analytics, urls, errors, platformLayers.localNotifier,
                                            platformLayers.notificationsFile}),
       countryDetection(api, tunnel, country, l10n, CountryServices::fromDeployment(settings)),
       regionTestUi(dialogs, navigator, l10n, errors),
-      nodes(NodeControllerDeps{api, hosts, secure, analytics, brand, country, countryDetection, errors}, nodeEnvironment()),
+      nodes(NodeControllerDeps{api, hosts, secure, analytics, brand, country, countryDetection, *platformLayers.flags, errors},
+            nodeEnvironment()),
       repair(NetworkRepairDeps{tunnel, hosts, discovery, dialogs, navigator, analytics, l10n, errors}),
-      navigator(RouteOpenerDeps{router, urls, dialogs, l10n, config, analytics, account, repair, errors}),
+      navigator(RouteOpenerDeps{router, urls, dialogs, l10n, config, analytics, account, repair, backupDomain, errors}),
       reload(translations, account, nodes, orders, hosts, prefs, errors),
       recheck(HostRecheckDeps{hosts, discovery, api, config, context, secure, prefs, tunnel, dialogs, navigator, l10n, reload,
                               repair, errors}),
-      homeNotice(prefs), prompts(dialogs, navigator, l10n), sharedViews(l10n, context, recheck), notices(config, urls),
+      homeNotice(prefs), prompts(dialogs, navigator, l10n),
+      updates(UpdateCheckDeps{config, context, l10n, dialogs, navigator, urls, analytics, errors}),
+      snackBar(nullptr), viewImages(*platformLayers.imageFiles, snackBar, l10n),
+      backupDomain(BackupDomainDeps{config, settings.value(QStringLiteral("official_web_site")), l10n, context, dialogs, viewImages,
+                                    analytics, errors}),
+      sharedViews(l10n, context, recheck), notices(config, urls), webImages(platformLayers.imageCache),
       tray(window, context, l10n, tunnel, nodes, errors), shell(tray),
       links(*platformLayers.links, router, navigator, initialised, menus, context, errors), start(links, errors),
       startupFailure(nullptr), background(BackgroundDeps{[this]() -> QCoro::Task<> { VESK_AWAIT(servicesSetUp.wait()); }, prefs, analytics, hosts,
@@ -162,6 +190,7 @@ HomeEnvironment CompositionRoot::homeEnvironment() {
     };
     env.showAdOverlay = [this](const QString &region) { ads.showAdOverlay(region); };
     env.guest.emplace(GuestModeDeps{account, prompts, config, prefs, dialogs, nodes, ads, analytics, l10n, errors});
+    env.footerBanner = [this](QObject *parent) { return new AdBannerHost(adSlotDeps(), QStringLiteral("home_footer"), parent); };
     env.menuOffersTopSites = [this] {
         QVariantList menu;
         for (const MenuGroup &group : menus.mainMenuGroups()) {
@@ -189,9 +218,9 @@ HomeEnvironment CompositionRoot::homeEnvironment() {
         QObject::connect(&config, &RemoteConfig::applied, receiver, onChange);
     };
     env.showHomePopups = [this] {
-        // The expiry notice and the update prompt come with the store and
-        // content screens; the home notice is here already.
+        // The expiry notice comes with the store screens.
         m_tasks.start(showHomeNotice(HomeNoticeDeps{config, secure, dialogs, urls, l10n}, &homeNotice));
+        updates.startCheckForUpdate(UpdateCheckOptions{.useChannelMode = false, .refreshConfig = false, .interactive = false});
     };
     env.homeIsTopRoute = [this] { return router.currentName() == QLatin1String("home"); };
     env.showHomeNotice = [this](std::optional<bool> suppress) {
@@ -203,6 +232,13 @@ HomeEnvironment CompositionRoot::homeEnvironment() {
     env.appBarMenus = [this] { return menus.appBarMenus(); };
     env.firstFrameDrawn = [this] { markHomeFrame(window.view()); };
     return env;
+}
+
+AboutScreenDeps CompositionRoot::aboutScreenDeps() {
+    return AboutScreenDeps{brand, context, l10n, config, account, menus, navigator, updates, analytics,
+                           DiagnosticsDeps{hosts, discovery, api, config, context, secure, prefs, tunnel, dialogs, navigator, urls,
+                                           l10n, reload, errors},
+                           errors};
 }
 
 StartupPageDeps CompositionRoot::startupPageDeps() {
@@ -231,9 +267,14 @@ void CompositionRoot::connectFeatures() {
     connect(&config, &RemoteConfig::dependentsStale, this, [this](const QString &lang) {
         if (!navigator.mounted()) return;
         translations.startRefresh(lang);
+        adverts.startRefresh(lang);
         m_tasks.start(nodes.fetchRegionNames(std::nullopt, lang));
         l10n.notifyListeners();
     });
+    // Newly filed ads redraw the screens that show ads; a new audience
+    // loads the pictures of the ads it will see.
+    connect(&adverts, &Advertisements::adsFiled, &l10n, [this] { l10n.notifyListeners(); });
+    connect(&account, &AccountController::audienceChanged, &adverts, [this] { adverts.precacheAllAds(); });
     connect(&api, &ApiClient::configStale, this, [this] {
         RefreshConfigOptions options;
         options.useServerTime = true;
@@ -249,12 +290,23 @@ void CompositionRoot::connectFeatures() {
     connect(&tunnel, &TunnelService::stateChanged, &tray, [this] { tray.refresh(); });
     connect(&l10n, &LocalisationController::viewsChanged, this, [this] {
         window.setTitle(resolveAppDisplayName(l10n, context));
+        applyLocale(l10n.getCurrentLocale(), window.engine());
         tray.refresh();
     });
     // Every applied configuration plans its notifications anew.
     connect(&config, &RemoteConfig::applied, &notifications, [this] { notifications.startScheduling(); });
     // What a tapped notification opens shows in the window, brought forward.
     connect(&notifications, &LocalNotifications::notificationTapped, &window, [this] { window.show(); });
+    // A language switched to by the user: its texts, configuration and region
+    // names are fetched again, none of them awaited; listeners redraw once
+    // the configuration is in.
+    connect(&l10n, &LocalisationController::languageSwitched, this, [this](const QString &lang) {
+        translations.startRefresh(lang);
+        RefreshConfigOptions options;
+        options.maxAge = std::chrono::seconds(60);
+        m_tasks.then(config.refresh(options), [this](const std::optional<QString> &) { l10n.notifyListeners(); });
+        m_tasks.start(nodes.fetchRegionNames(std::nullopt, lang));
+    });
 }
 
 void CompositionRoot::registerRoutes() {
@@ -263,7 +315,11 @@ void CompositionRoot::registerRoutes() {
     registerAccountRoutes(screens);
     registerStoreRoutes(screens, context.appStoreMode(),
                         StoreScreenDeps{plans, orders, account, prompts, config, l10n, analytics, context, dialogs, navigator, urls, errors});
-    registerContentRoutes(screens, context);
+    registerContentRoutes(screens);
+    registerSettingsRoutes(screens, SettingsScreenDeps{menus, account, config, l10n, context, brand, navigator, tunnel, prefs, dialogs,
+                                                       analytics, country, *platformLayers.countryList, *platformLayers.flags,
+                                                       countryDetection, errors});
+    registerAboutRoutes(screens, aboutScreenDeps());
     registerConnectionRoutes(screens,
                              ConnectionScreenDeps{nodes, account, orders, l10n, config, api, analytics, dialogs, navigator, urls,
                                                   country, *platformLayers.countryList, errors},
@@ -273,6 +329,10 @@ void CompositionRoot::registerRoutes() {
 void CompositionRoot::bindViewServices(QQmlEngine &engine) {
     // The module's own folder in the resources, where the engine finds its qmldir.
     engine.addImportPath(QStringLiteral("qrc:/"));
+    // Before any view of the engine loads: its texts take the theme's font
+    // and its controls the language's locale.
+    theme.applyFont();
+    applyLocale(l10n.getCurrentLocale(), &engine);
     bindViewService(engine, l10n);
     bindViewService(engine, account);
     bindViewService(engine, nodes);
@@ -286,6 +346,10 @@ void CompositionRoot::bindViewServices(QQmlEngine &engine) {
     bindViewService(engine, start);
     bindViewService(engine, notices);
     bindViewService(engine, startupFailure);
+    bindViewService(engine, webImages);
+    bindViewService(engine, ads);
+    webImages.installProvider(engine);
+    bindViewService(engine, snackBar);
 }
 
 void CompositionRoot::runRootView(QQuickView &view) {

@@ -7,16 +7,22 @@
 #include "app/backend/hostrecheck.h"
 #include "app/backend/hoststate.h"
 #include "app/backend/remoteconfig.h"
+#include "app/backend/servicehostcheck.h"
 #include "app/backend/translationsfetch.h"
 #include "app/connection/countrydetection.h"
 #include "app/connection/dialogregiontestui.h"
 #include "app/connection/homeenvironment.h"
 #include "app/connection/networkrepair.h"
 #include "app/connection/nodecontroller.h"
+#include "app/content/aboutscreendeps.h"
+#include "app/content/adbannerhost.h"
 #include "app/content/adoverlay.h"
+#include "app/content/advertisements.h"
+#include "app/content/backupdomain.h"
 #include "app/content/homenotice.h"
 #include "app/content/localnotifications.h"
 #include "app/content/menus.h"
+#include "app/content/updatecheck.h"
 #include "app/foundation/analyticsservice.h"
 #include "app/foundation/appcontext.h"
 #include "app/foundation/brandassets.h"
@@ -47,8 +53,11 @@
 #include "app/ui/noticehtml.h"
 #include "app/ui/screenroutes.h"
 #include "app/ui/sharedviews.h"
+#include "app/ui/snackbar.h"
 #include "app/ui/theme.h"
 #include "app/ui/urlopener.h"
+#include "app/ui/viewimages.h"
+#include "app/ui/webimages.h"
 #ifdef VESK_AUTOMATION
 #include "app/shell/automation.h"
 #endif
@@ -77,6 +86,9 @@ public:
     // route factories build them.
     StartupPageDeps startupPageDeps();
     HomeEnvironment homeEnvironment();
+    // What every ad view uses: the screens' banners and the overlay.
+    AdSlotDeps adSlotDeps() { return AdSlotDeps{adverts, analytics, config, urls}; }
+    AboutScreenDeps aboutScreenDeps();
     NodeControllerEnvironment nodeEnvironment();
 
     // Hands the holders and services the views use to an engine, as the
@@ -114,6 +126,7 @@ public:
     CountryState country;
     HostDiscovery discovery;
     Translations translations;
+    ServiceHostCheck serviceHosts;
     // Navigation the features use.
     ScreenRoutes screens;
     InitialisedSignal initialised;
@@ -126,6 +139,7 @@ public:
     PlansController plans;
     AccessListController orders;
     Menus menus;
+    Advertisements adverts;
     AdOverlay ads;
     LocalNotifications notifications;
     CountryDetection countryDetection;
@@ -138,9 +152,16 @@ public:
     HomeNoticeState homeNotice;
     // The account-required and guest-status prompts every feature shows.
     AccountPrompts prompts;
+    // The update check, the snack bar, saved pictures of views and the
+    // backup-domain dialog.
+    UpdateCheck updates;
+    SnackBar snackBar;
+    ViewImages viewImages;
+    BackupDomainDialogs backupDomain;
     // Views and shell.
     SharedViews sharedViews;
     NoticeHtml notices;
+    WebImages webImages;
     WindowManager window;
     TrayMenu tray;
     Shell shell;

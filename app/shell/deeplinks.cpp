@@ -4,16 +4,14 @@
 #include "app/foundation/appcontext.h"
 #include "app/foundation/awaitnamed.h"
 #include "app/foundation/logsink.h"
-#include "app/foundation/versionrules.h"
 #include "app/shell/approuter.h"
+#include "app/shell/deeplinkplan.h"
 #include "app/shell/initialisedsignal.h"
 #include "app/shell/routetable.h"
 #include "app/ui/navigator.h"
 #include "platform/linksource.h"
 
 #include <QCoro/QCoroTimer>
-#include <QUrl>
-#include <QUrlQuery>
 
 #include <chrono>
 
@@ -22,8 +20,6 @@ namespace vesk {
 namespace {
 const QStringList kContactPushes{QStringLiteral("liveChat"), QStringLiteral("telegram"), QStringLiteral("telegramGroup"),
                                  QStringLiteral("website"),  QStringLiteral("featureRequest"), QStringLiteral("bugReport")};
-
-QUrl parseLink(const QString &text) { return QUrl(text, QUrl::TolerantMode); }
 } // namespace
 
 DeepLinks::DeepLinks(LinkSource &links, AppRouter &router, Navigator &navigator, InitialisedSignal &initialised,
@@ -86,69 +82,31 @@ QCoro::Task<> DeepLinks::routeDeepLink(QString text, bool initialized) {
     if (!router->isMounted()) co_return;
     if (text.size() > kMaxLinkLength) co_return;
 
-    QUrl link = parseLink(text);
-    QUrlQuery query(link);
-    const QString fallbackText = query.hasQueryItem(QStringLiteral("fallback"))
-                                     ? query.queryItemValue(QStringLiteral("fallback"), QUrl::FullyDecoded)
-                                     : QStringLiteral("/");
-    const QUrl fallback = parseLink(fallbackText);
-    if (fallback.isValid()) {
-        const QString version = m_context.version().value_or(QString());
-        const bool tooNew = query.hasQueryItem(QStringLiteral("min_version")) &&
-                            isVersionGreater(query.queryItemValue(QStringLiteral("min_version"), QUrl::FullyDecoded), version);
-        const bool tooOld = query.hasQueryItem(QStringLiteral("max_version")) &&
-                            isVersionGreater(version, query.queryItemValue(QStringLiteral("max_version"), QUrl::FullyDecoded));
-        if (tooNew || tooOld) {
-            link = fallback;
-            query = QUrlQuery(link);
-        }
-    }
-
-    QStringList segments = link.path(QUrl::FullyEncoded).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (!segments.isEmpty() && (segments.first() == QLatin1String("open") || segments.first() == QLatin1String("launch") ||
-                                segments.first() == QLatin1String("launchapp")))
-        segments.removeFirst();
-    const QString path = QLatin1Char('/') + segments.join(QLatin1Char('/'));
-
+    const DeepLinkPlan plan = planDeepLink(text, m_context.version().value_or(QString()), initialized);
     std::optional<QCoro::Task<>> baseStep;
-    if (!(path == QLatin1String("/push") && !initialized)) {
-        const QString navPath = path == QLatin1String("/push") ? QStringLiteral("/") : path;
-        QString target = navPath;
-        if (link.hasQuery()) target += QLatin1Char('?') + link.query(QUrl::FullyEncoded);
-        if (link.hasFragment()) target += QLatin1Char('#') + link.fragment(QUrl::FullyEncoded);
+    if (plan.path) {
         const QVariant extra = initialized ? QVariant(initialisedMark()) : QVariant();
-        if (router->currentPath() == navPath && router->canPop()) {
+        if (router->currentPath() == *plan.path && router->canPop()) {
             router->goNamed(QStringLiteral("home"), {}, extra);
             baseStep = [](QPointer<AppRouter> r, QString t) -> QCoro::Task<> {
                 co_await QCoro::sleepFor(std::chrono::milliseconds(50));
                 if (r) r->go(t);
-            }(router, target);
+            }(router, plan.target);
         } else {
-            router->go(target, extra);
+            router->go(plan.target, extra);
         }
     }
-
-    const QStringList pushes = query.allQueryItemValues(QStringLiteral("push"), QUrl::FullyDecoded);
-    if (pushes.isEmpty() || pushes.first().isEmpty()) {
-        if (baseStep) co_await std::move(*baseStep);
-        co_return;
-    }
     if (baseStep) co_await std::move(*baseStep);
-    const auto items = query.queryItems(QUrl::FullyDecoded);
-    for (const QString &value : pushes) {
+    for (const DeepLinkPush &push : plan.pushes) {
         if (!router) co_return;
-        QVariantMap params;
-        const QString prefix = value + QLatin1Char('-');
-        for (const auto &item : items)
-            if (item.first.startsWith(prefix)) params.insert(item.first.mid(prefix.size()), item.second);
-        QString route = value;
+        QString route = push.route;
         OpenRouteOptions options;
-        if (!params.isEmpty()) options.query = params;
+        if (!push.params.isEmpty()) options.query = push.params;
         options.origin = UrlOrigin::Outside;
-        if (kContactPushes.contains(value)) {
-            MenuItem item{{QStringLiteral("route"), value}};
+        if (kContactPushes.contains(push.route)) {
+            MenuItem item{{QStringLiteral("route"), push.route}};
             const QString configured = m_menus.normaliseMenuItem(item).value(QStringLiteral("route")).toString();
-            if (!configured.isEmpty() && configured != value) {
+            if (!configured.isEmpty() && configured != push.route) {
                 route = configured;
                 options.origin = UrlOrigin::Config; // the configuration's own contact link
             }

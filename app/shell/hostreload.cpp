@@ -10,7 +10,7 @@
 
 namespace vesk {
 
-QCoro::Task<> HostReloader::reloadForNewHost(bool clearModeTips) {
+QCoro::Task<> HostReloader::reloadForNewHost() {
     QCoro::Task<> translations = m_translations.refresh();
     VESK_AWAIT(m_account.loadCachedUserStatus());
     const bool signedIn = m_account.isSignedIn();
@@ -23,10 +23,9 @@ QCoro::Task<> HostReloader::reloadForNewHost(bool clearModeTips) {
     m_tasks.start(m_nodes.fetchNodeList(timeLeft > std::chrono::milliseconds(0)));
     std::optional<QCoro::Task<>> accesses;
     if (signedIn && m_account.current()) accesses.emplace(m_orders.loadAccesses(m_account.current()->token));
-    if (clearModeTips) {
-        m_prefs.remove(QStringLiteral("hideRouteModeTip"));
-        m_prefs.remove(QStringLiteral("hideDNSModeTip"));
-    }
+    // A new host and a service reset alike: the mode tips explain themselves again.
+    m_prefs.remove(QStringLiteral("hideRouteModeTip"));
+    m_prefs.remove(QStringLiteral("hideDNSModeTip"));
     co_await std::move(translations);
     if (accesses) co_await std::move(*accesses);
 }

@@ -19,7 +19,7 @@ public:
         : m_translations(translations), m_account(account), m_nodes(nodes), m_orders(orders), m_hosts(hosts), m_prefs(prefs),
           m_tasks(errors) {}
 
-    QCoro::Task<> reloadForNewHost(bool clearModeTips) override;
+    QCoro::Task<> reloadForNewHost() override;
 
 private:
     Translations &m_translations;

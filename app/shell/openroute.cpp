@@ -3,6 +3,7 @@
 #include "app/account/accountcontroller.h"
 #include "app/backend/remoteconfig.h"
 #include "app/connection/networkrepair.h"
+#include "app/content/backupdomain.h"
 #include "app/foundation/analyticsservice.h"
 #include "app/foundation/awaitnamed.h"
 #include "app/shell/approuter.h"
@@ -82,6 +83,13 @@ QCoro::Task<> RouteOpener::openRoute(QString routeIn, OpenRouteOptions options) 
         co_return;
     }
     if (route == QLatin1String("logout")) {
+        // A link from outside may open screens, never end the session by
+        // itself: the signed-in user is asked first.
+        if (options.origin == UrlOrigin::Outside && deps.account.isSignedIn()) {
+            QPointer<AppRouter> guard(context);
+            VESK_AWAIT_AS(const QVariant answer, deps.dialogs.show(buildLinkSignOutDialog(deps.l10n)));
+            if (!guard || answer.typeId() != QMetaType::Bool || !answer.toBool()) co_return;
+        }
         m_tasks.start(deps.account.signOut());
         if (options.replace && context->isMounted() && context->canPop()) context->pop();
         co_return;
@@ -96,6 +104,11 @@ QCoro::Task<> RouteOpener::openRoute(QString routeIn, OpenRouteOptions options) 
         const QString shop = deps.config.value(QStringLiteral("shop_popup")).value_or(QString());
         deps.analytics.logEvent(QStringLiteral("show_all_notices"), {});
         VESK_AWAIT(deps.dialogs.show(buildNoticeListDialog(deps.l10n, home, shop)));
+        co_return;
+    }
+    if (route == QLatin1String("backupDomain") || route == QLatin1String("backupdomain") ||
+        route == QLatin1String("backup-domain")) {
+        VESK_AWAIT(deps.backupDomain.showBackupDomainDialog());
         co_return;
     }
     if (!options.fallbackToLink) co_return;

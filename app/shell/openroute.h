@@ -11,6 +11,7 @@ namespace vesk {
 class AccountController;
 class AnalyticsService;
 class AppRouter;
+class BackupDomainDialogs;
 class DialogService;
 class LocalisationController;
 class NetworkRepair;
@@ -26,6 +27,7 @@ struct RouteOpenerDeps {
     AnalyticsService &analytics;
     AccountController &account;
     NetworkRepair &repair;
+    BackupDomainDialogs &backupDomain;
     const ErrorReporter &errors;
 };
 

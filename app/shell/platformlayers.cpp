@@ -1,10 +1,15 @@
 #include "app/shell/platformlayers.h"
 #include "app/shell/recordingurllauncher.h"
 
+#include "app/foundation/deploymentsettings.h"
+
 #include "platform/dbuslocalnotifier.h"
 #include "platform/jsonlinesanalyticssink.h"
 #include "platform/linuxcountrylist.h"
 #include "platform/linuxdeviceinfo.h"
+#include "platform/linuxflagsource.h"
+#include "platform/linuximagefiles.h"
+#include "platform/networkimagecache.h"
 #include "platform/urllauncher.h"
 
 #include <QCoreApplication>
@@ -36,6 +41,13 @@ PlatformLayers PlatformLayers::desktop(LinkSource &links, MethodChannel &vpnChan
     };
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (!data.isEmpty()) p.notificationsFile = data + QStringLiteral("/notifications.json");
+    p.flags = std::make_shared<LinuxFlagSource>();
+    ImageCacheOptions images;
+    // A development build may show the simulated backend's pictures, which
+    // it serves on this machine.
+    images.allowLoopback = settings.development(QStringLiteral("images_from_this_machine")) == QLatin1String("true");
+    p.imageCache = std::make_shared<NetworkImageCache>(images);
+    p.imageFiles = std::make_shared<LinuxImageFiles>();
     return p;
 }
 
@@ -46,6 +58,8 @@ void PlatformLayers::requireComplete() const {
         {"analyticsSink", bool(analyticsSink)}, {"secureStorage", bool(secureStorage)},
         {"countryList", bool(countryList)},   {"localNotifier", bool(localNotifier)},
         {"notificationsFile", !notificationsFile.isEmpty()},
+        {"flags", bool(flags)},               {"imageCache", bool(imageCache)},
+        {"imageFiles", bool(imageFiles)},
     };
     for (const auto &[name, set] : layers)
         if (!set) throw std::logic_error(std::string("platform layer missing: ") + name);

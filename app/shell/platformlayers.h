@@ -12,6 +12,9 @@ class AnalyticsSink;
 class CountryList;
 class DeploymentSettings;
 class DeviceInfoSource;
+class FlagSource;
+class ImageCache;
+class ImageFiles;
 class LinkSource;
 class MethodChannel;
 class UrlLauncher;
@@ -27,6 +30,9 @@ struct PlatformLayers {
     std::shared_ptr<AnalyticsSink> analyticsSink;
     SecureValueStore::StorageFactory secureStorage;
     std::shared_ptr<CountryList> countryList;
+    std::shared_ptr<FlagSource> flags;
+    std::shared_ptr<ImageCache> imageCache;
+    std::shared_ptr<ImageFiles> imageFiles;
     QString preferencesFile; // empty: the user's own preferences store
     LocalNotifierFactory localNotifier;
     QString notificationsFile; // notifications still to come, kept between runs

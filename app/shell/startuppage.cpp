@@ -10,6 +10,7 @@
 #include "app/backend/translationsfetch.h"
 #include "app/connection/nodecontroller.h"
 #include "app/content/adoverlay.h"
+#include "app/content/advertisements.h"
 #include "app/content/localnotifications.h"
 #include "app/foundation/apitext.h"
 #include "app/foundation/appcontext.h"
@@ -93,6 +94,14 @@ void StartupPageState::quit() { m_deps.tray.quit(); }
 
 void StartupPageState::unmount() { m_mounted = false; }
 
+void StartupPageState::stopTunnelOnce() {
+    // Two steps may each find that no plan allows a tunnel: the helper is
+    // told "off" once per start-up.
+    if (m_tunnelStopSent) return;
+    m_tunnelStopSent = true;
+    m_tasks.start(m_deps.tunnel.stopTunnel());
+}
+
 void StartupPageState::advanceStartupProgress() {
     if (!m_mounted) return;
     ++m_progressStep;
@@ -139,7 +148,7 @@ QCoro::Task<> StartupPageState::beginStartupFlow() {
         VESK_AWAIT(account->ready());
         if (!self) co_return;
         if (account->planTimeLeft() < std::chrono::seconds(1) || !account->hasDataLeft())
-            m_tasks.start(deps.tunnel.stopTunnel());
+            stopTunnelOnce();
         logMessage(QStringLiteral("Check user status"));
         advanceStartupProgress();
 
@@ -211,7 +220,7 @@ QCoro::Task<> StartupPageState::loadInitialData(std::optional<QVariantList> fail
 
         QCoro::Task<> config = [](QPointer<StartupPageState> self, RemoteConfig *config) -> QCoro::Task<> {
             VESK_AWAIT(config->refresh());
-            if (self) self->m_tasks.start(self->showLaunchAd());
+            if (self) self->m_deps.start.tasks().start(self->showLaunchAd());
         }(self, &deps.config);
         QCoro::Task<> translations = deps.translations.refresh();
 
@@ -239,7 +248,7 @@ QCoro::Task<> StartupPageState::loadInitialData(std::optional<QVariantList> fail
 
         std::optional<QCoro::Task<>> accesses;
         if (account->isSignedIn() && kept) accesses.emplace(deps.orders.loadAccesses(kept->token));
-        else m_tasks.start(tunnel->stopTunnel());
+        else stopTunnelOnce();
 
         logMessage(QStringLiteral("Waiting all requests to host to be completed"));
         co_await std::move(config);
@@ -353,22 +362,17 @@ QCoro::Task<> StartupPageState::checkNotificationPermission() {
 }
 
 QCoro::Task<> StartupPageState::showLaunchAd() {
-    StartupPageDeps &deps = m_deps;
-    if (!loadPrivacyPolicyAgreed(deps.prefs)) co_return;
-    // Waits for the advertisement feed to report, a minute at the most;
-    // the wait is one timer and a signal, not a poll.
-    if (!deps.ads.fetchReported().value_or(false)) {
-        QPointer<StartupPageState> self(this);
-        QTimer limit;
-        limit.setSingleShot(true);
-        QObject::connect(&deps.ads, &AdOverlay::fetchEnded, &limit, [&limit](bool ok) {
-            if (ok) limit.start(0); // ends the wait at once
-        });
-        limit.start(std::chrono::seconds(60));
-        co_await limit;
-        if (!self) co_return;
-    }
-    deps.ads.showAdOverlay(QStringLiteral("launch"));
+    // The page is replaced by the home screen long before a slow feed
+    // arrives: the wait belongs to the services, not to the page.
+    return showLaunchAdOnceKnown(m_deps.prefs, m_deps.ads);
+}
+
+QCoro::Task<> showLaunchAdOnceKnown(Preferences &prefs, AdOverlay &ads) {
+    if (!loadPrivacyPolicyAgreed(prefs)) co_return;
+    // Until the ads are known, a minute at the most; the ad is shown also
+    // when they never became known.
+    VESK_AWAIT(ads.advertisements().whenAdsKnown(kLaunchAdWait));
+    ads.showAdOverlay(QStringLiteral("launch"));
 }
 
 QCoro::Task<> deleteFileWithRetries(QString file, int retries) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <chrono>
 #include <optional>
 
 namespace vesk {
@@ -112,6 +113,7 @@ private:
     QCoro::Task<> waitHostLists();
     QCoro::Task<> privacyConsent(QVariantList failures);
     QCoro::Task<> cleanUpAfterStart();
+    void stopTunnelOnce();
 
     StartupPageDeps m_deps;
     TaskScope m_tasks;
@@ -123,7 +125,14 @@ private:
     bool m_hostListsLoaded = false;
     bool m_finished = false;
     bool m_consentOpen = false;
+    bool m_tunnelStopSent = false;
 };
+
+// The start screen's wait for the ads before the "launch" ad.
+constexpr std::chrono::seconds kLaunchAdWait{60};
+// Shows the "launch" ad once the ads are known (or the wait ran out), when
+// the privacy policy was agreed.
+QCoro::Task<> showLaunchAdOnceKnown(Preferences &prefs, AdOverlay &ads);
 
 // Deletes a file, trying again a second later up to `retries` more times.
 QCoro::Task<> deleteFileWithRetries(QString file, int retries = 5);

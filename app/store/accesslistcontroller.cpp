@@ -17,8 +17,8 @@ namespace vesk {
 QCoro::Task<QVariantMap> fetchAccesses(ApiClient &api, QString token) {
     GetOptions get;
     get.rawBody = true;
-    const QString path = QStringLiteral("/light/dispatch/v2?cmd=accesses&token=") + queryValue(token);
-    VESK_AWAIT_AS(const QVariantMap reply, api.sendGetRequest(path, get));
+    get.query = {{QStringLiteral("token"), token}};
+    VESK_AWAIT_AS(const QVariantMap reply, api.sendGetRequest(QStringLiteral("/light/dispatch/v2?cmd=accesses"), get));
     if (reply.contains(QStringLiteral("error"))) throw ApiError(reply.value(QStringLiteral("error")));
     if (reply.value(QStringLiteral("status")).toString() != QLatin1String("ok"))
         throw MessageError(jsonTextForm(reply.value(QStringLiteral("reason"))));
@@ -36,6 +36,9 @@ QVariantList AccessListController::disabledMaps() const { return toMaps(m_disabl
 
 void AccessListController::resetAccesses() {
     ++m_generation;
+    // A load of the session that ended is dropped when it comes back; the
+    // next session's load must not wait for it.
+    m_loading = false;
     m_response.clear();
     m_enabled.clear();
     m_disabled.clear();
@@ -56,7 +59,8 @@ QCoro::Task<> AccessListController::loadAccesses(std::optional<QString> token) {
         // The account may have signed out or changed while the answer was on
         // its way; orders of another session must not show.
         const QString currentToken = user ? user->token : QString();
-        if (generation != m_generation || currentToken != asked) {
+        if (generation != m_generation) co_return; // the flag belongs to the load that runs now
+        if (currentToken != asked) {
             m_loading = false;
             co_return;
         }
@@ -97,7 +101,7 @@ QCoro::Task<> AccessListController::loadAccesses(std::optional<QString> token) {
     } catch (const std::exception &) {
         failure = std::current_exception();
     }
-    if (failure && self) {
+    if (failure && self && generation == m_generation) {
         m_loading = false;
         VESK_AWAIT(handleAccessListError(failure));
     }

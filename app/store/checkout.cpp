@@ -54,15 +54,14 @@ OrderedMap paymentBody(const QString &token, const QString &method, const Ordere
 QCoro::Task<QVariantMap> requestWebPayment(ApiClient &api, const LocalisationController &l10n, QString token,
                                            std::optional<QString> currency, QString link, QString method,
                                            std::optional<QString> pid) {
-    // Each value is cut of the characters that could add or end a query
-    // parameter; the client encodes and signs the path as it goes out.
-    const QString path = QStringLiteral("/light/spy/pay/v2?pid=") + queryValue(pid.value_or(QString())) +
-                         QStringLiteral("&currency=") + queryValue(currency.value_or(QString())) +
-                         QStringLiteral("&method=") + queryValue(method) + QStringLiteral("&link=") + queryValue(link) +
-                         QStringLiteral("&token=") + queryValue(token);
     GetOptions get;
     get.rawBody = true;
-    VESK_AWAIT_AS(const QVariantMap reply, api.sendGetRequest(path, get));
+    get.query = {{QStringLiteral("pid"), pid.value_or(QString())},
+                 {QStringLiteral("currency"), currency.value_or(QString())},
+                 {QStringLiteral("method"), method},
+                 {QStringLiteral("link"), link},
+                 {QStringLiteral("token"), token}};
+    VESK_AWAIT_AS(const QVariantMap reply, api.sendGetRequest(QStringLiteral("/light/spy/pay/v2"), get));
     co_return orderAnswer(reply, l10n);
 }
 

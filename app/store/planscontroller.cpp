@@ -17,9 +17,8 @@ namespace vesk {
 QCoro::Task<QVariantMap> fetchPrices(ApiClient &api, QString method, QString token) {
     GetOptions get;
     get.rawBody = true;
-    const QString path =
-        QStringLiteral("/light/dispatch/v2?cmd=price&method=") + method + QStringLiteral("&token=") + queryValue(token);
-    VESK_AWAIT_AS(const QVariantMap reply, api.sendGetRequest(path, get));
+    get.query = {{QStringLiteral("method"), method}, {QStringLiteral("token"), token}};
+    VESK_AWAIT_AS(const QVariantMap reply, api.sendGetRequest(QStringLiteral("/light/dispatch/v2?cmd=price"), get));
     if (reply.contains(QStringLiteral("error"))) throw ApiError(reply.value(QStringLiteral("error")));
     if (reply.value(QStringLiteral("status")).toString() != QLatin1String("ok"))
         throw MessageError(jsonTextForm(reply.value(QStringLiteral("reason"))));
@@ -32,8 +31,13 @@ void PlansController::resetPlans() {
     m_regular.clear();
     m_vip.clear();
     m_point.clear();
-    for (const char *suffix : {"", "buy", "point"})
+    // A load of the session that ended is dropped when it comes back; the
+    // next session's load must not wait for it.
+    m_loading = false;
+    for (const char *suffix : {"", "buy", "point"}) {
         m_api.markFetched(QStringLiteral("plans"), FetchMarkOptions{true, std::nullopt, QLatin1String(suffix)});
+        m_api.freshness().setInFlight(QStringLiteral("plans") + QLatin1String(suffix), false);
+    }
 }
 
 QCoro::Task<PlansController::Outcome> PlansController::loadPlans(QString method, QString token, LoadPlansOptions options) {
@@ -58,7 +62,9 @@ QCoro::Task<PlansController::Outcome> PlansController::loadPlans(QString method,
         const QString currentToken = m_account.current() ? m_account.current()->token : QString();
         // An answer for a session that is gone, or for lists reset since,
         // must not fill them.
-        if (generation != m_generation || (!token.isEmpty() && token != currentToken)) {
+        // After a reset the flags belong to whatever load runs now.
+        if (generation != m_generation) co_return Outcome{};
+        if (!token.isEmpty() && token != currentToken) {
             m_loading = false;
             api->freshness().setInFlight(key, false);
             co_return Outcome{};
@@ -103,6 +109,7 @@ QCoro::Task<PlansController::Outcome> PlansController::loadPlans(QString method,
         failure = std::current_exception();
     }
     if (!self) co_return Outcome{Outcome::Kind::Failed, std::nullopt, failure};
+    if (generation != m_generation) co_return Outcome{}; // a failure of a session that ended
     m_loading = false;
     api->freshness().setInFlight(key, false);
     VESK_AWAIT_AS(const HandledFailure handled, handlePlansError(failure, false));

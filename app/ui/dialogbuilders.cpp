@@ -64,11 +64,22 @@ AppDialog buildNoticeListDialog(const LocalisationController &l10n, const QStrin
 }
 
 AppDialog DeviceLoggedOutDialog(const LocalisationController &l10n) {
+    return buildErrorDialog(l10n, QStringLiteral("device_logged_out_title"), QStringLiteral("device_logged_out_msg"));
+}
+
+AppDialog buildErrorDialog(const LocalisationController &l10n, const QString &titleKey, const QString &messageKey) {
     AppDialog d;
     d.icon = DialogIcon::picture(kErrorPicture, QColor::fromRgba(kErrorRed));
-    d.title = l10n.translate(QStringLiteral("device_logged_out_title"));
+    d.title = l10n.translate(titleKey);
     d.titleColor = QColor::fromRgba(kErrorRed);
-    d.message = l10n.translate(QStringLiteral("device_logged_out_msg"));
+    d.message = l10n.translate(messageKey);
+    return d;
+}
+
+ConfirmDialog buildLinkSignOutDialog(const LocalisationController &l10n) {
+    ConfirmDialog d;
+    d.title = l10n.translate(QStringLiteral("link_logout_title"));
+    d.content << l10n.translate(QStringLiteral("link_logout_msg"));
     return d;
 }
 

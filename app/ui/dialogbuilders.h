@@ -20,5 +20,9 @@ AppDialog buildRepairSuccessDialog(const LocalisationController &l10n);
 AppDialog buildRepairNetworkDialog(const LocalisationController &l10n);
 AppDialog buildNoticeListDialog(const LocalisationController &l10n, const QString &homeNotice, const QString &shopNotice);
 AppDialog DeviceLoggedOutDialog(const LocalisationController &l10n);
+// Asks before a link from outside signs the user out.
+ConfirmDialog buildLinkSignOutDialog(const LocalisationController &l10n);
+// The error picture in red, the title of titleKey in red, the text of messageKey.
+AppDialog buildErrorDialog(const LocalisationController &l10n, const QString &titleKey, const QString &messageKey);
 
 } // namespace vesk

@@ -1,6 +1,7 @@
 #include "app/ui/dialogservice.h"
 
 #include "app/foundation/localisationcontroller.h"
+#include "app/ui/htmlsanitiser.h"
 #include "app/ui/noticehtml.h"
 #include "app/ui/theme.h"
 
@@ -26,8 +27,17 @@ QVariantMap iconMap(const DialogIcon &icon) {
 
 QVariantList buttonList(const QList<DialogButton> &buttons) {
     QVariantList out;
-    for (const auto &b : buttons) out << QVariantMap{{QStringLiteral("text"), b.text}};
+    for (const auto &b : buttons) out << QVariantMap{{QStringLiteral("text"), safeDisplayText(b.text)}};
     return out;
+}
+
+// A dialog message as the view shows it: HTML (sanitised, in the dialog's
+// message style) when the configured pattern says so, else plain text.
+QVariantMap messageView(const ConfigValues &config, const QString &text, const QColor &color) {
+    if (!isHtml(config, text)) return {{QStringLiteral("text"), text}, {QStringLiteral("html"), false}};
+    const QVariantMap body{{QStringLiteral("body"),
+                            QStringLiteral("font-size: 16px; line-height: 138%; margin: 0px; color: %1;").arg(color.name())}};
+    return {{QStringLiteral("text"), renderNoticeHtml(text, body)}, {QStringLiteral("html"), true}};
 }
 } // namespace
 
@@ -77,23 +87,23 @@ DialogHandle DialogService::open(const AppDialog &d) {
     Entry e;
     e.kind = QStringLiteral("app");
     const bool transparent = d.transparentBackground();
+    const QColor messageColor = transparent ? QColor(Qt::white) : QColor(Qt::black);
     QVariantList messages;
-    for (const QString &m : d.messageList())
-        messages << QVariantMap{{QStringLiteral("text"), m}, {QStringLiteral("html"), isHtml(m_config, m)}};
-    e.view = {{QStringLiteral("title"), d.title.value_or(QString())},
+    for (const QString &m : d.messageList()) messages << messageView(m_config, m, messageColor);
+    e.view = {{QStringLiteral("title"), safeDisplayText(d.title.value_or(QString()))},
               {QStringLiteral("titleColor"), d.titleColor.value_or(QColor::fromRgba(Theme::kBrand))},
               {QStringLiteral("icon"), iconMap(d.icon)},
               {QStringLiteral("messages"), messages},
               {QStringLiteral("alignStart"), d.messageAlign == AppDialog::Align::Start},
               {QStringLiteral("transparent"), transparent},
-              {QStringLiteral("messageColor"), transparent ? QColor(Qt::white) : QColor(Qt::black)},
+              {QStringLiteral("messageColor"), messageColor},
               {QStringLiteral("contentSource"), d.contentSource.value_or(QString())},
               {QStringLiteral("contentProperties"), d.contentProperties},
               {QStringLiteral("dismissFullWidth"), d.dismissFullWidth},
               {QStringLiteral("hasDismiss"), !d.hideDismissButton && !d.contentSource},
               {QStringLiteral("hasExtra"), d.extraButton.has_value() && !d.contentSource},
               {QStringLiteral("hasDoNotShowAgain"), d.hasDoNotShowAgainRow() && !d.contentSource},
-              {QStringLiteral("doNotShowAgainLabel"), d.doNotShowAgainLabel.value_or(QString())},
+              {QStringLiteral("doNotShowAgainLabel"), safeDisplayText(d.doNotShowAgainLabel.value_or(QString()))},
               {QStringLiteral("doNotShowAgain"), d.doNotShowAgainValue.value_or(false)},
               {QStringLiteral("extraFullWidth"), d.extraButton && d.extraButton->fullWidth}};
     if (d.barrierColor) e.view.insert(QStringLiteral("barrierColor"), *d.barrierColor);
@@ -112,8 +122,8 @@ DialogHandle DialogService::open(const ConfirmDialog &d) {
     Entry e;
     e.kind = QStringLiteral("confirm");
     QVariantList messages;
-    for (const QString &m : d.content) messages << QVariantMap{{QStringLiteral("text"), m}, {QStringLiteral("html"), false}};
-    e.view = {{QStringLiteral("title"), d.title},
+    for (const QString &m : d.content) messages << QVariantMap{{QStringLiteral("text"), safeDisplayText(m)}, {QStringLiteral("html"), false}};
+    e.view = {{QStringLiteral("title"), safeDisplayText(d.title)},
               {QStringLiteral("messages"), messages},
               {QStringLiteral("contentSource"), d.contentSource.value_or(QString())},
               {QStringLiteral("contentProperties"), d.contentProperties},

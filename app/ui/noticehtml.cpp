@@ -2,15 +2,13 @@
 
 #include "app/foundation/configvalues.h"
 #include "app/foundation/ecmapattern.h"
+#include "app/ui/htmlsanitiser.h"
 #include "app/ui/urlopener.h"
 #include "app/ui/theme.h"
 
 #include <QColor>
 #include <QCoreApplication>
-#include <QRegularExpression>
-#include <QTextDocument>
 #include <QTextDocumentFragment>
-#include <QUrl>
 #include <QtQml>
 
 #include <utility>
@@ -54,44 +52,6 @@ std::vector<std::pair<QString, QString>> baseStyles() {
     };
 }
 
-bool allowedPicture(const QString &src) {
-    const QString s = src.trimmed();
-    if (s.isEmpty()) return false;
-    const QUrl url(s);
-    const QString scheme = url.scheme().toLower();
-    if (scheme.isEmpty()) return !s.contains(QLatin1String("..")); // the application's own assets
-    return scheme == QLatin1String("https") || scheme == QLatin1String("data") || scheme == QLatin1String("qrc");
-}
-
-QString sanitise(QString html) {
-    static const QRegularExpression blocks(QStringLiteral("<(script|style|iframe|object|embed)\\b[^>]*>.*?</\\1\\s*>"),
-                                           QRegularExpression::CaseInsensitiveOption |
-                                               QRegularExpression::DotMatchesEverythingOption);
-    html.remove(blocks);
-    static const QRegularExpression openers(QStringLiteral("<(script|style|iframe|object|embed)\\b[^>]*>"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    html.remove(openers);
-    static const QRegularExpression events(QStringLiteral("\\s+on[a-z]+\\s*=\\s*(\"[^\"]*\"|'[^']*'|[^\\s>]+)"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    html.remove(events);
-    static const QRegularExpression img(QStringLiteral("<img\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression src(QStringLiteral("\\bsrc\\s*=\\s*(\"([^\"]*)\"|'([^']*)'|([^\\s>]+))"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    QString out;
-    qsizetype last = 0;
-    auto it = img.globalMatch(html);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        out += html.mid(last, m.capturedStart() - last);
-        const auto s = src.match(m.captured(0));
-        const QString value = s.hasMatch() ? s.captured(2) + s.captured(3) + s.captured(4) : QString();
-        if (allowedPicture(value)) out += m.captured(0); // anything else leaves no gap
-        last = m.capturedEnd();
-    }
-    out += html.mid(last);
-    return out;
-}
-
 } // namespace
 
 bool isHtml(const ConfigValues &config, const QString &text) {
@@ -111,10 +71,7 @@ QString noticeStyleSheet(const QVariantMap &overrides) {
 }
 
 QString renderNoticeHtml(const QString &html, const QVariantMap &overrides) {
-    QTextDocument doc;
-    doc.setDefaultStyleSheet(noticeStyleSheet(overrides));
-    doc.setHtml(sanitise(html));
-    return doc.toHtml();
+    return sanitiseHtml(html, noticeStyleSheet(overrides));
 }
 
 QString NoticeHtml::plainText(const QString &html) const {

@@ -6,6 +6,7 @@
 #include <QQmlEngine>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vesk {
 
@@ -13,7 +14,8 @@ double readConfigNumber(const ConfigValues &config, const QString &key, const QS
     bool ok = false;
     const double fallback = fallbackText.toDouble();
     double value = config.value(key).value_or(fallbackText).toDouble(&ok);
-    if (!ok) value = fallback;
+    // "inf" and "nan" read as numbers, but no size or count can be one.
+    if (!ok || !std::isfinite(value)) value = fallback;
     return value < 0 ? 0 : value;
 }
 

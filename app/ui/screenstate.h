@@ -10,7 +10,7 @@ class ConfigValues;
 
 // Values screens read from the remote configuration when their state is
 // created; a refresh while the screen is open does not change them.
-// A floating-point value; the default when absent or unreadable; never negative.
+// A floating-point value; the default when absent, unreadable or not finite; never negative.
 double readConfigNumber(const ConfigValues &config, const QString &key, const QString &fallbackText);
 // A whole number; the default when absent or unreadable.
 qint64 readConfigWholeNumber(const ConfigValues &config, const QString &key, const QString &fallbackText);

@@ -3,6 +3,7 @@
 #include "app/foundation/analyticsservice.h"
 #include "app/foundation/appcontext.h"
 #include "app/foundation/awaitnamed.h"
+#include "app/ui/servicehosts.h"
 #include "platform/urllauncher.h"
 
 #include <QUrl>
@@ -16,10 +17,20 @@ QUrl permittedUri(const QString &text, UrlOrigin origin) {
     const QUrl url(text, QUrl::TolerantMode);
     if (!url.isValid()) return {};
     const QString scheme = url.scheme().toLower();
-    // Local files are never handed to an external application.
-    if (scheme == QLatin1String("file")) return {};
-    if (origin == UrlOrigin::Outside && scheme != QLatin1String("http") && scheme != QLatin1String("https")) return {};
-    return url;
+    // Only the web and mail leave the application: no local files, no
+    // handlers of other schemes that an address could drive.
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) return url.host().isEmpty() ? QUrl() : url;
+    if (scheme == QLatin1String("mailto") && origin != UrlOrigin::Outside) return url;
+    return {};
+}
+
+// The identity values that only the service's own hosts may receive; kept
+// as written elsewhere.
+const QVariantMap &keptSecrets() {
+    static const QVariantMap kept{{QStringLiteral("token"), QStringLiteral("{{token}}")},
+                                  {QStringLiteral("uid"), QStringLiteral("{{uid}}")},
+                                  {QStringLiteral("name"), QStringLiteral("{{name}}")}};
+    return kept;
 }
 } // namespace
 
@@ -33,12 +44,17 @@ QString urlForAnalytics(const QString &text) {
 }
 
 UrlOpener::UrlOpener(UrlLauncher &launcher, AnalyticsService &analytics, AppContext &context, Navigator &navigator,
-                     const ErrorReporter &errors)
-    : m_launcher(launcher), m_analytics(analytics), m_context(context), m_navigator(navigator), m_tasks(errors) {}
+                     const ServiceHosts &serviceHosts, const ErrorReporter &errors)
+    : m_launcher(launcher), m_analytics(analytics), m_context(context), m_navigator(navigator), m_serviceHosts(serviceHosts),
+      m_tasks(errors) {}
 
 QString UrlOpener::prepared(const QString &url, bool raw, UrlOrigin origin) {
     if (raw || origin == UrlOrigin::Outside) return url;
-    return m_context.fillTemplate(url);
+    // The host is known once the other values (the official web site among
+    // them) are in; the user's values follow only on the service's hosts.
+    const QString general = m_context.fillTemplate(url, keptSecrets());
+    if (!m_serviceHosts.isServiceAddress(QUrl(general, QUrl::TolerantMode))) return general;
+    return m_context.fillTemplate(general);
 }
 
 QCoro::Task<bool> UrlOpener::canOpenUrl(QString urlIn, bool raw, UrlOrigin origin) {

@@ -12,6 +12,7 @@ namespace vesk {
 
 class AnalyticsService;
 class AppContext;
+class ServiceHosts;
 class UrlLauncher;
 
 struct OpenUrlOptions {
@@ -25,12 +26,13 @@ struct OpenUrlOptions {
 // 80 or 0, and the path; never the query or fragment.
 QString urlForAnalytics(const QString &url);
 
-// Opens addresses: externally through the desktop when it can, else as a
-// route of the application.
+// Opens addresses: externally through the desktop when it can (http, https
+// and mailto only), else as a route of the application. The user's token,
+// uid and name are filled only into addresses on the service's own hosts.
 class UrlOpener {
 public:
     UrlOpener(UrlLauncher &launcher, AnalyticsService &analytics, AppContext &context, Navigator &navigator,
-              const ErrorReporter &errors);
+              const ServiceHosts &serviceHosts, const ErrorReporter &errors);
 
     QCoro::Task<bool> canOpenUrl(QString url, bool raw = false, UrlOrigin origin = UrlOrigin::App);
     QCoro::Task<bool> launchAndLog(QString url, OpenUrlOptions options = {});
@@ -46,6 +48,7 @@ private:
     AnalyticsService &m_analytics;
     AppContext &m_context;
     Navigator &m_navigator;
+    const ServiceHosts &m_serviceHosts;
     TaskScope m_tasks;
 };
 

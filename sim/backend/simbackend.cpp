@@ -185,6 +185,17 @@ void SimBackend::handle(QTcpSocket *socket, const Request &request) {
             log(request, 0);
             guarded->write(QByteArray("\x01\x02 not http at all \xff\xfe\r\n\r\n", 26));
             guarded->disconnectFromHost();
+        } else if (fault.cut) {
+            // The normal answer, promised whole by its length, stops halfway.
+            const SimAnswer a = route(request);
+            QByteArray out = "HTTP/1.1 " + QByteArray::number(a.status) + ' ' + phrase(a.status) + "\r\n";
+            out += "Content-Type: " + a.contentType + "\r\n";
+            out += "Content-Length: " + QByteArray::number(a.body.size() + 1) + "\r\n\r\n";
+            out += a.body.left(a.body.size() / 2);
+            log(request, 0);
+            guarded->write(out);
+            guarded->flush();
+            guarded->abort();
         } else if (fault.status) {
             answer(guarded, request,
                    SimAnswer{fault.status, fault.body ? *fault.body : failure(QString::fromLatin1(phrase(fault.status)).toLower())});

@@ -30,6 +30,7 @@ struct Fault {
     bool hang = false;     // never answer
     bool garbage = false;  // answer bytes that are not HTTP, then close
     bool close = false;    // drop the connection without an answer
+    bool cut = false;      // send the head and half the body of the normal answer, then drop the connection
     int times = -1;        // how many requests it applies to; -1 for all
 };
 

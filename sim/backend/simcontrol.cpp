@@ -22,6 +22,7 @@ SimAnswer scriptFault(SimBackend &backend, const QJsonObject &o) {
     fault.hang = o.value(QStringLiteral("hang")).toBool();
     fault.garbage = o.value(QStringLiteral("garbage")).toBool();
     fault.close = o.value(QStringLiteral("close")).toBool();
+    fault.cut = o.value(QStringLiteral("cut")).toBool();
     fault.times = o.value(QStringLiteral("times")).toInt(-1);
     if (o.contains(QStringLiteral("body"))) fault.body = o.value(QStringLiteral("body")).toString().toUtf8();
     backend.setFault(o.value(QStringLiteral("path")).toString(), fault);

@@ -131,10 +131,10 @@ std::optional<QJsonArray> SimHelper::resultFor(const QString &op) const {
 }
 
 void SimHelper::handle(QLocalSocket *socket, const QJsonObject &request) {
-    const QJsonValue id = request.value(QStringLiteral("id"));
-    const QString op = request.value(QStringLiteral("op")).toString();
-    QStringList args;
-    for (const QJsonValue &v : request.value(QStringLiteral("args")).toArray()) args << v.toString();
+    const HelperRequest read = readHelperRequest(request);
+    const QJsonValue id = read.id;
+    const QString op = read.op;
+    const QStringList args = read.args;
 
     m_records.append({op, args});
     if (m_log.isOpen()) {

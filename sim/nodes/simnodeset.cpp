@@ -32,20 +32,50 @@ int SimNodeSet::totalConnections() const {
     return n;
 }
 
-bool startFixtureNodes(const QJsonObject &nodeMap, std::vector<std::unique_ptr<SimNode>> &out) {
+namespace {
+
+// Starts a node for each loopback entry of the map, on the entry's port or on
+// a free one, and writes the port listened on back into the entry.
+bool startEntries(QJsonObject &nodeMap, bool keepPorts, std::vector<std::unique_ptr<SimNode>> &out) {
     for (auto tier = nodeMap.begin(); tier != nodeMap.end(); ++tier) {
-        for (const QJsonValue &item : tier.value().toArray()) {
-            const QJsonObject o = item.toObject();
+        QJsonArray entries = tier.value().toArray();
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            QJsonObject o = entries.at(i).toObject();
             if (o.value(QStringLiteral("ip")).toString() != QStringLiteral("127.0.0.1")) continue;
             bool ok = false;
             const uint port = o.value(QStringLiteral("port")).toString().toUInt(&ok, 10);
             if (!ok || port == 0 || port > 65535) continue;
             auto node = std::make_unique<SimNode>();
-            if (!node->start(quint16(port))) return false;
+            if (!node->start(keepPorts ? quint16(port) : quint16(0))) return false;
+            o.insert(QStringLiteral("port"), QString::number(node->port()));
+            entries.replace(i, o);
             out.push_back(std::move(node));
         }
+        tier.value() = entries;
     }
     return true;
+}
+
+} // namespace
+
+bool startFixtureNodes(const QJsonObject &nodeMap, std::vector<std::unique_ptr<SimNode>> &out) {
+    QJsonObject copy = nodeMap;
+    return startEntries(copy, true, out);
+}
+
+std::optional<QJsonObject> startFixtureNodesOnFreePorts(const QJsonObject &nodeMap,
+                                                        std::vector<std::unique_ptr<SimNode>> &out) {
+    QJsonObject moved = nodeMap;
+    if (!startEntries(moved, false, out)) return std::nullopt;
+    return moved;
+}
+
+QString fixtureNodePort(const QJsonObject &nodeMap, const QString &id) {
+    for (const QJsonValue &tier : nodeMap)
+        for (const QJsonValue &item : tier.toArray())
+            if (item.toObject().value(QStringLiteral("id")).toString() == id)
+                return item.toObject().value(QStringLiteral("port")).toString();
+    return {};
 }
 
 } // namespace vesk::sim

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vesk::sim {
@@ -33,5 +34,15 @@ private:
 // Starts one node for each entry of a node list fixture (a "node" map of tier
 // lists) whose ip is 127.0.0.1, on the port the entry names.
 bool startFixtureNodes(const QJsonObject &nodeMap, std::vector<std::unique_ptr<SimNode>> &out);
+
+// The same nodes, each on a free port instead of the one its entry names, so
+// that runs side by side on one machine never contend for a port. Returns the
+// node map with the ports listened on written into its entries, for the
+// backend to hand out; none when a node could not listen.
+std::optional<QJsonObject> startFixtureNodesOnFreePorts(const QJsonObject &nodeMap,
+                                                        std::vector<std::unique_ptr<SimNode>> &out);
+
+// The port of the entry with this id in a node map; empty when there is none.
+QString fixtureNodePort(const QJsonObject &nodeMap, const QString &id);
 
 } // namespace vesk::sim

@@ -204,4 +204,17 @@ TEST(Validators, BuiltInPatterns) {
     EXPECT_FALSE(isValidPhone(none, std::nullopt));
 }
 
+// A pasted wall of text is no identifier, and checking it costs no stack.
+TEST(Validators, LongInputIsNoIdentifier) {
+    const NoConfig none;
+    const QString email = QString(30000, QLatin1Char('a')) + QStringLiteral("@b.cd");
+    EXPECT_FALSE(isValidEmail(none, email));
+    const QString phone = QString(60000, QLatin1Char('1'));
+    EXPECT_FALSE(isValidPhone(none, stripPhoneFormatting(none, QStringLiteral("+86 ") + phone)));
+    EXPECT_TRUE(hasInvalidCharacters(none, QString(100000, QLatin1Char('a')) + QLatin1Char('#')));
+    // At the limit of an address (254 characters) it is still one.
+    const QString longest = QString(64, QLatin1Char('a')) + QLatin1Char('@') + QString(185, QLatin1Char('b')) + QStringLiteral(".cd");
+    EXPECT_TRUE(isValidEmail(none, longest));
+}
+
 } // namespace

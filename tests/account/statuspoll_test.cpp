@@ -101,16 +101,58 @@ TEST_F(StatusPollTest, ErrorsReachOnErrorWithoutEndingTheSessionWhenMessagesAreO
     }
 }
 
+// Only the backend's one-line JSON object can end a session: what a proxy,
+// a captive portal or a failing gateway answers is a failed poll.
+TEST_F(StatusPollTest, AnAnswerThatIsNoBackendObjectKeepsTheUser) {
+    struct Case {
+        const char *what;
+        int status;
+        const char *body;
+        bool endsSession;
+    } cases[] = {
+        {"gateway page", 502, "<html><body><h1>502 Bad Gateway</h1></body></html>", false},
+        {"portal page", 200, "<html><head><title>Sign in to the Wi-Fi</title></head></html>", false},
+        {"JSON list", 200, "[{\"status\":\"fail\"}]", false},
+        {"object over two lines", 200, "{\"status\":\"fail\",\n\"user\":{\"uid\":0}}", false},
+        {"plain text", 200, "invalid token", false},
+        {"backend object denying the token", 200, "{\"status\":\"fail\",\"user\":{\"uid\":0}}", true},
+        {"backend object naming invalid user", 200, "{\"status\":\"fail\",\"reason\":\"invalid user\",\"user\":{\"uid\":5}}", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        sim->clearFaults();
+        sim::Fault fault;
+        fault.status = c.status;
+        fault.body = QByteArray(c.body);
+        sim->setFault(QStringLiteral("/light/dispatch/v2?cmd=status"), fault);
+        signInAs(QStringLiteral("tok-vip"));
+        // As start-up polls: the caller decides by the error's text.
+        StatusPollOptions poll;
+        poll.useMessage = false;
+        const AccountOutcome outcome = test::runTask(account->refreshUserStatus(poll));
+        ASSERT_TRUE(outcome.failed());
+        const std::optional<QString> message = errorMessageOf(outcome.error);
+        EXPECT_EQ(message && endsSession(*message), c.endsSession) << message.value_or(QString()).toStdString();
+        EXPECT_TRUE(account->isSignedIn());
+    }
+}
+
 TEST_F(StatusPollTest, SignOutKeepsOnlyAnAdministratorsIdentity) {
     signInAs(QStringLiteral("tok-admin"));
-    test::runTask(account->refreshUserStatus());
+    StatusPollOptions withDevices;
+    withDevices.withDevices = true;
+    test::runTask(account->refreshUserStatus(withDevices));
     ASSERT_TRUE(account->isAdmin());
+    ASSERT_FALSE(account->current()->tokens.isEmpty());
     test::runTask(account->signOut(true));
     EXPECT_FALSE(account->current().has_value());
     const QString stored = storedUser();
     const User kept = parseStoredUser(QJsonDocument::fromJson(stored.toUtf8()).object().toVariantMap());
     EXPECT_TRUE(kept.data.isEmpty());
     EXPECT_TRUE(kept.roles.contains(QStringLiteral("admin")));
+    EXPECT_TRUE(kept.token.isEmpty());
+    EXPECT_TRUE(kept.tokens.isEmpty());
+    EXPECT_FALSE(stored.contains(QLatin1String("tok-admin")));
     EXPECT_EQ(sim->requestCount(QStringLiteral("/api/app/user/token/delete")), 0);
 
     signInAs(QStringLiteral("tok-free"));

@@ -5,6 +5,7 @@
 
 #include <QSslConfiguration>
 #include <QTcpServer>
+#include <QUrlQuery>
 
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
@@ -119,6 +120,10 @@ TEST_F(ApiClientTest, TransportFailuresGetTheirCodes) {
         EXPECT_EQ(error.value("error_code").toString(), QString::fromLatin1(c.code));
         EXPECT_EQ(error.value("message").toString(), text(QString::fromLatin1(c.code))); // the code's text
         EXPECT_TRUE(error.value("raw").canConvert<ApiTransportError>());
+        // The error's own text, which callers log and show, names no address.
+        const QString texts = error.value("reason").toString() + QLatin1Char('\n') + QString::fromUtf8(ApiError(result.value("error")).what());
+        for (const char *secret : {"secret-token", "sign=", "token=", "/light/dispatch"})
+            EXPECT_FALSE(texts.contains(QLatin1String(secret))) << texts.toStdString();
     }
     // Every failure was reported, and no report holds the URL, its query or the host name.
     const auto events = analyticsEvents();
@@ -206,6 +211,23 @@ TEST_F(ApiClientTest, PostRetries503AndIsSignedAsTheBackendChecks) {
     // An unsigned request is refused by the backend.
     const ApiResult unsignedGet = get(QStringLiteral("/light/link"), GetOptions{.rawBody = true, .sign = false});
     EXPECT_EQ(unsignedGet.value("reason").toString(), QStringLiteral("invalid sign"));
+}
+
+TEST_F(ApiClientTest, QueryValuesReachTheBackendAsTheyAreAndSigned) {
+    // Every character that could add, cut or end a parameter, or that a
+    // decoder could read as something else, arrives as text.
+    const QString awkward = QStringLiteral("a&b=c+d%25e#f;g?h \u4e2d");
+    GetOptions options{.rawBody = true};
+    options.query = {{QStringLiteral("token"), awkward}, {QStringLiteral("node"), QStringLiteral("%")}};
+    const ApiResult status = get(QStringLiteral("/light/dispatch/v2?cmd=status"), options);
+    EXPECT_NE(status.value("reason").toString(), QStringLiteral("invalid sign"));
+    ASSERT_FALSE(sim->requests().isEmpty());
+    const QUrlQuery sent(QUrl(sim->requests().last().target).query(QUrl::FullyEncoded));
+    EXPECT_EQ(sent.queryItemValue(QStringLiteral("cmd")), QStringLiteral("status"));
+    EXPECT_EQ(sent.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded), awkward);
+    EXPECT_EQ(sent.queryItemValue(QStringLiteral("node"), QUrl::FullyDecoded), QStringLiteral("%"));
+    // The common fields still follow, once each.
+    EXPECT_EQ(sent.allQueryItemValues(QStringLiteral("app")).size(), 1);
 }
 
 TEST_F(ApiClientTest, ExtraRootCertificateIsAddedToTheSystemRoots) {

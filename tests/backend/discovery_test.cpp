@@ -1,5 +1,6 @@
 // Host discovery against several simulated hosts on loopback.
 #include "app/backend/fallbackpages.h"
+#include "app/backend/countrystate.h"
 #include "app/backend/hostdiscovery.h"
 #include "app/foundation/awaitnamed.h"
 #include "app/foundation/deploymentsettings.h"
@@ -8,6 +9,7 @@
 #include "sim/backend/simhostfarm.h"
 
 #include <QCoro/QCoroTimer>
+#include <QScopeGuard>
 #include <QSslConfiguration>
 
 using namespace std::chrono_literals;
@@ -118,6 +120,21 @@ TEST_F(DiscoveryTest, GroupsInOrderFirstMarkWinsAndFailuresAreReported) {
     EXPECT_FALSE(report.contains("token"));
 }
 
+// Only the service's answer (with its mark) may set the country: whatever
+// else answers on a host's address (a portal, a stranger) may not.
+TEST_F(DiscoveryTest, OnlyAMarkedHeartbeatSetsTheCountry) {
+    sim::SimHostFarm farm(2);
+    farm.setBehaviour(0, HostBehaviour::NoMark);
+    farm.host(0).setFixture(QStringLiteral("heartbeat"), QJsonObject{{"status", "ok"}, {"country_code", "JP"}});
+    CountryState &country = root().country;
+    country.setCountryAuto(true);
+    country.setCountryCode(QString());
+    runTask(discovery().probeHost(farm.baseUrl(0)));
+    EXPECT_EQ(country.currentCountryCode(), QString());
+    runTask(discovery().probeHost(farm.baseUrl(1)));
+    EXPECT_EQ(country.currentCountryCode(), QStringLiteral("US"));
+}
+
 TEST_F(DiscoveryTest, HeartbeatsOfAGroupRunTogether) {
     sim::SimHostFarm farm(4);
     for (int i = 0; i < 3; ++i) farm.setBehaviour(i, HostBehaviour::Hang);
@@ -138,7 +155,12 @@ TEST_F(DiscoveryTest, HeartbeatsOfAGroupRunTogether) {
 }
 
 TEST_F(DiscoveryTest, HubListReplacesTheSavedList) {
-    sim::SimHostFarm farm(3);
+    // Reported hosts are https base URLs only: the farm serves TLS.
+    const QSslConfiguration trust = QSslConfiguration::defaultConfiguration();
+    installExtraRootCertificate(root().settings);
+    const auto restore = qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(trust); });
+    sim::SimHostFarm farm(3, /*tls=*/true);
+    sim::SimHostFarm plain(1);
     HostState &hs = hosts();
     struct Case {
         const char *name;
@@ -152,7 +174,7 @@ TEST_F(DiscoveryTest, HubListReplacesTheSavedList) {
         const QStringList hub = c.currentInHub ? QStringList{farm.baseUrl(1), farm.baseUrl(0)} : QStringList{farm.baseUrl(1), farm.baseUrl(2)};
         farm.host(0).setFixture(QStringLiteral("domain-report"),
                                 QJsonObject{{"status", "ok"},
-                                            {"hub", QJsonArray{hub.at(0), QJsonValue(), hub.at(1), hub.at(0)}},
+                                            {"hub", QJsonArray{hub.at(0), QJsonValue(), plain.baseUrl(0), hub.at(1), hub.at(0)}},
                                             {"needle", QJsonArray{"https://new.example/needle"}}});
         // The run settles on the saved host; the reported hosts are probed after it.
         EXPECT_EQ(discover().chosenHost, farm.baseUrl(0));

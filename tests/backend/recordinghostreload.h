@@ -9,7 +9,7 @@ namespace vesk::test {
 // count; told to, it fails the way an unreadable stored user does.
 class RecordingHostReload : public HostReload {
 public:
-    QCoro::Task<> reloadForNewHost(bool) override {
+    QCoro::Task<> reloadForNewHost() override {
         ++reloads;
         if (failing) throw std::runtime_error("stored user unreadable");
         co_return;

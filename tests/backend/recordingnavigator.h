@@ -6,9 +6,9 @@
 
 namespace vesk::test {
 
-// A window's navigation without a window: mounted or not as told, and every
-// route it was asked to open, in order, with whether it was to replace the
-// current page, and every page it was asked to close.
+// A window's navigation without a window: mounted or not as told, every
+// route it was asked to open with its options, in order, with whether it was
+// to replace the current page, and every page it was asked to close.
 class RecordingNavigator : public Navigator {
 public:
     bool mounted() const override { return isMounted; }
@@ -27,12 +27,14 @@ public:
     bool isMounted = true;
     QStringList opened;
     QList<bool> replaced; // per entry of opened
+    QList<OpenRouteOptions> options; // beside each route opened
     int pops = 0;
 
 private:
     void record(const QString &route, const OpenRouteOptions &options) {
         opened << route;
         replaced << options.replace;
+        this->options << options;
     }
 };
 

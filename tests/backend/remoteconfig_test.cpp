@@ -112,6 +112,20 @@ TEST_F(RemoteConfigTest, HubListsMergeIntoSavedListsOnlyWhenNew) {
     EXPECT_EQ(hosts.candidateHosts(), QStringList({"https://a", "https://b"})); // working list untouched
 }
 
+// Configured backend hosts are https base URLs only, as those of the
+// fallback pages: a plain-http or odd entry never becomes a saved host.
+TEST_F(RemoteConfigTest, HubDomainsTakeHttpsHostsOnly) {
+    HostState &hosts = this->hosts();
+    hosts.setSavedHosts({QStringLiteral("https://a")});
+    setConfigValues({{QStringLiteral("hub_domains"),
+                      QStringLiteral("http://plain.example|https://d|https://user@e.example|https://f.example/path|ftp://g")}});
+    config().mergeConfigHostLists();
+    EXPECT_EQ(hosts.savedHosts(), QStringList({"https://d", "https://a"}));
+    setConfigValues({{QStringLiteral("hub_domains"), QStringLiteral("http://plain.example")}});
+    config().mergeConfigHostLists();
+    EXPECT_FALSE(hosts.savedHosts().contains(QStringLiteral("http://plain.example")));
+}
+
 TEST_F(RemoteConfigTest, RefreshAppliesAndStoresTheAnswer) {
     startBackend();
     EXPECT_EQ(runTask(config().refresh()), std::nullopt);

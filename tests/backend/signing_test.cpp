@@ -131,11 +131,14 @@ TEST_F(GetTextTest, PathsGetSlashCommonQueryAndClipboardValues) {
          QStringLiteral("/x?") + common + QStringLiteral("&channel=") + QString(200, QLatin1Char('c')) + QStringLiteral("&b=vb")},
         {"channel that would add a parameter is dropped", QStringLiteral("/x"), GetOptions{.sign = false, .channel = QStringLiteral("c&admin=1")},
          QStringLiteral("/x?") + common + QStringLiteral("&channel=seo&b=vb")},
-        {"empty raw path gets nothing in front", QString(), GetOptions{.sign = false, .commonQuery = false, .rawUrl = true},
-         QStringLiteral("?b=vb")},
+        // Clipboard values go with the common query only: a public lookup or
+        // a fallback page (no common query) learns nothing of the user.
+        {"empty raw path gets nothing", QString(), GetOptions{.sign = false, .commonQuery = false, .rawUrl = true}, QString()},
         {"base taken off the front", QStringLiteral("https://other.example/light/link"),
          GetOptions{.baseUrl = QStringLiteral("https://other.example"), .sign = false, .commonQuery = false, .rawUrl = true},
-         QStringLiteral("/light/link?b=vb")},
+         QStringLiteral("/light/link")},
+        {"public lookup", QStringLiteral("https://ip.example/lookup/country"),
+         GetOptions{.sign = false, .commonQuery = false, .rawUrl = true}, QStringLiteral("https://ip.example/lookup/country")},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.name);

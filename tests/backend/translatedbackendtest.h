@@ -1,6 +1,8 @@
 #pragma once
 #include "support/backendtest.h"
 
+#include <QCoreApplication>
+
 namespace vesk::test {
 
 // The backend world once the built-in translation tables are in: texts a test
@@ -30,6 +32,9 @@ protected:
 
     void closeAllDialogs() {
         for (int id : root().dialogs.openIds()) root().dialogs.close(id);
+        // Their waiters resume now, while everything they use is alive, and
+        // end instead of staying suspended past the test.
+        QCoreApplication::sendPostedEvents(&root().dialogs);
     }
     QVariantMap topDialog() {
         const QVariantList d = root().dialogs.dialogs();

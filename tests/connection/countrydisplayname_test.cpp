@@ -1,5 +1,5 @@
+#include "app/backend/countrydisplayname.h"
 #include "app/backend/countrystate.h"
-#include "app/connection/countrydisplayname.h"
 #include "app/foundation/localisationcontroller.h"
 #include "app/foundation/preferences.h"
 #include "fakes/fakecountrylist.h"

@@ -1,11 +1,12 @@
 #include "nodetestsupport.h"
-#include "testassets.h"
 
 #include "app/backend/apiclient.h"
+#include "app/foundation/logsink.h"
 #include "app/foundation/securevaluestore.h"
 #include "support/backendtest.h"
 
 #include <QJsonDocument>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -59,13 +60,10 @@ protected:
 } // namespace
 
 TEST_F(NodeListTest, ListIsFiledIntoTiersStoredAndFollowedByRegionNamesAndWeights) {
-    // Every region of the list has its flag image but "sg" ("tw" shows the "cn" flag).
-    TestAssets flags({QStringLiteral("assets/images/flag/us.png"), QStringLiteral("assets/images/flag/jp.png"),
-                      QStringLiteral("assets/images/flag/cn.png"), QStringLiteral("assets/images/flag/de.png"),
-                      QStringLiteral("assets/images/flag/gb.png")});
-    ASSERT_TRUE(flags.registered());
-    ASSERT_TRUE(assetExists(QStringLiteral("assets/images/flag/jp.png")));
-    ASSERT_FALSE(assetExists(QStringLiteral("assets/images/flag/sg.png")));
+    // The flag set has every region of the list but "sg" ("tw" shows the "cn" flag).
+    for (const char *code : {"us", "jp", "cn", "de", "gb"})
+        world->flags->flags.insert(QString::fromLatin1(code).toUpper(),
+                                   QUrl::fromLocalFile(QStringLiteral("/flags/%1.png").arg(QLatin1String(code))));
     auto c = controller();
     runTask(c->fetchNodeList());
 
@@ -81,11 +79,29 @@ TEST_F(NodeListTest, ListIsFiledIntoTiersStoredAndFollowedByRegionNamesAndWeight
     EXPECT_TRUE(gb->ipv6Enabled);
     EXPECT_EQ(gb->type, QStringLiteral("vip")); // the tier key stands in for a missing type
     EXPECT_EQ(c->regions().size(), 7);
-    // A region without its flag image falls back to the brand flag.
+    // A region the flag set lacks shows the brand flag.
     EXPECT_EQ(c->failedFlags(), QSet<QString>{QStringLiteral("sg")});
-    const QString brandFlag = runTask(root().brand.load(QStringLiteral("assets/images/alias/{{source}}/flag.png")));
-    EXPECT_EQ(c->flagAsset(QStringLiteral("sg")), brandFlag);
-    EXPECT_EQ(c->flagAsset(QStringLiteral("jp")), QStringLiteral("assets/images/flag/jp.png"));
+    const QString brandFlag = QStringLiteral("qrc:/") + runTask(root().brand.load(QStringLiteral("assets/images/alias/{{source}}/flag.png")));
+    EXPECT_EQ(brandFlag, QStringLiteral("qrc:/assets/images/alias/marvet/flag.png"));
+    const struct {
+        const char *region;
+        const char *picture;
+    } pictures[] = {
+        {"sg", nullptr}, {"jp", "file:///flags/jp.png"}, {"us_west", "file:///flags/us.png"}, {"tw", "file:///flags/cn.png"},
+    };
+    for (const auto &p : pictures) {
+        SCOPED_TRACE(p.region);
+        EXPECT_EQ(c->flagAsset(QString::fromLatin1(p.region)), p.picture ? QString::fromLatin1(p.picture) : brandFlag);
+    }
+    // A flag picture that would not load shows the brand flag from then on;
+    // the views hear of it once.
+    int notified = 0;
+    QObject watcher;
+    QObject::connect(c, &NodeController::changed, &watcher, [&] { ++notified; });
+    c->markFlagFailed(QStringLiteral("JP"));
+    c->markFlagFailed(QStringLiteral("jp_2"));
+    EXPECT_EQ(c->flagAsset(QStringLiteral("jp")), brandFlag);
+    EXPECT_EQ(notified, 1);
 
     // The request carried the token, the user type and the country.
     bool asked = false;
@@ -140,6 +156,26 @@ TEST_F(NodeListTest, StoredListStandsInOnlyWhileNoHostIsChosen) {
         EXPECT_EQ(c->regions(), cs.regions);
         EXPECT_FALSE(root().api.freshness().inFlight(QStringLiteral("node_list")));
     }
+}
+
+// What the holder logs of a failed fetch names the failure, never the
+// request: its address carries the user's token and the signature.
+TEST_F(NodeListTest, AFailedFetchLogsNoAddress) {
+    QStringList logged;
+    createLogger();
+    setLogObserver([&](const QString &line) { logged << line; });
+    for (const sim::Fault fault : {sim::Fault{.close = true}, sim::Fault{.garbage = true}}) {
+        sim->setFault(QStringLiteral("/light/dispatch/v2?cmd=nodev2"), fault);
+        runTask(controller()->fetchNodeList());
+    }
+    setLogObserver({});
+    bool reported = false;
+    for (const QString &line : logged) {
+        reported = reported || line.startsWith(QLatin1String("Node list not refreshed"));
+        for (const char *secret : {"token=", "sign=", "/light/dispatch"})
+            EXPECT_FALSE(line.contains(QLatin1String(secret))) << line.toStdString();
+    }
+    EXPECT_TRUE(reported);
 }
 
 TEST_F(NodeListTest, SelectionIsSavedRestoredAndCheckedAgainstTheList) {

@@ -43,7 +43,8 @@ struct FakeTunnel {
 // The holder's services as the composition root has them.
 inline NodeControllerDeps nodeDeps(CompositionRoot &root) {
     return NodeControllerDeps{root.api,   root.hosts,   root.secure,           root.analytics,
-                              root.brand, root.country, root.countryDetection, root.errors};
+                              root.brand, root.country, root.countryDetection, *root.platformLayers.flags,
+                              root.errors};
 }
 
 inline NodeControllerEnvironment fakeEnvironment(CompositionRoot &root, std::shared_ptr<FakeTunnel> tunnel,

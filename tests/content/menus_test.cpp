@@ -41,7 +41,8 @@ protected:
 } // namespace
 
 TEST_F(MenusTest, BuiltInListsWithoutConfiguration) {
-    const QVariantMap links{{"contact_telegram", "tg://resolve?domain=x"}, {"live_chat_link", "file:///etc/passwd"}};
+    const QVariantMap links{{"contact_telegram", "tg://resolve?domain=x"}, {"live_chat_link", "file:///etc/passwd"},
+                            {"contact_website", "https://web.example/contact"}};
     applyConfig(links);
     runTask(menus.loadAppBarMenus(std::nullopt));
     runTask(menus.loadMainMenuGroups(std::nullopt));
@@ -55,8 +56,9 @@ TEST_F(MenusTest, BuiltInListsWithoutConfiguration) {
     applyConfig(underReview);
     ASSERT_TRUE(world->config.appReviewSwitch());
     EXPECT_EQ(routes(menus.mainMenuGroups().at(1)), (QStringList{"store"}));
-    // Only contact links the desktop can open stay; a file link never does.
-    EXPECT_EQ(routes(menus.contactMenus()), (QStringList{"notice", "faq", "tg://resolve?domain=x", "backupDomain"}));
+    // Only web and mail links leave the application: a file or a chat
+    // application's link never shows.
+    EXPECT_EQ(routes(menus.contactMenus()), (QStringList{"notice", "faq", "https://web.example/contact", "backupDomain"}));
 }
 
 TEST_F(MenusTest, EntriesAreFilteredByShapeAudienceAndVersion) {
@@ -128,7 +130,7 @@ TEST_F(MenusTest, AnOlderLoaderNeverOverwritesANewerOne) {
         }
     };
     SlowLauncher slow;
-    UrlOpener urls(slow, world->analytics, context, world->navigator, world->errors);
+    UrlOpener urls(slow, world->analytics, context, world->navigator, world->serviceHosts, world->errors);
     Menus slowMenus(MenusDeps{world->config, context, world->account, urls, world->errors});
     auto older = slowMenus.loadAppBarMenus(QString(R"([{"route":"https://old.example"}])"));
     runTask(slowMenus.loadAppBarMenus(QString(R"([{"route":"faq"}])")));

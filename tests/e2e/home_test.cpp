@@ -134,10 +134,10 @@ TEST_F(HomeE2e, PickingARegionOnTheNodeScreenSelectsANode) {
     ASSERT_TRUE(test::waitUntil([&] { return value({{"cmd", "route"}}).toObject().value("name").toString() == "nodes"; }));
     for (const char *tab : {"nodeTab_0", "nodeTab_1", "nodeTab_2"})
         EXPECT_TRUE(value({{"cmd", "find"}, {"objectName", tab}}).toObject().value("found").toBool()) << tab;
-    const bool listed = test::waitUntil([&] {
+    // The simulated backend serves a node list: a test that found none would prove nothing.
+    ASSERT_TRUE(test::waitUntil([&] {
         return !value({{"cmd", "nodeSelection"}}).toObject().value("regions").toArray().isEmpty();
-    }, std::chrono::seconds(10));
-    if (!listed) GTEST_SKIP() << "the simulated backend serves no node list";
+    }, std::chrono::seconds(10))) << "no node list arrived";
     // The list was asked for the signed-in user, not as an anonymous guest.
     bool askedAsUser = false;
     for (const auto &r : backend.requests())

@@ -53,8 +53,17 @@ protected:
         helper->setLogFile(home.filePath(QStringLiteral("helper.log")));
         ASSERT_TRUE(helper->listen(home.filePath(QStringLiteral("vesk-sim-helper.sock")))) << helper->errorString().toStdString();
         preferences.insert(QStringLiteral("privacyPolicyAgreed"), QStringLiteral("true"));
-        // The nodes of the backend's node list answer the probe on loopback.
-        ASSERT_TRUE(sim::startFixtureNodes(backend.fixtureObject(QStringLiteral("nodes")).value(QStringLiteral("node")).toObject(), nodes));
+        // The nodes of the backend's node list answer the probe on loopback,
+        // on free ports the backend's list then names, so runs side by side never clash.
+        QJsonObject list = backend.fixtureObject(QStringLiteral("nodes"));
+        const auto started = sim::startFixtureNodesOnFreePorts(list.value(QStringLiteral("node")).toObject(), nodes);
+        ASSERT_TRUE(started);
+        list.insert(QStringLiteral("node"), *started);
+        backend.setFixture(QStringLiteral("nodes"), list);
+        // The shipped advertisements are the ads tests' own: other tests run
+        // without them, so no launch or connect ad lies over what they press.
+        if (!withAds)
+            for (const char *lang : {"en", "zh_hans"}) backend.setFeed(QStringLiteral("ads"), QString::fromLatin1(lang), {});
     }
     QString configPath() {
         const QString path = test::writeTestDeploymentSettings(home.path(), backend.baseUrl());
@@ -81,9 +90,14 @@ protected:
         s.selected.name = vip ? QStringLiteral("Node 7") : QStringLiteral("Node 1");
         s.selected.host = vip ? QStringLiteral("n7.nodes.vesk.test") : QStringLiteral("n1.nodes.vesk.test");
         s.selected.ip = QStringLiteral("127.0.0.1");
-        s.selected.port = vip ? QStringLiteral("47107") : QStringLiteral("47101");
+        s.selected.port = nodePort(vip ? QStringLiteral("n7") : QStringLiteral("n1"));
         s.selected.region = s.region;
         storeSecure(QString::fromLatin1(kNodeSelectionKey), QString::fromUtf8(nodeSelectionToJson(s)));
+    }
+
+    // The port a node of the backend's list listens on in this test.
+    QString nodePort(const QString &id) {
+        return sim::fixtureNodePort(backend.fixtureObject(QStringLiteral("nodes")).value(QStringLiteral("node")).toObject(), id);
     }
 
     void launch(const QHash<QString, QString> &extraEnv = {}) {
@@ -166,6 +180,7 @@ protected:
     std::unique_ptr<sim::SimHelper> helper;
     std::vector<std::unique_ptr<sim::SimNode>> nodes;
     QHash<QString, QString> preferences;
+    bool withAds = false; // the simulated backend serves its shipped ads feeds
     QHash<QString, QString> environment; // added to the client's own
     test::VeskProcess vesk{home.path()};
 };

@@ -150,6 +150,28 @@ TEST_F(StartupE2e, AllHostsDownShowsTheFailureDialogThenHome) {
     EXPECT_TRUE(test::waitUntil([&] { return route() == QLatin1String("home"); }, std::chrono::seconds(20)));
 }
 
+// With every host down the client writes its failures (a development build
+// writes its log too) but never a request's address, query, token or
+// signature.
+TEST_F(StartupE2e, AllHostsDownWritesNoRequestAddress) {
+    hostList = QStringLiteral("https://127.0.0.1:9|http://127.0.0.1:11"); // nothing listens there
+    agreeBefore();
+    writePreferences();
+    storeUser(QStringLiteral("tok-secret-4711"), QStringLiteral("102"));
+    vesk.captureOutput = true;
+    launch();
+    ASSERT_TRUE(waitForDialog(QStringLiteral("app")));
+    ASSERT_TRUE(send({{"cmd", "answer"}, {"button", QStringLiteral("close")}}).value("ok").toBool());
+    EXPECT_TRUE(test::waitUntil([&] { return route() == QLatin1String("home"); }, std::chrono::seconds(20)));
+    vesk.quit();
+    const QString output = QString::fromUtf8(vesk.output());
+    EXPECT_FALSE(output.isEmpty()) << "the development log wrote nothing";
+    for (const char *secret : {"tok-secret-4711", "token=", "sign=", "timestamp=", "device=", "/light/dispatch/v2?"})
+        EXPECT_FALSE(output.contains(QLatin1String(secret))) << secret << "\n" << output.toStdString();
+    static const QRegularExpression query(QStringLiteral("\\?[A-Za-z_]+="));
+    EXPECT_FALSE(query.match(output).hasMatch()) << output.toStdString();
+}
+
 TEST_F(StartupE2e, SavedHostOfANonAdministratorIsDropped) {
     hostList = backend.baseUrl();
     agreeBefore();

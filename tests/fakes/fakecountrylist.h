@@ -19,6 +19,15 @@ public:
         if (code.isEmpty() || byCode == names.constEnd() || !byCode->contains(code)) return std::nullopt;
         return byCode->value(code);
     }
+
+    // Every code that has a name in some language.
+    QStringList codes() override {
+        QStringList out;
+        for (const auto &byCode : std::as_const(names))
+            for (const QString &code : byCode.keys())
+                if (!out.contains(code)) out << code;
+        return out;
+    }
 };
 
 } // namespace vesk

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,18 @@ TEST_F(LocalisationTest, StoredLanguageIsPublishedAndReportedOnce) {
     l10n.setLanguage(QStringLiteral("en"));
     EXPECT_EQ(langCodeReports(), 2);
     EXPECT_EQ(l10n.getCurrentLocale().language(), QLocale::English);
+}
+
+// The language a user chose in an earlier run is the one the next run starts
+// in: the store reads its file when it is made, before any reload.
+TEST_F(LocalisationTest, ALanguageStoredByAnEarlierRunIsTheNextRunsLanguage) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("preferences.ini"));
+    Preferences(path).setValue(QStringLiteral("langCode"), QStringLiteral("zh_hans"));
+    Preferences nextRun(path);
+    EXPECT_EQ(nextRun.stringValue(QStringLiteral("langCode")), QStringLiteral("zh_hans"));
+    LocalisationController l10n(nextRun, analytics, world->context, world->errors, QStringLiteral("en_US"));
+    EXPECT_EQ(l10n.language(), QStringLiteral("zh_hans"));
 }
 
 TEST_F(LocalisationTest, FirstSettingAlwaysReports) {

@@ -141,6 +141,16 @@ TEST_F(CountryListTest, NamesByCodeAndLanguage) {
     }
 }
 
+TEST_F(CountryListTest, CodesAreTheNamedTwoLetterEntries) {
+    LinuxCountryList list(tablePath(), localeDir());
+    QStringList codes = list.codes();
+    codes.sort();
+    // Entries without a name or with a longer code are no countries of the list.
+    EXPECT_EQ(codes, (QStringList{"KR", "UL", "US"}));
+    ASSERT_TRUE(QFile::remove(tablePath()));
+    EXPECT_TRUE(LinuxCountryList(tablePath(), localeDir()).codes().isEmpty());
+}
+
 TEST_F(CountryListTest, FilesAreReadOnceAtFirstUse) {
     LinuxCountryList list(tablePath(), localeDir());
     // Nothing is read before a question needs it.

@@ -1,6 +1,6 @@
 #include "platform/qrcode.h"
+#include "support/qrscan.h"
 
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -10,14 +10,11 @@ using namespace vesk;
 
 namespace {
 
-// What a real scanner reads from the drawn symbol (zbarimg, from zbar-tools).
+// What a real scanner reads from the drawn symbol.
 QByteArray scan(const QImage &image, const QTemporaryDir &dir) {
     const QString path = dir.filePath(QStringLiteral("code.png"));
     if (!image.save(path, "PNG")) return "<unsaved>";
-    QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"), QStringLiteral("-Sbinary"), path});
-    if (!zbar.waitForFinished(30000) || zbar.exitCode() != 0) return "<unreadable>";
-    return zbar.readAllStandardOutput();
+    return vesk::test::scanQrCode(path);
 }
 
 } // namespace

@@ -115,28 +115,26 @@ TEST_F(HelperBridgeTest, AccessFailureBecomesAPlatformError) {
         bool loaderError;
         const char *code;
         const char *lookup;
-        const char *message; // empty: the loader's own text
+        const char *message;
     } cases[] = {
         {"lookup failure", false, "dlsym_error", "TunnelStart", "Failed to lookup 'TunnelStart'"},
         {"empty name", false, "load_error", "", "Failed to lookup ''"},
-        {"loader text wins", true, "dlopen_error", "TunnelStart", ""},
+        // A load that failed in this process (a plugin probe, say) says
+        // nothing about the helper's failure.
+        {"stale loader error of the runner", true, "dlopen_error", "TunnelStart", "Failed to lookup 'TunnelStart'"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         helper->setAccessResult(false, c.code, c.lookup);
-        QString loaderText;
         if (c.loaderError) {
-            EXPECT_EQ(::dlopen("/nonexistent/libnothing.so", RTLD_NOW), nullptr);
-            // Read it once and leave an identical one pending for the plugin.
-            loaderText = QString::fromLocal8Bit(::dlerror());
-            ::dlopen("/nonexistent/libnothing.so", RTLD_NOW);
+            EXPECT_EQ(::dlopen("/nonexistent/libnothing.so", RTLD_NOW), nullptr); // left pending
         } else {
             ::dlerror(); // nothing pending
         }
         const MethodResult r = call("access");
         ASSERT_TRUE(r.isError());
         EXPECT_EQ(r.code, QLatin1String(c.code));
-        EXPECT_EQ(r.message, c.loaderError ? loaderText : QString::fromLatin1(c.message));
+        EXPECT_EQ(r.message, QString::fromLatin1(c.message));
     }
     helper->setAccessResult(true);
     EXPECT_TRUE(call("access").isValue());
@@ -144,6 +142,28 @@ TEST_F(HelperBridgeTest, AccessFailureBecomesAPlatformError) {
 
 // The road of one connect: token, node, routing and start, each answered
 // once; then the stop.
+// Start-up sends several calls before the helper is there: they share one
+// installation, so the administrator is asked once.
+TEST_F(HelperBridgeTest, CallsWhileTheHelperIsMissingShareOneInstallation) {
+    startHelper();
+    installer->present = false;
+    makePlugin();
+    std::vector<std::shared_ptr<std::optional<MethodResult>>> answers;
+    for (const char *method : {"access", "get_tunnel_version", "off"}) {
+        auto result = std::make_shared<std::optional<MethodResult>>();
+        answers.push_back(result);
+        plugin->handleMethodCall(QString::fromLatin1(method), {},
+                                 std::make_shared<MethodReply>([result](MethodResult r) { *result = std::move(r); }));
+    }
+    EXPECT_TRUE(waitUntil([&] {
+        for (const auto &a : answers)
+            if (!a->has_value()) return false;
+        return true;
+    }, std::chrono::seconds(10)));
+    EXPECT_EQ(installer->installs, 1);
+    for (const auto &a : answers) EXPECT_FALSE(a->value_or(MethodResult::error(QStringLiteral("none"))).isError());
+}
+
 TEST_F(HelperBridgeTest, ConnectSequenceThenOff) {
     startHelper();
     makePlugin();

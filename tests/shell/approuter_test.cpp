@@ -51,8 +51,8 @@ protected:
     InitialisedSignal &initialised = r.initialised;
     ScreenRoutes screens = withoutStates(r.screens);
     AppRouter router{screens, initialised, [this] { return r.account.isSignedIn(); }, r.analytics};
-    UrlOpener urls{*world.launcher, r.analytics, r.context, navigator, r.errors};
-    RouteOpener navigator{RouteOpenerDeps{router, urls, r.dialogs, r.l10n, r.config, r.analytics, r.account, r.repair, r.errors}};
+    UrlOpener urls{*world.launcher, r.analytics, r.context, navigator, r.serviceHosts, r.errors};
+    RouteOpener navigator{RouteOpenerDeps{router, urls, r.dialogs, r.l10n, r.config, r.analytics, r.account, r.repair, r.backupDomain, r.errors}};
 };
 } // namespace
 
@@ -138,6 +138,33 @@ TEST_F(RouterTest, OpenRouteSpellings) {
     router.setMounted(false);
     runTask(navigator.openRoute("faq"));
     EXPECT_EQ(router.currentName(), "nodes");
+}
+
+// A link (origin outside) may open screens but not end the session by
+// itself: the signed-in user is asked; the application's own entry is not.
+TEST_F(RouterTest, ALinkAsksBeforeSigningOut) {
+    initialised.complete();
+    r.hosts.setHostChosen(true);
+    router.go("/");
+    signIn();
+    OpenRouteOptions outside;
+    outside.origin = UrlOrigin::Outside;
+    auto refused = navigator.openRoute("logout", outside);
+    ASSERT_EQ(r.dialogs.openIds().size(), 1);
+    EXPECT_TRUE(r.account.isSignedIn());
+    r.dialogs.close(r.dialogs.openIds().first()); // dismissed
+    runTask(std::move(refused));
+    EXPECT_TRUE(r.account.isSignedIn());
+
+    auto confirmed = navigator.openRoute("logout", outside);
+    ASSERT_TRUE(r.dialogs.answer(r.l10n.translate("confirm")));
+    runTask(std::move(confirmed));
+    EXPECT_TRUE(waitUntil([&] { return !r.account.isSignedIn(); }));
+
+    signIn();
+    runTask(navigator.openRoute("logout")); // the menu's entry
+    EXPECT_TRUE(r.dialogs.openIds().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return !r.account.isSignedIn(); }));
 }
 
 TEST_F(RouterTest, DeepLinksWaitAndRouteInOrder) {

@@ -61,6 +61,9 @@ TEST(CompositionRootTest, AMissingPlatformLayerStopsTheBuildNamingIt) {
         {"countryList", [](PlatformLayers &p) { p.countryList.reset(); }},
         {"localNotifier", [](PlatformLayers &p) { p.localNotifier = nullptr; }},
         {"notificationsFile", [](PlatformLayers &p) { p.notificationsFile.clear(); }},
+        {"flags", [](PlatformLayers &p) { p.flags.reset(); }},
+        {"imageCache", [](PlatformLayers &p) { p.imageCache.reset(); }},
+        {"imageFiles", [](PlatformLayers &p) { p.imageFiles.reset(); }},
     };
     for (const auto &[name, blank] : cases) {
         SCOPED_TRACE(name);

@@ -1,4 +1,5 @@
 #include "app/shell/startuppage.h"
+#include "sim/backend/simbackend.h"
 #include "support/asynctest.h"
 #include "support/testroot.h"
 
@@ -101,3 +102,21 @@ TEST(StartupPage, NotificationPermissionDialogOnlyWhenTheDesktopSaysNo) {
 }
 
 } // namespace
+
+// Both the stored-user check and the initial load find that an anonymous
+// user has no plan for a tunnel; the helper is told "off" once.
+TEST(StartupPage, AnAnonymousStartSendsOffOnce) {
+    int tunnelChanges = 0; // declared first: outlives the tunnel that reports to it
+    sim::SimBackend backend;
+    ASSERT_TRUE(backend.listen());
+    test::TestRoot world;
+    world.useHost(backend.baseUrl()); // settled: the first phase ends without discovery
+    StartupPageState state(world->startupPageDeps());
+    QObject::connect(&world->tunnel, &TunnelService::stateChanged, [&] { ++tunnelChanges; });
+    test::runTask(state.beginStartupFlow());
+    test::runTask(state.loadInitialData());
+    EXPECT_EQ(world.channel->callsOf(QStringLiteral("off")).size(), 1);
+    // The stop ran to its end before the root goes.
+    EXPECT_TRUE(test::waitUntil([&] { return tunnelChanges > 0; }));
+    state.unmount();
+}

@@ -59,6 +59,23 @@ TEST(SimBackend, ChecksEverySignature) {
     EXPECT_EQ(backend.requests()[3].body, QString::fromUtf8(goodPost));
 }
 
+// A cut answer promises its whole length and stops halfway through the body.
+TEST(SimBackend, CutFaultStopsTheAnswerHalfway) {
+    sim::SimBackend backend;
+    ASSERT_TRUE(backend.listen());
+    const QString target = signRequest(QStringLiteral("/light/link?app=vesk"), QDateTime::currentMSecsSinceEpoch(), kSimSignTable);
+    const SimReply whole = fetch(backend.baseUrl() + target);
+    ASSERT_EQ(whole.status, 200);
+    sim::Fault cut;
+    cut.cut = true;
+    cut.times = 1;
+    backend.setFault(QStringLiteral("/light/link"), cut);
+    const SimReply half = fetch(backend.baseUrl() + target);
+    EXPECT_LT(half.body.size(), whole.body.size());
+    EXPECT_FALSE(half.json().contains(QStringLiteral("mark")));
+    EXPECT_EQ(fetch(backend.baseUrl() + target).body, whole.body); // once only
+}
+
 TEST(SimBackend, FixtureNamesFromRequestsStayInsideTheDataFolder) {
     // <tmp>/data is the data folder; <tmp>/secret.json lies outside it, one
     // "translation-x" folder away from a language that climbs out.

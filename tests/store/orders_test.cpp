@@ -58,6 +58,40 @@ TEST_F(OrdersTest, AnAnswerForATokenNoLongerCurrentFillsNothing) {
     EXPECT_TRUE(orders->enabledAccesses().isEmpty());
 }
 
+// A sign-out while the old session's loads are on their way, then a quick
+// sign-in: the new account's orders and plans load at once, and the old
+// answers, arriving later, change nothing.
+TEST_F(OrdersTest, AQuickReLoginLoadsTheNewAccountsOrdersAndPlans) {
+    pollAs(QStringLiteral("tok-ending"));
+    sim::Fault slow;
+    slow.delayMs = 400;
+    slow.times = 2;
+    sim->setFault(QStringLiteral("/light/dispatch/v2?cmd=accesses"), slow);
+    sim->setFault(QStringLiteral("/light/dispatch/v2?cmd=price"), slow);
+    auto oldOrders = orders->loadAccesses(QStringLiteral("tok-ending"));
+    auto oldPlans = plans->loadPlans(QStringLiteral("buy"), QStringLiteral("tok-ending"), {});
+    test::runTask(account->signOut(true));
+    // What the sign-out signal does for the window.
+    orders->resetAccesses();
+    plans->resetPlans();
+    sim->clearFaults();
+
+    pollAs(QStringLiteral("tok-vip"));
+    test::runTask(orders->loadAccesses(QStringLiteral("tok-vip")));
+    const PlansController::Outcome loaded = test::runTask(plans->loadPlans(QStringLiteral("buy"), QStringLiteral("tok-vip"), {}));
+    EXPECT_EQ(orders->enabledAccesses().size(), 1);
+    EXPECT_EQ(orders->disabledAccesses().size(), 1);
+    EXPECT_EQ(loaded.kind, PlansController::Outcome::Kind::Done);
+    EXPECT_EQ(plans->regularPlans().size(), 2);
+
+    test::runTask(std::move(oldOrders));
+    test::runTask(std::move(oldPlans));
+    EXPECT_EQ(orders->enabledAccesses().size(), 1);
+    EXPECT_EQ(plans->regularPlans().size(), 2);
+    EXPECT_FALSE(orders->loading());
+    EXPECT_FALSE(plans->loading());
+}
+
 TEST_F(OrdersTest, PlansSplitSortAndStayFresh) {
     test::runTask(plans->loadPlans(QStringLiteral("vip"), QString(), {}));
     ASSERT_EQ(plans->regularPlans().size(), 2);

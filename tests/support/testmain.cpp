@@ -1,3 +1,5 @@
+#include "app/foundation/ecmapattern.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -7,6 +9,7 @@
 
 // Every test binary runs on a real Qt event loop with a private home folder.
 int main(int argc, char **argv) {
+    vesk::usePatternInterpreter(); // as the application runs them
     for (const char *var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "HOME"}) {
         const QString dir = qEnvironmentVariable(var);
         if (!dir.isEmpty()) {

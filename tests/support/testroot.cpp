@@ -1,5 +1,7 @@
 #include "support/testroot.h"
 
+#include <QDir>
+
 namespace vesk::test {
 
 TestRoot::TestRoot() : TestRoot(Options{}) {}
@@ -18,6 +20,12 @@ TestRoot::TestRoot(Options options) {
         return std::static_pointer_cast<SecureStorage>(storage);
     };
     platform.countryList = countries;
+    platform.flags = flags;
+    platform.imageCache = images;
+    QDir().mkpath(downloadsFolder());
+    imageFiles = std::make_shared<LinuxImageFiles>(downloadsFolder(), dir.filePath(QStringLiteral("tmp")),
+                                                   dir.filePath(QStringLiteral("share")));
+    platform.imageFiles = imageFiles;
     platform.preferencesFile = dir.filePath(QStringLiteral("preferences.ini"));
     platform.localNotifier = [this] { return std::static_pointer_cast<LocalNotifier>(notifier); };
     platform.notificationsFile = dir.filePath(QStringLiteral("notifications.json"));

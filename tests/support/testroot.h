@@ -2,10 +2,14 @@
 #include "app/shell/compositionroot.h"
 #include "fakes/fakecountrylist.h"
 #include "fakes/fakedeviceinfo.h"
+#include "fakes/fakeflagsource.h"
 #include "fakes/fakelocalnotifier.h"
+#include "fakes/fakeflagsource.h"
+#include "fakes/fakeimagecache.h"
 #include "fakes/fakeurllauncher.h"
 #include "fakes/memoryanalyticssink.h"
 #include "platform/linksource.h"
+#include "platform/linuximagefiles.h"
 #include "platform/memorysecurestorage.h"
 #include "support/fakechannelhandler.h"
 
@@ -19,8 +23,10 @@ namespace vesk::test {
 // The application's composition root as production builds it, over fakes of
 // the platform layers that tests can script and read: a private preferences
 // file, in-memory secure storage and analytics, scripted device information,
-// a recording URL launcher, a scripted country list, a recording notifier
-// and a fake runner on the VPN channel.
+// a recording URL launcher, a scripted country list, a recording notifier,
+// scripted region flags (none unless a test gives some), a scripted image
+// cache, image files in private folders (downloadsFolder(), created) and a
+// fake runner on the VPN channel.
 class TestRoot {
 public:
     struct Options {
@@ -38,6 +44,8 @@ public:
     void useHost(const QString &baseUrl);
     // Analytics events by name, in order.
     QStringList eventNames() const;
+    // Where saved pictures go.
+    QString downloadsFolder() const { return dir.filePath(QStringLiteral("Downloads")); }
 
     QTemporaryDir dir;
     LinkSource links;
@@ -49,6 +57,9 @@ public:
     QStringList storageAccounts; // every keychain account the store opened
     std::shared_ptr<FakeCountryList> countries = std::make_shared<FakeCountryList>();
     std::shared_ptr<FakeLocalNotifier> notifier = std::make_shared<FakeLocalNotifier>();
+    std::shared_ptr<FakeFlagSource> flags = std::make_shared<FakeFlagSource>();
+    std::shared_ptr<FakeImageCache> images = std::make_shared<FakeImageCache>();
+    std::shared_ptr<LinuxImageFiles> imageFiles;
     std::unique_ptr<CompositionRoot> root;
 };
 

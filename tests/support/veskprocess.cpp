@@ -61,8 +61,15 @@ bool VeskProcess::launch(const QString &configPath, const QHash<QString, QString
     for (auto it = extraEnv.cbegin(); it != extraEnv.cend(); ++it) env.insert(it.key(), it.value());
     m_app.setProcessEnvironment(env);
     // The client's log lines land in the test's output, next to a failure.
-    m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_app.start(qEnvironmentVariable("VESK_BIN_DIR") + QStringLiteral("/vesk"), {});
+    // Captured output is read by the test; otherwise a forwarded channel would
+    // win over a log file, so a test that reads the lines keeps them apart.
+    if (captureOutput) m_app.setProcessChannelMode(QProcess::MergedChannels);
+    else if (m_logFile.isEmpty()) m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    else {
+        m_app.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        m_app.setStandardErrorFile(m_logFile);
+    }
+    m_app.start(m_executable.isEmpty() ? qEnvironmentVariable("VESK_BIN_DIR") + QStringLiteral("/vesk") : m_executable, {});
     if (!m_app.waitForStarted(10000)) return false;
     return waitUntil([&] { return connectSocket(); }, std::chrono::seconds(20));
 }
@@ -74,16 +81,25 @@ bool VeskProcess::connectSocket() {
 }
 
 QJsonObject VeskProcess::send(QJsonObject request) {
-    request.insert(QStringLiteral("id"), ++m_nextId);
+    return sendWithin(std::move(request), std::chrono::seconds(15)).value_or(QJsonObject());
+}
+
+std::optional<QJsonObject> VeskProcess::sendWithin(QJsonObject request, std::chrono::milliseconds bound) {
+    const int id = ++m_nextId;
+    request.insert(QStringLiteral("id"), id);
     m_socket.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
     m_socket.flush();
-    QByteArray line;
+    // Answers come in order; a late answer to an earlier request is skipped.
+    std::optional<QJsonObject> answer;
     waitUntil([&] {
         m_socket.waitForReadyRead(10);
-        if (m_socket.canReadLine()) line = m_socket.readLine();
-        return !line.isEmpty();
-    }, std::chrono::seconds(15));
-    return QJsonDocument::fromJson(line).object();
+        while (m_socket.canReadLine()) {
+            const QJsonObject object = QJsonDocument::fromJson(m_socket.readLine()).object();
+            if (object.value(QStringLiteral("id")).toInt() == id) answer = object;
+        }
+        return answer.has_value();
+    }, bound);
+    return answer;
 }
 
 void VeskProcess::quit() {

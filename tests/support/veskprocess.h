@@ -8,6 +8,9 @@
 #include <QProcess>
 #include <QString>
 
+#include <chrono>
+#include <optional>
+
 namespace vesk::test {
 
 // The real client in a private home folder, driven over its automation
@@ -31,10 +34,22 @@ public:
     // listens on unless the environment names another
     // (DBUS_SESSION_BUS_ADDRESS).
     bool launch(const QString &configPath, const QHash<QString, QString> &extraEnv = {});
+    // Before launch: the client's log lines go to this file instead of the
+    // test's output, for a test that reads them.
+    void setLogFile(const QString &path) { m_logFile = path; }
+    // The client launch starts; the build's own ($VESK_BIN_DIR/vesk) unless set.
+    void setExecutable(const QString &path) { m_executable = path; }
     QJsonObject send(QJsonObject request);
+    // The answer when it comes within the bound; none from a client that has
+    // stopped answering (its event loop is blocked or it is gone).
+    std::optional<QJsonObject> sendWithin(QJsonObject request, std::chrono::milliseconds bound);
     QJsonValue value(const QJsonObject &request) { return send(request).value(QStringLiteral("value")); }
     // Quits the client and waits for it to end.
     void quit();
+    // Set before launch: the client's standard output and error are kept for
+    // output() instead of going to the test's own.
+    bool captureOutput = false;
+    QByteArray output() { return m_output += m_app.readAll(); }
 
     QProcess &process() { return m_app; }
     QString path(const QString &relative) const { return m_home + QLatin1Char('/') + relative; }
@@ -43,9 +58,12 @@ private:
     bool connectSocket();
 
     QString m_home;
+    QString m_executable;
     QProcess m_app;
     QLocalSocket m_socket;
     int m_nextId = 0;
+    QString m_logFile;
+    QByteArray m_output;
 };
 
 } // namespace vesk::test

@@ -3,6 +3,8 @@
 #include "support/asynctest.h"
 #include "support/testroot.h"
 
+#include <QColor>
+
 #include <gtest/gtest.h>
 
 using namespace vesk;
@@ -91,10 +93,61 @@ TEST_F(AppDialogOptions, MessagesAndRows) {
     EXPECT_EQ(seen, (QList<bool>{true, false}));
     h.close();
     const LocalisationController &l10n = world->l10n;
-    EXPECT_TRUE(buildOperationFailedDialog(l10n, "host_get").titleColor.has_value());
     EXPECT_EQ(buildNoticeListDialog(l10n, "", "").messageList(), (QStringList{translate("no_notice")}));
     EXPECT_EQ(buildNoticeListDialog(l10n, "home", "").messageList(), (QStringList{"home"}));
-    EXPECT_TRUE(showLoadingDialog(service).isOpen());
+}
+
+// What the view is given for the shared builders: the failure dialog in the
+// error red with its picture, the loading dialog as a bare spinner.
+TEST_F(AppDialogOptions, SharedBuildersAsTheViewShowsThem) {
+    const DialogHandle failed = service.open(buildOperationFailedDialog(world->l10n, "host_get"));
+    const QVariantMap failure = service.dialogs().last().toMap();
+    EXPECT_EQ(failure.value("title").toString(), translate("host_get_failed_title"));
+    EXPECT_EQ(failure.value("titleColor").value<QColor>(), QColor::fromRgba(kErrorRed));
+    const QVariantMap icon = failure.value("icon").toMap();
+    EXPECT_EQ(icon.value("kind").toString(), "image");
+    EXPECT_EQ(icon.value("source").toString(), "qrc:/" + kErrorPicture);
+    EXPECT_EQ(failure.value("messageColor").value<QColor>(), QColor(Qt::black));
+    EXPECT_TRUE(failure.value("hasDismiss").toBool());
+    failed.close();
+
+    const DialogHandle loading = showLoadingDialog(service);
+    const QVariantMap spinner = service.dialogs().last().toMap();
+    EXPECT_EQ(spinner.value("icon").toMap().value("kind").toString(), "progress");
+    EXPECT_EQ(spinner.value("icon").toMap().value("stroke").toInt(), 4);
+    EXPECT_TRUE(spinner.value("transparent").toBool());
+    EXPECT_FALSE(spinner.value("hasDismiss").toBool());
+    EXPECT_TRUE(spinner.value("buttons").toList().isEmpty());
+    EXPECT_TRUE(spinner.value("modal").toBool());
+    EXPECT_TRUE(spinner.value("messages").toList().isEmpty());
+    loading.close();
+}
+
+// Every text of a dialog reaches the view through the one sanitiser: HTML
+// messages are rendered without scripts, remote plain-http pictures or event
+// attributes; a title that would read as rich text is sanitised too.
+TEST_F(AppDialogOptions, ServerTextsReachTheViewSanitised) {
+    AppDialog d;
+    d.title = "<img src=\"http://tracker.test/t.png\">Notice";
+    d.message = "<p onclick=\"steal()\">Hello</p><script>alert(1)</script><img src=\"http://tracker.test/p.png\">"
+                "<img src=\"https://cdn.test/ok.png\"><style>p{color:red}</style>";
+    d.messages = {"plain & simple"};
+    const DialogHandle h = service.open(d);
+    const QVariantMap view = service.dialogs().last().toMap();
+    const QVariantList messages = view.value("messages").toList();
+    ASSERT_EQ(messages.size(), 2);
+    const QVariantMap html = messages.at(0).toMap();
+    EXPECT_TRUE(html.value("html").toBool());
+    const QString rendered = html.value("text").toString();
+    for (const char *gone : {"steal", "alert", "tracker.test", "#ff0000", "onclick"})
+        EXPECT_FALSE(rendered.contains(QLatin1String(gone))) << gone;
+    EXPECT_TRUE(rendered.contains("Hello"));
+    EXPECT_TRUE(rendered.contains("https://cdn.test/ok.png"));
+    EXPECT_EQ(messages.at(1).toMap().value("text").toString(), "plain & simple");
+    EXPECT_FALSE(messages.at(1).toMap().value("html").toBool());
+    EXPECT_FALSE(view.value("title").toString().contains("tracker.test"));
+    EXPECT_TRUE(view.value("title").toString().contains("Notice"));
+    h.close();
 }
 
 TEST_F(DialogServiceTest, ADialogsOwnContentClosesItWithItsResultAndNothingElse) {

@@ -38,6 +38,14 @@ TEST(NoticeHtml, IsHtmlFollowsTheConfiguredPattern) {
     }
 }
 
+// A server text of any length is checked without exhausting the stack.
+TEST(NoticeHtml, IsHtmlTakesLongTexts) {
+    vesk::test::TestRoot world;
+    const QString open = QStringLiteral("</") + QString(20000, QLatin1Char('a'));
+    EXPECT_FALSE(isHtml(world->config, open));
+    EXPECT_TRUE(isHtml(world->config, open + QLatin1Char('>')));
+}
+
 TEST(NoticeHtml, RenderDropsScriptsAndInsecurePictures) {
     const QString out = renderNoticeHtml(QStringLiteral(
         "<p onclick=\"steal()\">Hi</p><script>alert(1)</script><img src=\"http://x.test/a.png\">"
@@ -48,6 +56,36 @@ TEST(NoticeHtml, RenderDropsScriptsAndInsecurePictures) {
     EXPECT_FALSE(out.contains(QStringLiteral("passwd")));
     EXPECT_TRUE(out.contains(QStringLiteral("https://x.test/b.png")));
     EXPECT_TRUE(out.contains(QStringLiteral("Hi")));
+}
+
+// What the reader makes of a text decides what is kept, so tricks on the
+// text (a second source, a picture behind a style, a nested script) fail.
+TEST(NoticeHtml, SanitiserKeepsOnlyHttpsAndBundledPictures) {
+    struct Case {
+        const char *what;
+        const char *html;
+        const char *gone; // must not be in the output
+    } cases[] = {
+        {"second source", "<img src=\"https://ok.test/a.png\" src=\"http://evil.test/b.png\">", "evil.test"},
+        {"style background", "<p style=\"background-image:url(http://evil.test/bg.png)\">x</p>", "evil.test"},
+        {"entity in a style", "<p style=\"background-image:u&#114;l(http://evil.test/bg.png)\">x</p>", "evil.test"},
+        {"table backgrounds", "<table background=\"http://evil.test/t.png\"><tr><td background=\"http://evil.test/c.png\">x</td></tr></table>",
+         "evil.test"},
+        {"style block", "<style>p { background-image: url(http://evil.test/s.png) }</style><p>x</p>", "evil.test"},
+        {"data picture", "<img src=\"data:image/png;base64,AAAA\">", "data:"},
+        {"host without scheme", "<img src=\"//evil.test/x.png\">", "evil.test"},
+        {"local file", "<img src=\"file:///etc/passwd\">", "passwd"},
+        {"absolute path", "<img src=\"/etc/passwd\">", "passwd"},
+        {"nested script", "<scr<script></script>ipt>alert(1)</script>", "alert"},
+        {"iframe", "<iframe src=\"https://evil.test/\"></iframe>", "evil.test"},
+        {"event attribute", "<b onmouseover=\"steal()\">x</b>", "steal"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(renderNoticeHtml(QString::fromLatin1(c.html)).contains(QLatin1String(c.gone)));
+    }
+    EXPECT_TRUE(renderNoticeHtml("<img src=\"https://ok.test/a.png\">").contains("https://ok.test/a.png"));
+    EXPECT_TRUE(renderNoticeHtml("<img src=\"qrc:/assets/images/icons/error.png\">").contains("qrc:/assets/images/icons/error.png"));
 }
 
 TEST(NoticeHtml, BodyOverrideReplacesTheWholeEntry) {

@@ -37,15 +37,28 @@ protected:
 } // namespace
 
 TEST_F(UrlOpenerTest, WhatEachOriginMayOpen) {
+    // The service's hosts: its chosen backend host and its configured web site.
+    world->hosts.setApiHost(QStringLiteral("https://api.example:8443"));
+    world->config.apply({{QStringLiteral("const"),
+                          QVariantMap{{QStringLiteral("kv"), QVariantMap{{QStringLiteral("official_web_domain"), QStringLiteral("https://web.example")}}}}}});
     struct Case {
         const char *url;
         UrlOrigin origin;
         const char *launched; // empty: nothing launched
         const char *route;    // the route shown afterwards
     } cases[] = {
-        {"https://a.example/p?t={{token}}", UrlOrigin::Config, "https://a.example/p?t=SECRET", "home"},
-        {"https://a.example/p?t={{token}}", UrlOrigin::Outside, "https://a.example/p?t=%7B%7Btoken%7D%7D", "home"},
-        {"tg://resolve?domain=x", UrlOrigin::Config, "tg://resolve?domain=x", "home"},
+        {"https://web.example/p?t={{token}}", UrlOrigin::Config, "https://web.example/p?t=SECRET", "home"},
+        {"https://shop.web.example/p?t={{token}}", UrlOrigin::Config, "https://shop.web.example/p?t=SECRET", "home"},
+        {"https://api.example:8443/p?t={{token}}", UrlOrigin::App, "https://api.example:8443/p?t=SECRET", "home"},
+        {"{{officialWeb}}/p?t={{token}}", UrlOrigin::Config, "https://web.example/p?t=SECRET", "home"},
+        // Any other host keeps the placeholders as written; other values are filled.
+        {"https://a.example/p?t={{token}}&l={{lang}}", UrlOrigin::Config, "https://a.example/p?t=%7B%7Btoken%7D%7D&l=en", "home"},
+        {"https://web.example.a.example/p?u={{uid}}", UrlOrigin::Config, "https://web.example.a.example/p?u=%7B%7Buid%7D%7D", "home"},
+        {"https://web.example/p?t={{token}}", UrlOrigin::Outside, "https://web.example/p?t=%7B%7Btoken%7D%7D", "home"},
+        {"mailto:help@web.example", UrlOrigin::Config, "mailto:help@web.example", "home"},
+        {"mailto:help@web.example", UrlOrigin::Outside, "", "home"},
+        // Only the web and mail leave the application.
+        {"tg://resolve?domain=x", UrlOrigin::Config, "", "home"},
         {"tg://resolve?domain=x", UrlOrigin::Outside, "", "home"},
         {"file:///etc/passwd", UrlOrigin::App, "", "home"},
         {"#faq", UrlOrigin::Outside, "", "faq"},

@@ -5,6 +5,7 @@
 #include "connection/l10ntestsupport.h"
 #include "support/asynctest.h"
 #include "support/testroot.h"
+#include "rootviewfixture.h"
 
 #include <QTest>
 
@@ -21,34 +22,8 @@ using namespace vesk::test;
 
 namespace {
 
-void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &out) {
-    if (!item) return;
-    if (item->objectName() == name) out << item;
-    for (QQuickItem *child : item->childItems()) collect(child, name, out);
-}
-
-class AppRootView : public ::testing::Test {
+class AppRootView : public RootViewFixture {
 protected:
-    void SetUp() override {
-        root->initialised.complete();
-        root->router.go(QStringLiteral("/faq"));
-        root->bindViewServices(*view.engine());
-        QObject::connect(view.engine(), &QQmlEngine::warnings, [this](const QList<QQmlError> &list) {
-            for (const QQmlError &e : list) warnings << e.toString();
-        });
-        view.setResizeMode(QQuickView::SizeRootObjectToView);
-        view.resize(420, 720);
-        view.setSource(QUrl(QStringLiteral("qrc:/Vesk/AppRoot.qml")));
-        ASSERT_EQ(view.status(), QQuickView::Ready);
-        view.show();
-    }
-    void TearDown() override { EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString(); }
-
-    QList<QQuickItem *> items(const QString &name) {
-        QList<QQuickItem *> out;
-        collect(view.contentItem(), name, out);
-        return out;
-    }
     // Whether as many items of that name remain, once the released ones are
     // deleted (the view releases them for the event loop to delete).
     bool settlesTo(const QString &name, int count) {
@@ -63,10 +38,6 @@ protected:
             if (item->opacity() < 1.0) return false;
         return true;
     }
-
-    TestRoot root;
-    QQuickView view;
-    QStringList warnings;
 };
 
 TEST_F(AppRootView, ShowsTheTopPageOfTheRoutersStack) {
@@ -158,6 +129,24 @@ TEST_F(AppRootView, GuestOfferShowsItsChoicesAndEachClosesItWithItsWord) {
         EXPECT_EQ(runTask(std::move(chosen)), QVariant(QString::fromLatin1(c.word)));
         ASSERT_TRUE(settlesTo(QStringLiteral("guestOffer"), 0));
     }
+}
+
+TEST_F(AppRootView, ADialogShowsServerHtmlSanitisedAndOpensATappedLink) {
+    AppDialog notice;
+    notice.message = QStringLiteral("<p onclick=\"steal()\">Read <a href=\"https://help.test/renew\">more</a></p>"
+                                    "<script>alert(1)</script>");
+    const DialogHandle open = root->dialogs.open(notice);
+    ASSERT_TRUE(settlesTo(QStringLiteral("dialogMessage_0"), 1));
+    QQuickItem *message = items(QStringLiteral("dialogMessage_0")).first();
+    const QString shown = message->property("text").toString();
+    for (const char *gone : {"steal", "alert", "onclick"})
+        EXPECT_FALSE(shown.contains(QLatin1String(gone))) << gone;
+    EXPECT_TRUE(shown.contains(QLatin1String("https://help.test/renew")));
+
+    ASSERT_TRUE(QMetaObject::invokeMethod(message, "linkActivated", Q_ARG(QString, QStringLiteral("https://help.test/renew"))));
+    ASSERT_TRUE(waitUntil([&] { return !root.launcher->launched.isEmpty(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(root.launcher->launched.first(), QUrl(QStringLiteral("https://help.test/renew")));
+    open.close();
 }
 
 } // namespace

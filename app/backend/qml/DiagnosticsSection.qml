@@ -16,24 +16,13 @@ ColumnLayout {
     function t(key, fallback) { return Localisation.text(key, {}, fallback === undefined ? null : fallback) }
 
     // A row whose text opens as a link.
-    component RowText: Text {
+    component RowText: BulletLink {
         id: rowText
         required property DiagnosticsState diagnostics
-        property color tint: "black"
         property string value: ""
-        text: "\u2022 " + value
-        color: tint
-        font.underline: true
-        wrapMode: Text.WrapAnywhere
+        text: value
         Layout.fillWidth: true
-        Accessible.role: Accessible.Link
-        Accessible.name: value
-        MouseArea {
-            anchors.fill: parent
-            // The linter of Debian's Qt 6.4 lacks the Qt namespace's enums.
-            cursorShape: Qt.PointingHandCursor // qmllint disable type
-            onClicked: rowText.diagnostics.openLink(rowText.value)
-        }
+        onActivated: (link) => rowText.diagnostics.openLink(link)
     }
     component Heading: Text {
         font.pixelSize: 16

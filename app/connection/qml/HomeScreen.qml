@@ -170,6 +170,9 @@ PageFrame {
                     anchors.centerIn: parent
                     Image {
                         id: centre
+                        objectName: "connectionImage"
+                        Accessible.role: Accessible.Graphic
+                        Accessible.name: statusText.text
                         visible: page.home.connectionImage !== ""
                         source: page.home.connectionImage
                         height: 92
@@ -239,16 +242,27 @@ PageFrame {
                 anchors.horizontalCenter: parent.horizontalCenter
             }
 
+            // The footer ad inside the content, 15 from the sides and 30
+            // above what follows, unless it is pinned at the bottom edge.
             AdSlot {
+                id: footerAd
+                readonly property bool inPage: page.home.footerBanner.slotState !== null && !page.home.footerBanner.anchored
                 objectName: "homeFooterAd"
-                region: "home_footer"
-                width: parent.width
+                visible: inPage
+                x: 15
+                width: parent.width - 30
+                slotState: inPage ? page.home.footerBanner.slotState : null
             }
+            Item { width: 1; height: footerAd.visible ? 30 : 0 }
+            // Room for the anchored banner, so that it hides nothing.
+            Item { objectName: "anchoredFooterSpacer"; width: 1; height: anchoredFooter.height }
         }
     }
 
     AnchoredAdBanner {
+        id: anchoredFooter
         objectName: "anchoredFooterAd"
+        host: page.home.footerBanner
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
     }
 

@@ -149,7 +149,14 @@ PageFrame {
                                 onClicked: page.listState.pickRegion(tierPage.tier, row.code, row.nodeId)
                                 contentItem: Row {
                                     spacing: 12
-                                    FlagView { code: row.code; source: row.flag; anchors.verticalCenter: parent.verticalCenter }
+                                    FlagView {
+                                        readonly property bool shown: row.kind === RegionRows.Region
+                                        code: row.code
+                                        label: row.title
+                                        name: shown ? row.rowName + "_flag" : ""
+                                        source: shown ? row.flag : ""
+                                        anchors.verticalCenter: parent.verticalCenter
+                                    }
                                     Text {
                                         objectName: row.rowName + "_title"
                                         text: row.title
@@ -172,7 +179,14 @@ PageFrame {
                                 onClicked: tierPage.regions.toggle(row.index)
                                 contentItem: Row {
                                     spacing: 12
-                                    FlagView { code: row.title; source: row.flag; anchors.verticalCenter: parent.verticalCenter }
+                                    FlagView {
+                                        readonly property bool shown: row.kind === RegionRows.Group
+                                        code: row.code
+                                        label: row.title
+                                        name: shown ? row.rowName + "_flag" : ""
+                                        source: shown ? row.flag : ""
+                                        anchors.verticalCenter: parent.verticalCenter
+                                    }
                                     Text {
                                         objectName: row.rowName + "_title"
                                         text: row.title
@@ -200,9 +214,22 @@ PageFrame {
     component FlagView: Item {
         id: flagView
         property string code
+        property string name
+        property string label
         property alias source: img.source
         width: 40; height: 30
-        Image { id: img; anchors.fill: parent; fillMode: Image.PreserveAspectFit; visible: img.status === Image.Ready }
+        Image {
+            id: img
+            objectName: flagView.name
+            anchors.fill: parent
+            fillMode: Image.PreserveAspectFit
+            // The installed flags are 320x240: smoothed down to the tile.
+            mipmap: true
+            visible: img.status === Image.Ready
+            Accessible.role: Accessible.Graphic
+            Accessible.name: flagView.label
+            onStatusChanged: if (img.status === Image.Error) page.listState.flagFailed(flagView.code)
+        }
         Rectangle {
             anchors.fill: parent
             visible: !img.visible

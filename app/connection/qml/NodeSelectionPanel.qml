@@ -70,7 +70,11 @@ Column {
                 anchors.fill: parent
                 visible: panel.panelState.hasRegion && flagImage.status === Image.Ready
                 source: panel.panelState.flag
+                mipmap: true
                 fillMode: Image.PreserveAspectCrop
+                Accessible.role: Accessible.Graphic
+                Accessible.name: panel.panelState.regionName
+                onStatusChanged: if (flagImage.status === Image.Error) panel.panelState.flagFailed()
             }
             Rectangle {
                 anchors.fill: parent

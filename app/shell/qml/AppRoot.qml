@@ -1,8 +1,9 @@
 import QtQuick
 import Vesk
 
-// Root of every view: the router's pages, the topmost shown, and the dialog
-// layer showing the dialog service's open dialogs above them.
+// Root of every view: the router's pages, the topmost shown, the dialog
+// layer showing the dialog service's open dialogs above them, and the
+// advertisements laid over everything.
 Item {
     id: root
     objectName: "appRoot"
@@ -26,6 +27,11 @@ Item {
     DialogHost {
         anchors.fill: parent
     }
+
+    AdOverlayHost {
+        anchors.fill: parent
+    }
+    SnackBarHost {}
 
     Component.onCompleted: Router.attachView()
 }

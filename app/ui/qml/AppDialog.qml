@@ -91,6 +91,8 @@ Rectangle {
                         horizontalAlignment: dlg.dialog.alignStart ? Text.AlignLeft : Text.AlignHCenter
                         wrapMode: Text.Wrap
                         Accessible.name: message.modelData.html ? Notices.plainText(message.modelData.text) : message.modelData.text
+                        // The text was sanitised by the dialog service; a tapped link is logged and opened.
+                        onLinkActivated: (link) => Notices.openLink(link)
                     }
                     Item {
                         visible: message.index < (dlg.dialog.messages || []).length - 1

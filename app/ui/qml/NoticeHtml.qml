@@ -1,16 +1,19 @@
 import QtQuick
 import Vesk
 
-// A notice text rendered as HTML with the notice style sheet; links open
+// A notice text rendered as HTML with the notice style sheet; its pictures
+// come through the image cache with a progress ring, and its links open
 // through the application's URL opener.
-Text {
+NoticeView {
     id: notice
     property string html: ""
     property var styleOverrides: ({})
+    // A host that decides how its links open (an advertisement) turns this
+    // off and takes linkActivated itself.
+    property bool opensLinks: true
     objectName: "noticeHtml"
-    textFormat: Text.RichText
-    wrapMode: Text.Wrap
-    text: Notices.render(html, styleOverrides)
+    renderedHtml: Notices.render(html, styleOverrides)
+    Accessible.role: Accessible.StaticText
     Accessible.name: Notices.plainText(html)
-    onLinkActivated: (link) => Notices.openLink(link)
+    onLinkActivated: (link) => { if (notice.opensLinks) Notices.openLink(link) }
 }
