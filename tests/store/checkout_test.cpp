@@ -5,6 +5,9 @@
 #include "app/store/checkout.h"
 #include "app/store/planscontroller.h"
 
+#include <QJsonArray>
+#include <QUrlQuery>
+
 using namespace vesk;
 
 namespace {
@@ -77,6 +80,35 @@ TEST_F(CheckoutTest, EachMethodGoesToItsRequest) {
     const QJsonObject body = QJsonDocument::fromJson(paymentRequests().first().body.toUtf8()).object();
     EXPECT_EQ(body.value(QStringLiteral("token")).toString(), QStringLiteral("tok-free"));
     EXPECT_EQ(body.value(QStringLiteral("pid")).toString(), QStringLiteral("7"));
+}
+
+TEST_F(CheckoutTest, QuerySignsInValuesReachTheBackendAsTheyAre) {
+    // A plan and a method whose names would split, end or escape the query
+    // if they travelled unencoded; the backend finds both only when they
+    // arrive exactly.
+    const QString pid = QStringLiteral("7&link=9+1=x#y%41");
+    const QString method = QStringLiteral("pay&token=x+y=z#w%25");
+    QJsonObject prices = sim->fixtureObject(QStringLiteral("prices"));
+    QJsonArray list = prices.value(QStringLiteral("prices")).toArray();
+    QJsonObject plan = list.first().toObject();
+    plan.insert(QStringLiteral("pid"), pid);
+    list.append(plan);
+    prices.insert(QStringLiteral("prices"), list);
+    sim->setFixture(QStringLiteral("prices"), prices);
+    sim->setConfigValue(QStringLiteral("payment_methods"), QStringLiteral("creditcard|") + method);
+
+    const auto outcome = test::runTask(plans->checkout(method, webFields(pid, QStringLiteral("1"))));
+    ASSERT_TRUE(outcome.done()) << outcome.message().toStdString();
+    EXPECT_EQ(outcome.value->value(QStringLiteral("method")).toString(), method);
+    const auto sent = paymentRequests();
+    ASSERT_EQ(sent.size(), 1);
+    const QString target = sent.first().target;
+    const QUrlQuery query(target.mid(target.indexOf(QLatin1Char('?')) + 1));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("pid"), QUrl::FullyDecoded), pid) << target.toStdString();
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("method"), QUrl::FullyDecoded), method);
+    EXPECT_EQ(query.allQueryItemValues(QStringLiteral("link")), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(query.allQueryItemValues(QStringLiteral("token")), QStringList{QStringLiteral("tok-free")});
+    EXPECT_FALSE(target.contains(QLatin1Char('#')));
 }
 
 TEST_F(CheckoutTest, RefusalsReadAsTheirTranslatedKeysOrAsSent) {

@@ -1,6 +1,8 @@
 #include "support/backendtest.h"
+#include "storedeps.h"
 
 #include "app/account/accountcontroller.h"
+#include "app/backend/remoteconfig.h"
 #include "app/store/planscontroller.h"
 #include "app/store/storestate.h"
 
@@ -15,6 +17,9 @@ protected:
         BackendTest::SetUp();
         startBackend();
         test::runTask(root().account.ready());
+        // Fresh enough for the page, which then has no refresh in flight
+        // when a test ends.
+        test::runTask(root().config.refresh());
     }
     void signIn() {
         StatusPollOptions poll;
@@ -22,13 +27,8 @@ protected:
         test::runTask(root().account.refreshUserStatus(poll));
         ASSERT_TRUE(root().account.isSignedIn());
     }
-    StoreScreenDeps deps() {
-        CompositionRoot &r = root();
-        return StoreScreenDeps{r.plans, r.orders,   r.account,   r.prompts, r.config, r.l10n,
-                               r.analytics, r.context, r.dialogs, r.navigator, r.urls,  r.errors};
-    }
     std::unique_ptr<StoreState> open(PlanRouteArgs args = {}) {
-        auto state = std::make_unique<StoreState>(deps(), args);
+        auto state = std::make_unique<StoreState>(test::storeDeps(root()), args);
         EXPECT_TRUE(test::waitUntil([&] { return !state->vipCards().isEmpty() && !root().plans.loading(); }));
         return state;
     }
@@ -91,11 +91,15 @@ TEST_F(StoreStateTest, SignedOutCheckoutShowsTheAccountPromptAndSendsNothing) {
     PlanRouteArgs args;
     args.pid = QStringLiteral("7");
     auto state = open(args);
-    state->startCheckout(QStringLiteral("creditcard"));
+    auto checkout = state->startCheckout(QStringLiteral("creditcard"));
     ASSERT_TRUE(test::waitUntil([&] { return !root().dialogs.openIds().isEmpty(); }));
     EXPECT_EQ(root().dialogs.dialogs().last().toMap().value(QStringLiteral("title")).toString(),
               root().l10n.translate(QStringLiteral("account_required_title")));
     EXPECT_FALSE(state->busy());
+    EXPECT_EQ(paymentRequests(), 0);
+    // The prompt dismissed, the checkout ends without a request.
+    for (int id : root().dialogs.openIds()) root().dialogs.close(id);
+    test::runTask(std::move(checkout));
     EXPECT_EQ(paymentRequests(), 0);
 }
 
