@@ -159,6 +159,28 @@ TEST_F(StoreE2e, AQrCodePaymentWaitsOnThePendingPageUntilTheOrderIsPaid) {
     EXPECT_EQ(route().value("stack").toArray().size(), 1);
 }
 
+TEST_F(StoreE2e, AnExpiredPaymentGivesWayToTheNotReceivedResultAndItsInquiry) {
+    // An expiry of one minute leaves no time: the first tick gives up.
+    backend.setFixture(QStringLiteral("checkout"),
+                       QJsonObject{{"qrcode_methods", QJsonArray{"alipay"}},
+                                   {"expire", 1},
+                                   {"usdt_cny_cents", 720},
+                                   {"usdt_address", "TSimVeskWalletAddress0000000000000"},
+                                   {"payurl", "https://pay.x:8443/checkout/"}});
+    launchSignedIn();
+    payWith(QStringLiteral("/store?pid=7"), QStringLiteral("alipay"));
+    ASSERT_TRUE(waitRoute(QStringLiteral("paymentStatus"))) << QJsonDocument(route()).toJson().toStdString();
+    const QJsonObject args = route().value("args").toObject();
+    EXPECT_EQ(args.value("status").toString(), QStringLiteral("not_receive"));
+    const QString link = args.value("link").toString();
+    EXPECT_TRUE(link.startsWith(QLatin1String("https://www.vesk.test/inquiry?oid=sim-"))) << link.toStdString();
+    EXPECT_FALSE(route().value("stack").toArray().contains(QStringLiteral("paymentPending")));
+    EXPECT_FALSE(analyticsEvents(QStringLiteral("payment_not_receive")).isEmpty());
+    ASSERT_TRUE(test::waitUntil([&] { return shown(QStringLiteral("paymentResultInquiry")); }));
+    ASSERT_TRUE(click(QStringLiteral("paymentResultInquiry")));
+    ASSERT_TRUE(test::waitUntil([&] { return openedUrls().contains(link); }));
+}
+
 TEST_F(StoreE2e, ABusyGatewayShowsTheCheckoutFailureAndReleasesBusy) {
     launchSignedIn();
     backend.setReason(QStringLiteral("/light/spy/pay/v2"), QStringLiteral("system busy"), 1);
