@@ -29,6 +29,16 @@ protected:
             if (!line.isEmpty()) out << QJsonDocument::fromJson(line).object().value("url").toString();
         return out;
     }
+    // Alipay answered with a QR code payment on port 8443, expiring after
+    // the given minutes.
+    void useQrCodeCheckout(int expire) {
+        backend.setFixture(QStringLiteral("checkout"),
+                           QJsonObject{{"qrcode_methods", QJsonArray{"alipay"}},
+                                       {"expire", expire},
+                                       {"usdt_cny_cents", 720},
+                                       {"usdt_address", "TSimVeskWalletAddress0000000000000"},
+                                       {"payurl", "https://pay.x:8443/checkout/"}});
+    }
     QJsonObject store() { return value({{"cmd", "store"}}).toObject(); }
     QJsonObject route() { return value({{"cmd", "route"}}).toObject(); }
     // The home page's route has no name of its own.
@@ -124,12 +134,7 @@ TEST_F(StoreE2e, ABrowserCheckoutSendsTheExtraDevicesAndOpensThePayPage) {
 }
 
 TEST_F(StoreE2e, AQrCodePaymentWaitsOnThePendingPageUntilTheOrderIsPaid) {
-    backend.setFixture(QStringLiteral("checkout"),
-                       QJsonObject{{"qrcode_methods", QJsonArray{"alipay"}},
-                                   {"expire", 30},
-                                   {"usdt_cny_cents", 720},
-                                   {"usdt_address", "TSimVeskWalletAddress0000000000000"},
-                                   {"payurl", "https://pay.x:8443/checkout/"}});
+    useQrCodeCheckout(30);
     launchSignedIn();
     payWith(QStringLiteral("/store?pid=7"), QStringLiteral("alipay"));
     ASSERT_TRUE(waitRoute(QStringLiteral("paymentPending"))) << QJsonDocument(route()).toJson().toStdString()
@@ -161,12 +166,7 @@ TEST_F(StoreE2e, AQrCodePaymentWaitsOnThePendingPageUntilTheOrderIsPaid) {
 
 TEST_F(StoreE2e, AnExpiredPaymentGivesWayToTheNotReceivedResultAndItsInquiry) {
     // An expiry of one minute leaves no time: the first tick gives up.
-    backend.setFixture(QStringLiteral("checkout"),
-                       QJsonObject{{"qrcode_methods", QJsonArray{"alipay"}},
-                                   {"expire", 1},
-                                   {"usdt_cny_cents", 720},
-                                   {"usdt_address", "TSimVeskWalletAddress0000000000000"},
-                                   {"payurl", "https://pay.x:8443/checkout/"}});
+    useQrCodeCheckout(1);
     launchSignedIn();
     payWith(QStringLiteral("/store?pid=7"), QStringLiteral("alipay"));
     ASSERT_TRUE(waitRoute(QStringLiteral("paymentStatus"))) << QJsonDocument(route()).toJson().toStdString();
