@@ -6,6 +6,7 @@
 #include "app/foundation/analyticsservice.h"
 #include "app/foundation/awaitnamed.h"
 #include "app/foundation/localisationcontroller.h"
+#include "app/foundation/ownedpause.h"
 #include "app/store/paymentmethods.h"
 #include "app/store/plancards.h"
 #include "app/store/planprice.h"
@@ -209,8 +210,14 @@ QCoro::Task<> StoreState::refreshPlans() {
                                         [&](const auto &p) { return p->pid == m_selected->pid; });
         if (!listed) selectPlan(nullptr);
     }
-    m_refreshState = outcome.done() || outcome.kind == PlansController::Outcome::Kind::Skipped ? QStringLiteral("done")
-                                                                                                : QStringLiteral("failed");
+    const bool done = outcome.done() || outcome.kind == PlansController::Outcome::Kind::Skipped;
+    m_refreshState = done ? QStringLiteral("done") : QStringLiteral("failed");
+    emit changed();
+    if (!done) co_return;
+    // The success note is a moment's confirmation, not a state.
+    VESK_AWAIT(pauseFor(*this, std::chrono::seconds(1)));
+    if (m_refreshState != QLatin1String("done")) co_return;
+    m_refreshState.clear();
     emit changed();
 }
 

@@ -87,6 +87,17 @@ TEST_F(StoreStateTest, TheStepperStaysWithinThePlansDevicesAndTheExtraOnes) {
     EXPECT_EQ(state->deviceCount(), 2);
 }
 
+TEST_F(StoreStateTest, PullingToRefreshConfirmsForAMomentOrReportsTheFailure) {
+    auto state = open();
+    state->refresh();
+    ASSERT_TRUE(test::waitUntil([&] { return state->refreshState() == QLatin1String("done"); }));
+    EXPECT_TRUE(test::waitUntil([&] { return state->refreshState().isEmpty(); }));
+    sim->setReason(QStringLiteral("/light/dispatch/v2?cmd=price"), QStringLiteral("system busy"));
+    state->refresh();
+    ASSERT_TRUE(test::waitUntil([&] { return state->refreshState() == QLatin1String("failed"); }));
+    EXPECT_FALSE(test::waitUntil([&] { return state->refreshState() != QLatin1String("failed"); }, std::chrono::milliseconds(1500)));
+}
+
 TEST_F(StoreStateTest, SignedOutCheckoutShowsTheAccountPromptAndSendsNothing) {
     PlanRouteArgs args;
     args.pid = QStringLiteral("7");
