@@ -3,6 +3,7 @@
 #ifdef VESK_AUTOMATION
 #include "app/connection/homestate.h"
 #include "app/content/mainmenustate.h"
+#include "app/store/storestate.h"
 #include "app/shell/automation.h"
 #include "app/shell/compositionroot.h"
 #include "app/foundation/awaitnamed.h"
@@ -200,6 +201,22 @@ void registerNotifications(Automation &a, CompositionRoot &root) {
     });
 }
 
+// The store page's selection and checkout state.
+void registerStore(Automation &a, CompositionRoot &root) {
+    a.registerCommand("store", [&root](const QJsonObject &) -> QCoro::Task<QJsonValue> {
+        StoreState *s = pageState<StoreState>(root.router, QStringLiteral("store"));
+        if (!s) co_return QJsonObject{{"present", false}, {"checkoutBusy", root.plans.checkoutBusy()}};
+        co_return QJsonObject{{"present", true},
+                              {"tab", s->currentTab()},
+                              {"selectedPid", s->selectedPid()},
+                              {"deviceCount", s->deviceCount()},
+                              {"total", s->totalText()},
+                              {"busy", s->busy()},
+                              {"checkoutBusy", root.plans.checkoutBusy()},
+                              {"plans", s->regularCards().size() + s->vipCards().size()}};
+    });
+}
+
 void registerTheme(Automation &a, CompositionRoot &root) {
     // The font the application sets for its texts and the locale its views follow.
     a.registerCommand("theme", [&root](const QJsonObject &) -> QCoro::Task<QJsonValue> {
@@ -302,6 +319,7 @@ void registerAutomationCommands(CompositionRoot &root) {
     registerDialogs(root.automation, root);
     registerScreens(root.automation, root);
     registerNotifications(root.automation, root);
+    registerStore(root.automation, root);
     registerTheme(root.automation, root);
     registerAccountPages(root.automation, root);
     registerAds(root.automation, root);

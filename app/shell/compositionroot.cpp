@@ -318,7 +318,8 @@ void CompositionRoot::registerRoutes() {
                                     [this](const QString &region) { ads.showAdOverlay(region); },
                                     [this] { m_tasks.start(nodes.fetchNodeList()); }},
                           DeviceListDeps{account, prompts, analytics, context, dialogs, navigator, l10n, errors});
-    registerStoreRoutes(screens, context.appStoreMode());
+    registerStoreRoutes(screens, context.appStoreMode(),
+                        StoreScreenDeps{plans, orders, account, prompts, config, l10n, analytics, context, dialogs, navigator, urls, errors});
     registerContentRoutes(screens);
     registerSettingsRoutes(screens, SettingsScreenDeps{menus, account, config, l10n, context, brand, navigator, tunnel, prefs, dialogs,
                                                        analytics, country, *platformLayers.countryList, *platformLayers.flags,

@@ -1,4 +1,5 @@
 #include "app/shell/platformlayers.h"
+#include "app/shell/recordingurllauncher.h"
 
 #include "app/foundation/deploymentsettings.h"
 
@@ -25,6 +26,11 @@ PlatformLayers PlatformLayers::desktop(LinkSource &links, MethodChannel &vpnChan
     p.links = &links;
     p.vpnChannel = &vpnChannel;
     p.urlLauncher = std::make_shared<DesktopUrlLauncher>();
+#ifdef VESK_AUTOMATION
+    // Whole-process tests record what would open in the browser.
+    if (const QString log = qEnvironmentVariable("VESK_TEST_URL_LOG"); !log.isEmpty())
+        p.urlLauncher = std::make_shared<RecordingUrlLauncher>(log);
+#endif
     p.deviceInfo = std::make_shared<LinuxDeviceInfo>();
     p.analyticsSink = std::make_shared<JsonLinesAnalyticsSink>(JsonLinesAnalyticsSink::pathFromEnvironment());
     p.secureStorage = systemSecureStorageFactory(settings);

@@ -4,6 +4,7 @@
 #include "app/store/plan.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -54,11 +55,21 @@ public:
     std::optional<bool> storeAvailable() const { return m_storeAvailable; }
 
     using Outcome = RequestOutcome<PlanList>;
+    using CheckoutOutcome = RequestOutcome<QVariantMap>;
 
     // Loads the price list of a method ("", "buy" or "point"; others load
     // "buy") when its freshness asks for it; done with every plan loaded.
     QCoro::Task<Outcome> loadPlans(QString method, QString token, LoadPlansOptions options = {});
     void resetPlans();
+    // Turns a plan and payment method into a payment order: the store
+    // receipt for "appstore"/"googleplay", the crypto order for "usdt", the
+    // web order otherwise (fields "pid", "currency", "link"). Skipped, with
+    // nothing sent, while another checkout runs.
+    QCoro::Task<CheckoutOutcome> checkout(QString method, OrderedMap fields);
+    // A web or crypto order this run's checkout answered, by its order id;
+    // none for an empty or unknown id. Payment pages take where and how much
+    // to pay only from here, never from a link.
+    std::optional<QVariantMap> issuedPayment(const QString &oid) const;
     // Ends the session when the message says so (none returned); otherwise
     // the error with a readable message.
     QCoro::Task<HandledFailure> handlePlansError(std::exception_ptr error, bool notify = true);
@@ -67,6 +78,8 @@ Q_SIGNALS:
     void changed();
 
 private:
+    void rememberPayment(const QVariantMap &answer);
+
     ApiClient &m_api;
     AccountController &m_account;
     AppContext &m_context;
@@ -78,6 +91,7 @@ private:
     std::optional<bool> m_storeAvailable;
     bool m_loading = false;
     bool m_checkoutBusy = false;
+    QHash<QString, QVariantMap> m_issuedPayments;
     quint64 m_generation = 0;
 };
 

@@ -1,5 +1,9 @@
 #include "app/store/storeroutes.h"
 
+#include "app/store/paymentresultstate.h"
+#include "app/store/pendingpaymentstate.h"
+#include "app/store/planscontroller.h"
+#include "app/store/storestate.h"
 #include "app/ui/screenroutes.h"
 
 namespace vesk {
@@ -80,11 +84,54 @@ PaymentStatusArgs parsePaymentStatusArgs(const RouteParams &p) {
     return a;
 }
 
-void registerStoreRoutes(ScreenRoutes &routes, bool appStoreMode) {
-    routes.add({QStringLiteral("store"), kPlaceholder,
-                [appStoreMode](const RouteParams &p) { return parsePlanRouteArgs(p, appStoreMode).toMap(); }, {}});
-    routes.add({QStringLiteral("paymentPending"), kPlaceholder, [](const RouteParams &p) { return parsePendingPayment(p).toMap(); }, {}});
-    routes.add({QStringLiteral("paymentStatus"), kPlaceholder, [](const RouteParams &p) { return parsePaymentStatusArgs(p).toMap(); }, {}});
+QVariantMap pendingPaymentRouteArgs(const RouteParams &p) {
+    // A navigation names the order only: where and how much to pay come from
+    // the checkout of this run that answered it, never from the route.
+    QString oid = p.text(QStringLiteral("oid"), QString());
+    const QVariant given = p.values.value(QStringLiteral("payment"));
+    if (p.fromExtra && given.typeId() == QMetaType::QVariantMap) oid = given.toMap().value(QStringLiteral("oid")).toString();
+    return {{QStringLiteral("oid"), oid}};
+}
+
+void registerStoreRoutes(ScreenRoutes &routes, bool appStoreMode, StoreScreenDeps deps) {
+    routes.add({QStringLiteral("store"), QStringLiteral("qrc:/Vesk/StorePage.qml"),
+                [appStoreMode](const RouteParams &p) { return parsePlanRouteArgs(p, appStoreMode).toMap(); },
+                [deps](const QVariantMap &args, QObject *parent) -> QObject * {
+                    PlanRouteArgs a;
+                    a.vip = args.value(QStringLiteral("vip")).toBool();
+                    a.showIAP = args.value(QStringLiteral("showIAP")).toBool();
+                    auto text = [&](const char *key) -> std::optional<QString> {
+                        const QVariant v = args.value(QLatin1String(key));
+                        return v.isNull() || !v.isValid() ? std::nullopt : std::optional<QString>(v.toString());
+                    };
+                    a.type = text("type");
+                    a.id = text("id");
+                    a.pid = text("pid");
+                    if (const QVariant d = args.value(QStringLiteral("devices")); d.isValid() && !d.isNull()) a.devices = d.toLongLong();
+                    return new StoreState(deps, a, parent);
+                }});
+    routes.add({QStringLiteral("paymentPending"), QStringLiteral("qrc:/Vesk/PendingPaymentPage.qml"), pendingPaymentRouteArgs,
+                [deps](const QVariantMap &args, QObject *parent) -> QObject * {
+                    const std::optional<QVariantMap> issued = deps.plans.issuedPayment(args.value(QStringLiteral("oid")).toString());
+                    PendingPayment payment;
+                    if (issued) {
+                        const bool qr = issued->value(QStringLiteral("mode")).toString().toLower() == QLatin1String("qrcode");
+                        payment = parsePendingPayment(
+                            RouteParams{{{QStringLiteral("payment"), *issued}, {QStringLiteral("qrcode"), qr}}, true});
+                    }
+                    return new PendingPaymentState(deps, payment, issued.has_value(), parent);
+                }});
+    routes.add({QStringLiteral("paymentStatus"), QStringLiteral("qrc:/Vesk/PaymentResultPage.qml"),
+                [](const RouteParams &p) {
+                    return parsePaymentStatusArgs(p).toMap();
+                },
+                [deps](const QVariantMap &args, QObject *parent) -> QObject * {
+                    PaymentStatusArgs a;
+                    a.status = args.value(QStringLiteral("status")).toString();
+                    if (const QVariant l = args.value(QStringLiteral("link")); l.isValid() && !l.isNull()) a.link = l.toString();
+                    if (const QVariant s = args.value(QStringLiteral("success")); s.isValid() && !s.isNull()) a.success = s.toBool();
+                    return new PaymentResultState(deps, a, parent);
+                }});
     routes.add({QStringLiteral("redeem"), kPlaceholder,
                 [](const RouteParams &p) { return QVariantMap{{QStringLiteral("code"), optionalValue(p.text(QStringLiteral("code")))}}; }, {}});
     for (const char *name : {"share", "shareHistory", "refer"}) routes.add({QLatin1String(name), kPlaceholder, {}, {}});

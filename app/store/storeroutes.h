@@ -1,4 +1,5 @@
 #pragma once
+#include "app/store/storescreendeps.h"
 #include "app/ui/routeparams.h"
 
 #include <QDateTime>
@@ -45,8 +46,10 @@ PlanRouteArgs parsePlanRouteArgs(const RouteParams &p, bool appStoreMode);
 PendingPayment parsePendingPayment(const RouteParams &p, const QDateTime &now = QDateTime::currentDateTimeUtc());
 PaymentStatusArgs parsePaymentStatusArgs(const RouteParams &p);
 
-// The store, payment, code and referral pages; their views come with the
-// store screens.
-void registerStoreRoutes(ScreenRoutes &routes, bool appStoreMode);
+// The arguments of the pending payment page: the order id alone.
+QVariantMap pendingPaymentRouteArgs(const RouteParams &p);
+
+// The store and payment pages, and the code and referral pages still to come.
+void registerStoreRoutes(ScreenRoutes &routes, bool appStoreMode, StoreScreenDeps deps);
 
 } // namespace vesk

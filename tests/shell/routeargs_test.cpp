@@ -50,10 +50,10 @@ TEST_F(RegisteredRouteArgs, ScreensReadTheirParameters) {
         {"paymentStatus", "/paymentStatus?url=u", "link", "u"},
         {"faq", "/faq", "contain", false},
         {"faq", "/faq?contain=1&title=Help", "title", "Help"},
-        {"paymentPending", "/paymentPending?payurl=x&mode=QRCODE&expire=10", "qrCode", true},
-        {"paymentPending", "/paymentPending?mode=QRCODE", "qrCode", false},
-        {"paymentPending", "/paymentPending?amount=12a", "amount", qint64(0)},
-        {"paymentPending", "/paymentPending?method=AliPay", "method", "alipay"},
+        // A link names the order only; the payment comes from the checkout.
+        {"paymentPending", "/paymentPending?oid=o1&payurl=x&mode=QRCODE&amount=5", "oid", "o1"},
+        {"paymentPending", "/paymentPending?oid=o1&payurl=x&mode=QRCODE&amount=5", "payUrl", QVariant()},
+        {"paymentPending", "/paymentPending?amount=12", "amount", QVariant()},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.location) + " " + c.key);

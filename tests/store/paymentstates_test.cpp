@@ -1,0 +1,146 @@
+#include "support/backendtest.h"
+#include "store/storedeps.h"
+
+#include "app/account/accountcontroller.h"
+#include "app/backend/remoteconfig.h"
+#include "app/foundation/localisationcontroller.h"
+#include "app/store/paymentresultstate.h"
+#include "app/store/pendingpaymentstate.h"
+#include "sim/backend/simusers.h"
+
+#include <QJsonArray>
+
+using namespace vesk;
+
+namespace {
+
+// The pending payment and payment result states over the root's services
+// and the simulated backend, signed in with its configuration loaded.
+class PaymentStatesTest : public test::BackendTest {
+protected:
+    void SetUp() override {
+        BackendTest::SetUp();
+        startBackend();
+        test::runTask(root().account.ready());
+        StatusPollOptions poll;
+        poll.token = QStringLiteral("tok-free");
+        test::runTask(root().account.refreshUserStatus(poll));
+        ASSERT_TRUE(root().account.isSignedIn());
+        test::runTask(root().config.refresh());
+        ASSERT_TRUE(root().config.value(QStringLiteral("payment_inquiry_link")).has_value());
+        sim->clearRequests();
+    }
+    std::unique_ptr<PaymentResultState> result(const char *status, std::optional<bool> success, std::optional<QString> link) {
+        PaymentStatusArgs args;
+        args.status = QLatin1String(status);
+        args.success = success;
+        args.link = std::move(link);
+        return std::make_unique<PaymentResultState>(test::storeDeps(root()), args);
+    }
+    static PendingPayment pending(const QString &oid, std::optional<qint64> expire) {
+        PendingPayment p;
+        p.orderId = oid;
+        p.method = QStringLiteral("alipay");
+        p.payUrl = QStringLiteral("https://pay.vesk.test/checkout/") + oid;
+        p.expire = expire;
+        p.deadline = QDateTime::currentMSecsSinceEpoch() + (expire.value_or(6) - 1) * 60 * 1000;
+        return p;
+    }
+    int requestsTo(const QString &prefix) {
+        int n = 0;
+        for (const auto &r : sim->requests()) n += r.target.startsWith(prefix) ? 1 : 0;
+        return n;
+    }
+    int orderLoads() { return requestsTo(QStringLiteral("/light/dispatch/v2?cmd=accesses")); }
+    QString tr(const QString &key) { return root().l10n.translate(key); }
+};
+
+TEST_F(PaymentStatesTest, ResultTextsFallBackKeyByKeyAndOfferTheInquiryOnlyWhenUnsuccessful) {
+    const QString link = QStringLiteral("https://help.vesk.test/inquiry");
+    struct Case {
+        const char *status;
+        std::optional<bool> success;
+        bool successful;
+        const char *title, *message, *description;
+        bool inquiry;
+    } cases[] = {
+        {"success", std::nullopt, true, "payment_success_title", "payment_success_msg", "payment_success_desc", false},
+        {"success", false, false, "payment_success_title", "payment_success_msg", "payment_success_desc", true},
+        {"not_receive", std::nullopt, false, "payment_not_receive_title", "payment_not_receive_msg", "payment_not_receive_desc", true},
+        // A status with a title of its own only: the rest falls back.
+        {"pending", std::nullopt, false, "payment_pending_title", "payment_not_receive_msg", "payment_not_receive_desc", true},
+        {"refunded", true, true, "payment_not_receive_title", "payment_not_receive_msg", "payment_not_receive_desc", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.status) + (c.success ? (*c.success ? " success" : " no success") : ""));
+        auto state = result(c.status, c.success, link);
+        EXPECT_EQ(state->successful(), c.successful);
+        EXPECT_EQ(state->title(), tr(QLatin1String(c.title)));
+        EXPECT_EQ(state->message(), tr(QLatin1String(c.message)));
+        EXPECT_EQ(state->description(), tr(QLatin1String(c.description)));
+        EXPECT_EQ(test::waitUntil([&] { return state->inquiryVisible(); }, std::chrono::milliseconds(c.inquiry ? 5000 : 200)),
+                  c.inquiry);
+    }
+    // Without a link there is nothing to ask.
+    auto none = result("not_receive", std::nullopt, std::nullopt);
+    EXPECT_FALSE(test::waitUntil([&] { return none->inquiryVisible(); }, std::chrono::milliseconds(200)));
+}
+
+TEST_F(PaymentStatesTest, AResultLinksInquiryOpensAsItStandsWithNothingFilledIn) {
+    // A link from outside must not learn the user's token or ids.
+    const QString link = QStringLiteral("https://help.vesk.test/q?oid={{oid}}&t={{token}}&u={{uid}}");
+    auto state = result("not_receive", std::nullopt, link);
+    ASSERT_TRUE(test::waitUntil([&] { return state->inquiryVisible(); }));
+    state->openInquiry();
+    ASSERT_TRUE(test::waitUntil([&] { return !world->launcher->launched.isEmpty(); }));
+    const QUrl opened = world->launcher->launched.last();
+    EXPECT_EQ(opened, QUrl(link));
+    EXPECT_FALSE(opened.toString().contains(QLatin1String("tok-free")));
+    EXPECT_TRUE(world->eventNames().contains(QStringLiteral("launch_url_payment_inquiry")));
+}
+
+TEST_F(PaymentStatesTest, APendingPaymentGivesUpAtItsDeadlineWithItsInquiryLink) {
+    // An expiry of one minute leaves no time at all.
+    PendingPaymentState state(test::storeDeps(root()), pending(QStringLiteral("sim-o42"), 1), true);
+    EXPECT_TRUE(state.hasCountdown());
+    EXPECT_EQ(state.inquiryLink(), QStringLiteral("https://www.vesk.test/inquiry?oid=sim-o42"));
+    ASSERT_TRUE(test::waitUntil([&] { return world->eventNames().contains(QStringLiteral("payment_not_receive")); }));
+    EXPECT_FALSE(world->eventNames().contains(QStringLiteral("payment_success")));
+    EXPECT_EQ(orderLoads(), 0);
+}
+
+TEST_F(PaymentStatesTest, AnOrderIsPaidOnlyWhenItsIdIsTheNewestEnabledOne) {
+    // The newest enabled order carries no id: an order without one must not
+    // read as paid.
+    const QString account = sim->users().accountOf(QStringLiteral("tok-free"));
+    sim->users().setAccesses(account, QJsonArray{QJsonObject{{"name", "Monthly"},
+                                                             {"type", "regular"},
+                                                             {"state", "enable"},
+                                                             {"paytime", sim::serverDate(QDateTime::currentDateTimeUtc())},
+                                                             {"payamount", "{\"rmb\":1990}"},
+                                                             {"time", 86400},
+                                                             {"link", 1}}});
+    {
+        PendingPaymentState state(test::storeDeps(root()), pending(QString(), std::nullopt), true);
+        for (int i = 0; i < 3; ++i) state.pollPendingPayment();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(orderLoads(), 0);
+        EXPECT_FALSE(world->eventNames().contains(QStringLiteral("payment_success")));
+    }
+    // An order of this run that the backend lists as the newest enabled one.
+    QJsonArray orders = sim->users().accesses(account);
+    QJsonObject paid = orders.first().toObject();
+    paid.insert(QStringLiteral("oid"), QStringLiteral("sim-o43"));
+    sim->users().setAccesses(account, QJsonArray{paid});
+    const auto refreshedBefore = root().account.lastStatusRefresh();
+    PendingPaymentState state(test::storeDeps(root()), pending(QStringLiteral("sim-o43"), std::nullopt), true);
+    ASSERT_TRUE(test::waitUntil([&] { return world->eventNames().contains(QStringLiteral("payment_success")); },
+                                std::chrono::seconds(10)));
+    EXPECT_GT(orderLoads(), 0);
+    // The user's status is asked for again, and has arrived before the
+    // backend goes.
+    EXPECT_TRUE(test::waitUntil([&] { return root().account.lastStatusRefresh() != refreshedBefore; }));
+    EXPECT_GT(requestsTo(QStringLiteral("/light/dispatch/v2?cmd=status")), 0);
+}
+
+} // namespace
