@@ -7,6 +7,7 @@
 #include "app/shell/compositionroot.h"
 #include "app/foundation/awaitnamed.h"
 
+#include <QClipboard>
 #include <QFont>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -214,13 +215,21 @@ void registerTheme(Automation &a, CompositionRoot &root) {
 void registerAccountPages(Automation &a, CompositionRoot &root) {
     // Opens a page over the current one, as a tap in the application does.
     a.registerCommand("openRoute", [&root](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
-        VESK_AWAIT(root.navigator.openRoute(req.value("route").toString()));
+        OpenRouteOptions options;
+        // Arguments as a link would carry them.
+        if (req.contains("args")) options.query = req.value("args").toObject().toVariantMap();
+        VESK_AWAIT(root.navigator.openRoute(req.value("route").toString(), options));
         co_return root.router.currentName();
     });
     // The remembered login identifier; the password is never handed out.
     a.registerCommand("rememberedUsername", [&root](const QJsonObject &) -> QCoro::Task<QJsonValue> {
         VESK_AWAIT_AS(const std::optional<QString> name, root.secure.read(QStringLiteral("username")));
         co_return name ? QJsonValue(*name) : QJsonValue();
+    });
+    // What the clipboard holds, as a user copying a campaign link leaves it.
+    a.registerCommand("setClipboard", [](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
+        if (auto *clipboard = QGuiApplication::clipboard()) clipboard->setText(req.value("text").toString());
+        co_return true;
     });
 }
 
