@@ -10,7 +10,7 @@ namespace vesk {
 // The second step of the account form: the password, the code and, for a
 // sign-up, the referral code and the newsletter agreement. Ends with the
 // user signed in and the pages of the form closed.
-class CredentialsPageState : public AccountFormState {
+class CredentialsPageState : public vesk::AccountFormState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The register route builds its state.")

@@ -7,7 +7,7 @@ namespace vesk {
 
 // The first step of the account form: a code is sent to the identifier,
 // then the credentials step opens with it.
-class SendCodePageState : public AccountFormState {
+class SendCodePageState : public vesk::AccountFormState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The code route builds its state.")

@@ -74,7 +74,6 @@ PageFrame {
                 visible: !page.form.isPhone
                 width: parent.width
                 placeholderText: (page.rev, Localisation.textFirst(["placeholder_email_" + page.type, "placeholder_email"], {}, ""))
-                inputMethodHints: Qt.ImhEmailCharactersOnly
                 Accessible.name: placeholderText !== "" ? placeholderText : identifierLabel.text
                 onTextEdited: page.form.identifier = text
                 onAccepted: passwordField.forceActiveFocus()
@@ -137,7 +136,6 @@ PageFrame {
                 objectName: "credentialsCodeField"
                 width: parent.width
                 placeholderText: (page.rev, Localisation.text("placeholder_verification_code"))
-                inputMethodHints: Qt.ImhDigitsOnly
                 validator: RegularExpressionValidator { regularExpression: /[0-9]*/ }
                 Accessible.name: placeholderText
                 onTextEdited: page.form.code = text

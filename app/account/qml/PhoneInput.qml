@@ -43,7 +43,6 @@ Row {
         objectName: input.prefix + "PhoneField"
         width: input.width - countryButton.width - input.spacing
         placeholderText: input.placeholder
-        inputMethodHints: Qt.ImhDialableCharactersOnly
         Accessible.name: placeholderText !== "" ? placeholderText : input.phone.dialCode
         onTextEdited: input.phone.editNumber(text, cursorPosition)
         onAccepted: input.accepted()

@@ -72,7 +72,6 @@ PageFrame {
                 width: parent.width
                 placeholderText: (page.rev, Localisation.textFirst(["placeholder_email" + page.orPhone + "_" + page.type,
                                                                     "placeholder_email" + page.orPhone, "placeholder_email"], {}, ""))
-                inputMethodHints: Qt.ImhEmailCharactersOnly
                 Accessible.name: placeholderText !== "" ? placeholderText : identifierLabel.text
                 onTextEdited: page.form.identifier = text
                 Keys.onDownPressed: suggestionList.incrementCurrentIndex()
