@@ -1,4 +1,4 @@
-#include "support/backendtest.h"
+#include "accountformfixture.h"
 
 #include "app/account/accountcontroller.h"
 #include "app/account/credentialspage.h"
@@ -15,24 +15,8 @@ namespace {
 // The credentials step's state over the root's services against the
 // simulated backend. No window: the pages it would open or close stay as
 // they are, the dialogs are listed by the dialog service.
-class CredentialsPageTest : public test::BackendTest {
+class CredentialsPageTest : public test::AccountFormFixture {
 protected:
-    void SetUp() override {
-        BackendTest::SetUp();
-        startBackend();
-        test::runTask(root().account.ready());
-    }
-    AccountFormDeps deps() {
-        CompositionRoot &r = root();
-        return AccountFormDeps{r.account, r.config, r.secure, r.analytics, r.context, r.dialogs, r.navigator, r.l10n,
-                               *world->phones, *world->flags, r.errors,
-                               [](QString) -> QCoro::Task<> { co_return; }, [](const QString &) {}, [] {}, [] {}};
-    }
-    // Loads the configuration the backend is told to give.
-    void useConfig(const QHash<QString, QString> &values) {
-        for (auto it = values.begin(); it != values.end(); ++it) sim->setConfigValue(it.key(), it.value());
-        test::runTask(root().config.refresh());
-    }
     QString topTitle() {
         const QVariantList open = root().dialogs.dialogs();
         return open.isEmpty() ? QString() : open.last().toMap().value(QStringLiteral("title")).toString();

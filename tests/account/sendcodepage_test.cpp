@@ -1,8 +1,7 @@
-#include "support/backendtest.h"
+#include "accountformfixture.h"
 
 #include "app/account/accountcontroller.h"
 #include "app/account/sendcodepage.h"
-#include "backend/recordingnavigator.h"
 
 using namespace vesk;
 
@@ -10,29 +9,13 @@ namespace {
 
 // The send-code step's state over the root's services against the
 // simulated backend, with a navigator that records what the page opens.
-class SendCodePageTest : public test::BackendTest {
+class SendCodePageTest : public test::AccountFormFixture {
 protected:
-    void SetUp() override {
-        BackendTest::SetUp();
-        startBackend();
-        test::runTask(root().account.ready());
-    }
-    AccountFormDeps deps() {
-        CompositionRoot &r = root();
-        return AccountFormDeps{r.account, r.config, r.secure, r.analytics, r.context, r.dialogs, navigator, r.l10n,
-                               *world->phones, *world->flags, r.errors,
-                               [](QString) -> QCoro::Task<> { co_return; }, [](const QString &) {}, [] {}, [] {}};
-    }
-    void useConfig(const QHash<QString, QString> &values) {
-        for (auto it = values.begin(); it != values.end(); ++it) sim->setConfigValue(it.key(), it.value());
-        test::runTask(root().config.refresh());
-    }
     int codeRequests() const {
         int n = 0;
         for (const auto &r : sim->requests()) n += r.target.startsWith(QStringLiteral("/light/email/verifywithapp"));
         return n;
     }
-    test::RecordingNavigator navigator;
 };
 
 TEST_F(SendCodePageTest, ThePhoneMethodNeedsItsSwitch) {
