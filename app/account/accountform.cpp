@@ -3,6 +3,7 @@
 #include "app/backend/remoteconfig.h"
 #include "app/foundation/appcontext.h"
 #include "app/foundation/awaitnamed.h"
+#include "app/foundation/brandassets.h"
 #include "app/foundation/localisationcontroller.h"
 #include "app/ui/dialogbuilders.h"
 
@@ -21,6 +22,10 @@ AccountFormState::AccountFormState(AccountFormDeps deps, const QVariantMap &args
     const QString locale = QLocale::territoryToCode(QLocale::system().territory());
     m_phone.setValue(initialPhoneCountry(m_deps.config, m_routePhone, m_allowed, locale));
     connect(&m_phone, &PhoneInputState::changed, this, &AccountFormState::changed);
+    m_tasks.then(m_deps.brand.load(QStringLiteral("assets/images/alias/{{source}}/logo{{lang}}.png")), [this](QString path) {
+        m_logo = assetSource(path);
+        emit changed();
+    });
 }
 
 void AccountFormState::setIdentifier(const QString &text) {

@@ -17,6 +17,7 @@ namespace vesk {
 class AccountController;
 class AnalyticsService;
 class AppContext;
+class BrandAssets;
 class ErrorReporter;
 class FlagSource;
 class LocalisationController;
@@ -33,6 +34,7 @@ struct AccountFormDeps {
     SecureValueStore &secure;
     AnalyticsService &analytics;
     AppContext &context;
+    BrandAssets &brand;
     DialogService &dialogs;
     Navigator &navigator;
     const LocalisationController &l10n;
@@ -59,6 +61,8 @@ class AccountFormState : public QObject {
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(QString identifier READ identifier WRITE setIdentifier NOTIFY changed)
     Q_PROPERTY(vesk::PhoneInputState *phone READ phone CONSTANT)
+    // The brand logo; empty until it has been found.
+    Q_PROPERTY(QString logo READ logo NOTIFY changed)
 public:
     QString type() const { return m_type; }
     bool isPhone() const { return m_isPhone; }
@@ -68,6 +72,7 @@ public:
     QString identifier() const { return m_identifier; }
     void setIdentifier(const QString &text);
     PhoneInputState *phone() { return &m_phone; }
+    QString logo() const { return m_logo; }
 
     Q_INVOKABLE void switchMethod();
 
@@ -99,6 +104,7 @@ protected:
     QString m_identifier;
     PhoneInputState m_phone;
     QStringList m_allowed;
+    QString m_logo;
 };
 
 // The code request's refusal for too many codes: a code sent earlier still holds.

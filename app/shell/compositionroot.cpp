@@ -318,7 +318,7 @@ void CompositionRoot::registerRoutes() {
                                     [this](const QString &region) { ads.showAdOverlay(region); },
                                     [this] { m_tasks.start(nodes.fetchNodeList()); }},
                           DeviceListDeps{account, prompts, analytics, context, dialogs, navigator, l10n, errors},
-                          AccountFormDeps{account, config, secure, analytics, context, dialogs, navigator, l10n,
+                          AccountFormDeps{account, config, secure, analytics, context, brand, dialogs, navigator, l10n,
                                           *platformLayers.phoneNumbers, *platformLayers.flags, errors,
                                           [this](QString token) -> QCoro::Task<> { VESK_AWAIT(orders.loadAccesses(std::move(token))); },
                                           [this](const QString &region) { ads.showAdOverlay(region); },

@@ -19,7 +19,7 @@ protected:
     }
     AccountFormDeps deps() {
         CompositionRoot &r = root();
-        return AccountFormDeps{r.account, r.config, r.secure, r.analytics, r.context, r.dialogs, navigator, r.l10n,
+        return AccountFormDeps{r.account, r.config, r.secure, r.analytics, r.context, r.brand, r.dialogs, navigator, r.l10n,
                                *world->phones, *world->flags, r.errors,
                                [](QString) -> QCoro::Task<> { co_return; }, [](const QString &) {}, [] {}, [] {}};
     }

@@ -54,6 +54,16 @@ PageFrame {
             width: parent.width - 48
             spacing: 10
 
+            Image {
+                objectName: "credentialsLogo"
+                visible: page.form.logo !== ""
+                source: page.form.logo
+                width: parent.width
+                height: visible ? 100 : 0
+                fillMode: Image.PreserveAspectFit
+                Accessible.role: Accessible.Graphic
+                Accessible.name: qsTr("Logo")
+            }
             Text {
                 objectName: "credentialsTitle"
                 text: page.title

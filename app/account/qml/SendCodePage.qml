@@ -51,6 +51,16 @@ PageFrame {
             width: parent.width - 48
             spacing: 10
 
+            Image {
+                objectName: "sendCodeLogo"
+                visible: page.form.logo !== ""
+                source: page.form.logo
+                width: parent.width
+                height: visible ? 153 : 0
+                fillMode: Image.PreserveAspectFit
+                Accessible.role: Accessible.Graphic
+                Accessible.name: qsTr("Logo")
+            }
             Text {
                 objectName: "sendCodeTitle"
                 text: page.title
