@@ -130,6 +130,8 @@ TEST_F(AccountFormTest, SignUpChecksInItsOrderBeforeAnyRequest) {
         QString expected;
     } cases[] = {
         {"empty identifier", form(QString(), QStringLiteral("secret1"), QStringLiteral("1234")), text("register_required_fields")},
+        {"empty phone", [&] { auto f = form(QString(), QStringLiteral("secret1"), QStringLiteral("1234")); f.isPhone = true; return f; }(),
+         text("register_required_fields")},
         {"empty code", form(ok, QStringLiteral("secret1"), QString()), text("register_required_fields")},
         {"invalid character in the referral", [&] { auto f = form(ok, QStringLiteral("secret1"), QStringLiteral("1234")); f.referral = QStringLiteral("a&b"); return f; }(),
          text("invalid_character")},
@@ -173,6 +175,7 @@ TEST_F(AccountFormTest, ResetChecksInItsOrderAndSendsAPhoneWithItsPrefix) {
         QString expected;
     } cases[] = {
         {"empty password", "1234", "", "free@example.com", text("pass_set_required_fields")},
+        {"empty identifier", "1234", "secret1", "", text("pass_set_required_fields")},
         {"invalid character in the code", "12;4", "secret1", "free@example.com", text("invalid_character")},
         {"e-mail of 5", "1234", "secret1", "a@b.c", text("account_invalid_length")},
         {"password of 33", "1234", "ppppppppppppppppppppppppppppppppp", "free@example.com", text("pass_invalid_length")},
