@@ -16,6 +16,9 @@ protected:
         BackendTest::SetUp();
         startBackend();
         runTask(root().account.ready());
+        // A configuration of this minute: the pages' own refreshes have
+        // nothing to fetch, so no request outlives a test.
+        runTask(root().config.refresh());
     }
     AccountFormDeps deps() {
         CompositionRoot &r = root();

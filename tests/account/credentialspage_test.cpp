@@ -65,7 +65,9 @@ TEST_F(CredentialsPageTest, ANumberOutsideThePrefixCountryIsRememberedWithItsDia
     page.setCode(QStringLiteral("4321"));
     page.submitCredentials();
     ASSERT_TRUE(closeDialog(text("register_success_title"))) << topTitle().toStdString();
-    ASSERT_TRUE(test::waitUntil([&] { return !page.loading(); }));
+    // The form ends by closing its pages.
+    ASSERT_TRUE(test::waitUntil([&] { return navigator.pops > 0; }));
+    EXPECT_FALSE(page.loading());
     EXPECT_TRUE(root().account.isSignedIn());
     EXPECT_EQ(test::runTask(root().secure.read(QStringLiteral("username"))), QStringLiteral("+12025550123"));
     // The sign-in that follows sends the number as the sign-up created it.
