@@ -373,14 +373,53 @@ QCoro::Task<AccountOutcome> AccountController::unbindDevice(QString tid, std::op
 QCoro::Task<AccountOutcome> AccountController::accountSignIn(QString identifier, QString password, std::optional<QString> tid) {
     if (m_busy) co_return AccountOutcome{};
     setBusy(true);
+    auto request = requestSignIn(m_deps.api, m_deps.config, m_deps.l10n, m_deps.context, std::move(password), std::move(identifier),
+                                 std::move(tid));
+    VESK_AWAIT_AS(AccountOutcome outcome, signInThenPoll(std::move(request), false));
+    co_return outcome;
+}
+
+QCoro::Task<RequestOutcome<bool>> AccountController::sendVerificationCode(bool isPhone, QString type, QString identifier) {
     QPointer<AccountController> self(this);
     std::exception_ptr failure;
     try {
-        VESK_AWAIT_AS(const User user,
-                      requestSignIn(m_deps.api, m_deps.config, m_deps.l10n, m_deps.context, password, identifier, std::move(tid)));
+        VESK_AWAIT(requestVerificationCode(m_deps.api, m_deps.config, m_deps.l10n, isPhone, std::move(type), std::move(identifier)));
+        co_return RequestOutcome<bool>::doneWith(true);
+    } catch (const std::exception &) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return RequestOutcome<bool>{RequestOutcome<bool>::Kind::Failed, std::nullopt, failure};
+    VESK_AWAIT_AS(const HandledFailure handled, handleAccountError(failure, false));
+    co_return RequestOutcome<bool>::handled(handled);
+}
+
+QCoro::Task<AccountOutcome> AccountController::signUp(SignUpForm form) {
+    if (m_busy) co_return AccountOutcome{};
+    setBusy(true);
+    auto request = requestSignUp(m_deps.api, m_deps.config, m_deps.l10n, m_deps.context, std::move(form));
+    VESK_AWAIT_AS(AccountOutcome outcome, signInThenPoll(std::move(request), true));
+    co_return outcome;
+}
+
+QCoro::Task<AccountOutcome> AccountController::resetPassword(QString code, QString password, QString identifier) {
+    if (m_busy) co_return AccountOutcome{};
+    setBusy(true);
+    auto request = requestPasswordReset(m_deps.api, m_deps.config, m_deps.l10n, m_deps.context, std::move(code), std::move(password),
+                                        std::move(identifier));
+    VESK_AWAIT_AS(AccountOutcome outcome, signInThenPoll(std::move(request), false));
+    co_return outcome;
+}
+
+QCoro::Task<AccountOutcome> AccountController::signInThenPoll(QCoro::Task<User> signIn, bool markNew) {
+    QPointer<AccountController> self(this);
+    std::exception_ptr failure;
+    try {
+        const User user = co_await std::move(signIn);
         if (!self) co_return AccountOutcome::doneWith(user);
         StatusPollOptions poll;
         poll.token = user.token;
+        poll.markNew = markNew;
+        // The poll clears busy itself, whichever way it ends.
         VESK_AWAIT_AS(AccountOutcome polled, refreshUserStatus(poll));
         co_return polled;
     } catch (const std::exception &) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/account/accountformrequests.h"
 #include "app/account/requestoutcome.h"
 #include "app/account/userkind.h"
 #include "app/foundation/apitext.h"
@@ -131,6 +132,14 @@ public:
     // saves the user. Refused (Skipped, nothing sent) while another account
     // operation holds busy.
     QCoro::Task<AccountOutcome> accountSignIn(QString identifier, QString password, std::optional<QString> tid = std::nullopt);
+    // Asks for a verification code ("register" or "pass_set"); a failure is
+    // handled without telling the listeners. Not held back by busy.
+    QCoro::Task<RequestOutcome<bool>> sendVerificationCode(bool isPhone, QString type, QString identifier);
+    // Create the account, or set a new password, with a code; then sign in
+    // and poll the status (a new account is marked new). Refused (Skipped,
+    // nothing sent) while another account operation holds busy.
+    QCoro::Task<AccountOutcome> signUp(SignUpForm form);
+    QCoro::Task<AccountOutcome> resetPassword(QString code, QString password, QString identifier);
     QCoro::Task<AccountOutcome> unbindDevice(QString tid, std::optional<QString> token = std::nullopt);
     QCoro::Task<User> deleteDeviceToken(QString token, QString tid);
     // Ends the session when the server's message says so (none returned);
@@ -168,6 +177,8 @@ Q_SIGNALS:
 private:
     void onAudienceChanged(const QString &type);
     void setBusy(bool busy);
+    // Signs in by `signIn`, then polls the status with the new token.
+    QCoro::Task<AccountOutcome> signInThenPoll(QCoro::Task<User> signIn, bool markNew);
     void setFlag(bool &field, std::optional<bool> &loaded, const char *pref, bool value);
 
     AccountDeps m_deps;

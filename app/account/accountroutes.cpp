@@ -1,5 +1,7 @@
 #include "app/account/accountroutes.h"
 
+#include "app/account/credentialspage.h"
+#include "app/account/sendcodepage.h"
 #include "app/ui/screenroutes.h"
 
 #include <QHash>
@@ -136,12 +138,15 @@ QVariantMap unbindRouteArguments(const RouteParams &p) {
     return m;
 }
 
-void registerAccountRoutes(ScreenRoutes &routes, LoginDeps login, DeviceListDeps devices) {
+void registerAccountRoutes(ScreenRoutes &routes, LoginDeps login, DeviceListDeps devices, AccountFormDeps form) {
     routes.add({QStringLiteral("login"), QStringLiteral("qrc:/Vesk/LoginPage.qml"), &loginRouteArguments,
                 [login](const QVariantMap &args, QObject *parent) -> QObject * { return new LoginPageState(login, args, parent); }});
-    routes.add({QStringLiteral("code"), kPlaceholder, [](const RouteParams &p) { return codeRouteArguments(p, QStringLiteral("code")); }, {}});
-    routes.add({QStringLiteral("register"), kPlaceholder,
-                [](const RouteParams &p) { return codeRouteArguments(p, QStringLiteral("register")); }, {}});
+    routes.add({QStringLiteral("code"), QStringLiteral("qrc:/Vesk/SendCodePage.qml"),
+                [](const RouteParams &p) { return codeRouteArguments(p, QStringLiteral("code")); },
+                [form](const QVariantMap &args, QObject *parent) -> QObject * { return new SendCodePageState(form, args, parent); }});
+    routes.add({QStringLiteral("register"), QStringLiteral("qrc:/Vesk/CredentialsPage.qml"),
+                [](const RouteParams &p) { return codeRouteArguments(p, QStringLiteral("register")); },
+                [form](const QVariantMap &args, QObject *parent) -> QObject * { return new CredentialsPageState(form, args, parent); }});
     routes.add({QStringLiteral("unbind"), QStringLiteral("qrc:/Vesk/DeviceListPage.qml"), &unbindRouteArguments,
                 [devices](const QVariantMap &args, QObject *parent) -> QObject * { return new DeviceListPageState(devices, args, parent); }});
     routes.add({QStringLiteral("account"), kPlaceholder, {}, {}});

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/account/accountform.h"
 #include "app/account/devicelistpage.h"
 #include "app/account/loginpage.h"
 #include "app/ui/routeparams.h"
@@ -31,8 +32,9 @@ QVariantMap loginRouteArguments(const RouteParams &p);
 QVariantMap codeRouteArguments(const RouteParams &p, const QString &route);
 QVariantMap unbindRouteArguments(const RouteParams &p);
 
-// The account pages: login and the device list with their states; the
-// others' views come with their own screens.
-void registerAccountRoutes(ScreenRoutes &routes, LoginDeps login, DeviceListDeps devices);
+// The account pages: login, the two steps of the account form and the
+// device list with their states; the account page's view comes with its
+// own screen.
+void registerAccountRoutes(ScreenRoutes &routes, LoginDeps login, DeviceListDeps devices, AccountFormDeps form);
 
 } // namespace vesk

@@ -9,13 +9,24 @@
 
 namespace vesk {
 
+QString phonePrepend(const ConfigValues &config) { return config.value(QStringLiteral("phone_prepend")).value_or(QStringLiteral("86")); }
+
 LoginIdentifier loginIdentifier(const ConfigValues &config, const QString &typed) {
     const QString trimmed = typed.trimmed();
-    if (isValidPhone(config, trimmed)) {
-        const QString digits = stripPhoneFormatting(config, trimmed);
-        return {QStringLiteral("phone"), config.value(QStringLiteral("phone_prepend")).value_or(QStringLiteral("86")) + digits, digits};
+    if (!isValidPhone(config, trimmed)) return {QStringLiteral("email"), trimmed, trimmed};
+    const QString prepend = phonePrepend(config);
+    if (trimmed.startsWith(QLatin1Char('+'))) {
+        // The number carries its dial code already: prefixing it again would
+        // name another account. Outside the prefix's country it is remembered
+        // whole, so that the next sign-in sends it the same way.
+        QString digits;
+        for (const QChar c : trimmed)
+            if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) digits += c;
+        if (digits.startsWith(prepend)) return {QStringLiteral("phone"), digits, digits.mid(prepend.size())};
+        return {QStringLiteral("phone"), digits, QLatin1Char('+') + digits};
     }
-    return {QStringLiteral("email"), trimmed, trimmed};
+    const QString national = stripPhoneFormatting(config, trimmed);
+    return {QStringLiteral("phone"), prepend + national, national};
 }
 
 QString loginRequiredFieldsMessage(const LocalisationController &l10n, const QString &kind) {

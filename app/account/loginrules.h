@@ -18,7 +18,11 @@ struct LoginIdentifier {
     QString sent;       // the value of the "name" query key
     QString remembered; // the value kept under the secure key "username"
 };
+// A number typed with "+" already carries its dial code and is sent as its
+// digits alone.
 LoginIdentifier loginIdentifier(const ConfigValues &config, const QString &typed);
+// The dial prefix of numbers typed without one ("phone_prepend", "86").
+QString phonePrepend(const ConfigValues &config);
 
 // The readable message of a refused account check or sign-in: a known
 // reason through the translation tables, any other reason verbatim.

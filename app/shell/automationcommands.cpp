@@ -8,6 +8,7 @@
 #include "app/shell/compositionroot.h"
 #include "app/foundation/awaitnamed.h"
 
+#include <QClipboard>
 #include <QFont>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -231,9 +232,11 @@ void registerTheme(Automation &a, CompositionRoot &root) {
 void registerAccountPages(Automation &a, CompositionRoot &root) {
     // Opens a page over the current one, as a tap in the application does.
     a.registerCommand("openRoute", [&root](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
-        // "extra": the arguments a page hands to the page it opens.
         OpenRouteOptions options;
+        // "extra": the arguments a page hands to the page it opens;
+        // "args": arguments as a link would carry them.
         if (req.contains("extra")) options.extra = req.value("extra").toObject().toVariantMap();
+        if (req.contains("args")) options.query = req.value("args").toObject().toVariantMap();
         VESK_AWAIT(root.navigator.openRoute(req.value("route").toString(), options));
         co_return root.router.currentName();
     });
@@ -241,6 +244,11 @@ void registerAccountPages(Automation &a, CompositionRoot &root) {
     a.registerCommand("rememberedUsername", [&root](const QJsonObject &) -> QCoro::Task<QJsonValue> {
         VESK_AWAIT_AS(const std::optional<QString> name, root.secure.read(QStringLiteral("username")));
         co_return name ? QJsonValue(*name) : QJsonValue();
+    });
+    // What the clipboard holds, as a user copying a campaign link leaves it.
+    a.registerCommand("setClipboard", [](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
+        if (auto *clipboard = QGuiApplication::clipboard()) clipboard->setText(req.value("text").toString());
+        co_return true;
     });
 }
 

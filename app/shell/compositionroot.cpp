@@ -317,7 +317,13 @@ void CompositionRoot::registerRoutes() {
                                     [this](QString token) -> QCoro::Task<> { VESK_AWAIT(orders.loadAccesses(std::move(token))); },
                                     [this](const QString &region) { ads.showAdOverlay(region); },
                                     [this] { m_tasks.start(nodes.fetchNodeList()); }},
-                          DeviceListDeps{account, prompts, analytics, context, dialogs, navigator, l10n, errors});
+                          DeviceListDeps{account, prompts, analytics, context, dialogs, navigator, l10n, errors},
+                          AccountFormDeps{account, config, secure, analytics, context, brand, dialogs, navigator, l10n,
+                                          *platformLayers.phoneNumbers, *platformLayers.flags, errors,
+                                          [this](QString token) -> QCoro::Task<> { VESK_AWAIT(orders.loadAccesses(std::move(token))); },
+                                          [this](const QString &region) { ads.showAdOverlay(region); },
+                                          [this] { m_tasks.start(nodes.fetchNodeList()); },
+                                          [this] { m_tasks.start(nodes.clearNodeSelection()); }});
     registerStoreRoutes(screens, context.appStoreMode(),
                         StoreScreenDeps{plans, orders, account, prompts, config, l10n, analytics, context, dialogs, navigator, urls, errors});
     registerContentRoutes(screens);

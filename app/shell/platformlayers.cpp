@@ -9,6 +9,7 @@
 #include "platform/linuxdeviceinfo.h"
 #include "platform/linuxflagsource.h"
 #include "platform/linuximagefiles.h"
+#include "platform/linuxphonenumbers.h"
 #include "platform/networkimagecache.h"
 #include "platform/urllauncher.h"
 
@@ -35,6 +36,7 @@ PlatformLayers PlatformLayers::desktop(LinkSource &links, MethodChannel &vpnChan
     p.analyticsSink = std::make_shared<JsonLinesAnalyticsSink>(JsonLinesAnalyticsSink::pathFromEnvironment());
     p.secureStorage = systemSecureStorageFactory(settings);
     p.countryList = std::make_shared<LinuxCountryList>();
+    p.phoneNumbers = std::make_shared<LinuxPhoneNumbers>(p.countryList);
     // The session bus is reached only when notifications are first needed.
     p.localNotifier = [] {
         return std::make_shared<DBusLocalNotifier>(QDBusConnection::sessionBus(), QCoreApplication::applicationName());
@@ -57,6 +59,7 @@ void PlatformLayers::requireComplete() const {
         {"urlLauncher", bool(urlLauncher)},   {"deviceInfo", bool(deviceInfo)},
         {"analyticsSink", bool(analyticsSink)}, {"secureStorage", bool(secureStorage)},
         {"countryList", bool(countryList)},   {"localNotifier", bool(localNotifier)},
+        {"phoneNumbers", bool(phoneNumbers)},
         {"notificationsFile", !notificationsFile.isEmpty()},
         {"flags", bool(flags)},               {"imageCache", bool(imageCache)},
         {"imageFiles", bool(imageFiles)},

@@ -17,6 +17,7 @@ class ImageCache;
 class ImageFiles;
 class LinkSource;
 class MethodChannel;
+class PhoneNumbers;
 class UrlLauncher;
 
 // The platform interfaces the application runs on. The runner hands over the
@@ -30,6 +31,7 @@ struct PlatformLayers {
     std::shared_ptr<AnalyticsSink> analyticsSink;
     SecureValueStore::StorageFactory secureStorage;
     std::shared_ptr<CountryList> countryList;
+    std::shared_ptr<PhoneNumbers> phoneNumbers;
     std::shared_ptr<FlagSource> flags;
     std::shared_ptr<ImageCache> imageCache;
     std::shared_ptr<ImageFiles> imageFiles;

@@ -37,6 +37,9 @@ TEST(LoginRules, IdentifierIsAPhoneWithItsDialPrefixElseTheTrimmedText) {
         {"+86 138 1234 5678", nullptr, "phone", "8613812345678", "13812345678"},
         {"  13812345678 ", nullptr, "phone", "8613812345678", "13812345678"},
         {"555 123 4567", "1", "phone", "15551234567", "5551234567"},
+        // A number with its dial code is never prefixed again.
+        {"+1 202 555 0123", nullptr, "phone", "12025550123", "+12025550123"},
+        {"+8613812345678", nullptr, "phone", "8613812345678", "13812345678"},
         {" Some.One@Example.com ", nullptr, "email", "Some.One@Example.com", "Some.One@Example.com"},
         {"not a number", nullptr, "email", "not a number", "not a number"},
     };

@@ -59,6 +59,7 @@ TEST(CompositionRootTest, AMissingPlatformLayerStopsTheBuildNamingIt) {
         {"analyticsSink", [](PlatformLayers &p) { p.analyticsSink.reset(); }},
         {"secureStorage", [](PlatformLayers &p) { p.secureStorage = nullptr; }},
         {"countryList", [](PlatformLayers &p) { p.countryList.reset(); }},
+        {"phoneNumbers", [](PlatformLayers &p) { p.phoneNumbers.reset(); }},
         {"localNotifier", [](PlatformLayers &p) { p.localNotifier = nullptr; }},
         {"notificationsFile", [](PlatformLayers &p) { p.notificationsFile.clear(); }},
         {"flags", [](PlatformLayers &p) { p.flags.reset(); }},

@@ -23,6 +23,7 @@ TestRoot::TestRoot(Options options) {
         return std::static_pointer_cast<SecureStorage>(storage);
     };
     platform.countryList = countries;
+    platform.phoneNumbers = phones;
     platform.flags = flags;
     platform.imageCache = images;
     QDir().mkpath(downloadsFolder());

@@ -6,6 +6,7 @@
 #include "fakes/fakelocalnotifier.h"
 #include "fakes/fakeflagsource.h"
 #include "fakes/fakeimagecache.h"
+#include "fakes/fakephonenumbers.h"
 #include "fakes/fakeurllauncher.h"
 #include "fakes/memoryanalyticssink.h"
 #include "platform/linksource.h"
@@ -56,6 +57,7 @@ public:
     std::shared_ptr<MemorySecureStorage> storage = std::make_shared<MemorySecureStorage>(QString());
     QStringList storageAccounts; // every keychain account the store opened
     std::shared_ptr<FakeCountryList> countries = std::make_shared<FakeCountryList>();
+    std::shared_ptr<FakePhoneNumbers> phones = std::make_shared<FakePhoneNumbers>();
     std::shared_ptr<FakeLocalNotifier> notifier = std::make_shared<FakeLocalNotifier>();
     std::shared_ptr<FakeFlagSource> flags = std::make_shared<FakeFlagSource>();
     std::shared_ptr<FakeImageCache> images = std::make_shared<FakeImageCache>();

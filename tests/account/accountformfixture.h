@@ -1,0 +1,37 @@
+#pragma once
+#include "support/backendtest.h"
+
+#include "app/account/accountcontroller.h"
+#include "app/account/accountform.h"
+#include "backend/recordingnavigator.h"
+
+namespace vesk::test {
+
+// A step of the account form over the root's services against the
+// simulated backend, with a navigator that records what the page opens and
+// closes. The dialogs are listed by the dialog service.
+class AccountFormFixture : public BackendTest {
+protected:
+    void SetUp() override {
+        BackendTest::SetUp();
+        startBackend();
+        runTask(root().account.ready());
+        // A configuration of this minute: the pages' own refreshes have
+        // nothing to fetch, so no request outlives a test.
+        runTask(root().config.refresh());
+    }
+    AccountFormDeps deps() {
+        CompositionRoot &r = root();
+        return AccountFormDeps{r.account, r.config, r.secure, r.analytics, r.context, r.brand, r.dialogs, navigator, r.l10n,
+                               *world->phones, *world->flags, r.errors,
+                               [](QString) -> QCoro::Task<> { co_return; }, [](const QString &) {}, [] {}, [] {}};
+    }
+    // Loads the configuration the backend is told to give.
+    void useConfig(const QHash<QString, QString> &values) {
+        for (auto it = values.begin(); it != values.end(); ++it) sim->setConfigValue(it.key(), it.value());
+        runTask(root().config.refresh());
+    }
+    RecordingNavigator navigator;
+};
+
+} // namespace vesk::test
