@@ -1,6 +1,5 @@
-#include "support/backendtest.h"
+#include "rewardstest.h"
 
-#include "app/account/accountcontroller.h"
 #include "app/store/accesslistcontroller.h"
 #include "app/store/checkinclock.h"
 #include "app/store/checkinstate.h"
@@ -27,29 +26,13 @@ public:
 
 // The home screen's check-in button over the root's services and the
 // simulated backend, on a clock of the test's own.
-class CheckInTest : public test::BackendTest {
+class CheckInTest : public test::RewardsTest {
 protected:
-    void SetUp() override {
-        BackendTest::SetUp();
-        startBackend();
-        test::runTask(root().account.ready());
-    }
-    void signIn(const QString &token = QStringLiteral("tok-free")) {
-        StatusPollOptions poll;
-        poll.token = token;
-        test::runTask(root().account.refreshUserStatus(poll));
-        ASSERT_TRUE(root().account.isSignedIn());
-    }
     void loadOrders() { test::runTask(root().orders.loadAccesses(root().account.current()->token)); }
     // Presses as the user does and waits until the outcome is known.
     void press(CheckInState &state) {
         state.press();
         ASSERT_TRUE(test::waitUntil([&] { return !state.busy(); }));
-    }
-    int checkInsSent() {
-        int n = 0;
-        for (const auto &r : sim->requests()) n += r.target.startsWith(kCheckIn + QLatin1Char('&'));
-        return n;
     }
     // The fixture's free order of tok-free paid that long ago.
     void freeOrderPaid(std::chrono::milliseconds ago) {
@@ -75,23 +58,11 @@ protected:
         return std::make_unique<CheckInState>(CheckInDeps{r.account, r.orders, r.prompts, r.config, r.l10n, r.analytics, r.dialogs,
                                                           r.navigator, ads, clock, r.errors});
     }
-    QString tr(const char *key) { return root().l10n.translate(QLatin1String(key)); }
-    QVariantMap topDialog() {
-        const QVariantList open = root().dialogs.dialogs();
-        return open.isEmpty() ? QVariantMap() : open.last().toMap();
-    }
-    QString topMessage() {
-        const QVariantList messages = topDialog().value(QStringLiteral("messages")).toList();
-        return messages.isEmpty() ? QString() : messages.first().toMap().value(QStringLiteral("text")).toString();
-    }
     QStringList topButtons() {
         QStringList out;
         for (const QVariant &b : topDialog().value(QStringLiteral("buttons")).toList()) out << b.toMap().value("text").toString();
         if (topDialog().value(QStringLiteral("closeIcon")).toBool()) out << QStringLiteral("close");
         return out;
-    }
-    void closeAll() {
-        for (int id : root().dialogs.openIds()) root().dialogs.close(id);
     }
     QList<QVariantMap> checkInEvents() {
         QList<QVariantMap> out;
@@ -283,7 +254,7 @@ TEST_F(CheckInTest, ASwitchThatIsNotOnShowsTheOffDialogAndSendsNothing) {
         ASSERT_EQ(root().dialogs.openIds().size(), 1);
         EXPECT_EQ(topDialog().value(QStringLiteral("title")).toString(), tr("checkin_off_title"));
         EXPECT_EQ(topMessage(), c.message.value_or(tr("checkin_off_msg")));
-        EXPECT_EQ(checkInsSent(), 0);
+        EXPECT_EQ(sent(kCheckIn).size(), 0);
         closeAll();
     }
 }
@@ -294,7 +265,7 @@ TEST_F(CheckInTest, SignedOutShowsTheAccountPromptAndSendsNothing) {
     press(*state);
     EXPECT_EQ(topDialog().value(QStringLiteral("title")).toString(), tr("account_required_title"));
     EXPECT_FALSE(state->busy());
-    EXPECT_EQ(checkInsSent(), 0);
+    EXPECT_EQ(sent(kCheckIn).size(), 0);
     closeAll();
 }
 
@@ -318,7 +289,7 @@ TEST_F(CheckInTest, NothingStaysBusyOrLoadingWhenTheSessionEndsOrTheButtonGoes) 
     ASSERT_EQ(root().dialogs.openIds().size(), 1);
     going.reset();
     EXPECT_TRUE(test::waitUntil([&] { return root().dialogs.openIds().isEmpty(); }));
-    EXPECT_EQ(checkInsSent(), 0);
+    EXPECT_EQ(sent(kCheckIn).size(), 0);
 }
 
 } // namespace

@@ -1,6 +1,5 @@
-#include "support/backendtest.h"
+#include "rewardstest.h"
 
-#include "app/account/accountcontroller.h"
 #include "app/foundation/logsink.h"
 #include "app/store/planscontroller.h"
 #include "app/store/redeemstate.h"
@@ -13,46 +12,17 @@ const QString kCard = QStringLiteral("/light/dispatch/v2?cmd=card");
 const QString kStatus = QStringLiteral("/light/dispatch/v2?cmd=status");
 
 // The redeem page's state over the root's services and the simulated backend.
-class RedeemTest : public test::BackendTest {
+class RedeemTest : public test::RewardsTest {
 protected:
-    void SetUp() override {
-        BackendTest::SetUp();
-        startBackend();
-        test::runTask(root().account.ready());
-    }
-    void signIn(const QString &token = QStringLiteral("tok-free")) {
-        StatusPollOptions poll;
-        poll.token = token;
-        test::runTask(root().account.refreshUserStatus(poll));
-        ASSERT_TRUE(root().account.isSignedIn());
-    }
     StoreScreenDeps deps() {
         CompositionRoot &r = root();
         return StoreScreenDeps{r.plans,     r.orders,  r.account, r.prompts,   r.config, r.l10n,
                                r.analytics, r.context, r.dialogs, r.navigator, r.urls,   r.errors};
     }
-    QString tr(const char *key) { return root().l10n.translate(QLatin1String(key)); }
-    QVariantMap topDialog() {
-        const QVariantList open = root().dialogs.dialogs();
-        return open.isEmpty() ? QVariantMap() : open.last().toMap();
-    }
-    QString topMessage() {
-        const QVariantList messages = topDialog().value(QStringLiteral("messages")).toList();
-        return messages.isEmpty() ? QString() : messages.first().toMap().value(QStringLiteral("text")).toString();
-    }
-    void closeAll() {
-        for (int id : root().dialogs.openIds()) root().dialogs.close(id);
-    }
     // Submits as the button does and waits until the outcome is known.
     void submit(RedeemState &state) {
         state.submit();
         ASSERT_TRUE(test::waitUntil([&] { return !state.busy(); }));
-    }
-    QList<sim::LoggedRequest> cardRequests() {
-        QList<sim::LoggedRequest> out;
-        for (const auto &r : sim->requests())
-            if (r.target.startsWith(kCard + QLatin1Char('&'))) out << r;
-        return out;
     }
 };
 
@@ -81,14 +51,14 @@ TEST_F(RedeemTest, EachAnswerEndsInItsDialogWithBusyAndLoadingReleased) {
         ASSERT_EQ(root().dialogs.openIds().size(), 1); // the loading dialog is gone
         EXPECT_EQ(topDialog().value(QStringLiteral("title")).toString(), c.title);
         if (!c.message.isEmpty()) EXPECT_EQ(topMessage(), c.message);
-        const auto sent = cardRequests();
+        const QStringList sentCards = sent(kCard);
         if (!c.sentCode) {
-            EXPECT_TRUE(sent.isEmpty());
+            EXPECT_TRUE(sentCards.isEmpty());
             EXPECT_EQ(state.code(), c.typed); // kept for the user to mend
         } else {
-            ASSERT_EQ(sent.size(), 1);
-            EXPECT_TRUE(sent.first().target.startsWith(kCard + QStringLiteral("&cardno=") + *c.sentCode + QStringLiteral("&token=tok-free&")))
-                << sent.first().target.toStdString();
+            ASSERT_EQ(sentCards.size(), 1);
+            EXPECT_TRUE(sentCards.first().startsWith(kCard + QStringLiteral("&cardno=") + *c.sentCode + QStringLiteral("&token=tok-free&")))
+                << sentCards.first().toStdString();
         }
         closeAll();
     }
@@ -102,9 +72,7 @@ TEST_F(RedeemTest, AnAcceptedCodeReadsTheAccountAgainAndEmptiesTheFieldOnceTheDi
     state.submit();
     ASSERT_TRUE(test::waitUntil([&] { return topDialog().value(QStringLiteral("title")).toString() == tr("redeem_success"); }));
     // The status was read again before the dialog showed; the code stays in view meanwhile.
-    int statusReads = 0;
-    for (const auto &r : sim->requests()) statusReads += r.target.startsWith(kStatus + QLatin1Char('&'));
-    EXPECT_EQ(statusReads, 1);
+    EXPECT_EQ(sent(kStatus).size(), 1);
     EXPECT_EQ(root().account.current()->type, QStringLiteral("vip"));
     EXPECT_EQ(state.code(), QStringLiteral("VESK-7DAYS"));
     EXPECT_FALSE(state.busy());
@@ -120,7 +88,7 @@ TEST_F(RedeemTest, TwoQuickPressesSendOneRequest) {
     state.submit();
     state.submit();
     ASSERT_TRUE(test::waitUntil([&] { return !state.busy(); }));
-    EXPECT_EQ(cardRequests().size(), 1);
+    EXPECT_EQ(sent(kCard).size(), 1);
     closeAll();
 }
 
@@ -131,7 +99,7 @@ TEST_F(RedeemTest, SignedOutShowsTheAccountPromptAndSendsNothing) {
     ASSERT_TRUE(test::waitUntil([&] { return !root().dialogs.openIds().isEmpty(); }));
     EXPECT_EQ(topDialog().value(QStringLiteral("title")).toString(), tr("account_required_title"));
     EXPECT_FALSE(state.busy());
-    EXPECT_TRUE(cardRequests().isEmpty());
+    EXPECT_TRUE(sent(kCard).isEmpty());
     closeAll();
 }
 
@@ -164,9 +132,9 @@ TEST_F(RedeemTest, ACodeWithQueryCharactersArrivesAsTypedAndIsNeverLogged) {
     submit(state);
     setLogObserver({});
     EXPECT_EQ(topDialog().value(QStringLiteral("title")).toString(), tr("redeem_success")) << topMessage().toStdString();
-    ASSERT_EQ(cardRequests().size(), 1);
-    EXPECT_TRUE(cardRequests().first().target.startsWith(kCard + QStringLiteral("&cardno=A%26B%23C%2BD%3DE%25F%3FG%2FH&token=tok-free&")))
-        << cardRequests().first().target.toStdString();
+    ASSERT_EQ(sent(kCard).size(), 1);
+    EXPECT_TRUE(sent(kCard).first().startsWith(kCard + QStringLiteral("&cardno=A%26B%23C%2BD%3DE%25F%3FG%2FH&token=tok-free&")))
+        << sent(kCard).first().toStdString();
     for (const QString &line : logged) {
         EXPECT_FALSE(line.contains(QLatin1String("B#C"))) << line.toStdString();
         EXPECT_FALSE(line.contains(QLatin1String("A%26B"))) << line.toStdString();

@@ -36,7 +36,6 @@ PageFrame {
                 width: body.width - 40
                 text: page.redeem.code
                 placeholderText: (page.rev, Localisation.text("placeholder_redeem_code", {}, ""))
-                inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
                 Accessible.name: (page.rev, Localisation.text("redeem_code"))
                 background: Rectangle { color: "white"; border.color: "black"; border.width: 1; radius: 4 }
                 onTextEdited: page.redeem.code = text
