@@ -103,13 +103,25 @@ TEST_F(RedeemTest, SignedOutShowsTheAccountPromptAndSendsNothing) {
     closeAll();
 }
 
-TEST_F(RedeemTest, ASessionTheServerEndsLeavesNothingBusyOrLoading) {
+TEST_F(RedeemTest, NothingStaysBusyOrLoadingWhenTheSessionEndsOrThePageGoes) {
     signIn();
     sim->setReason(kCard, QStringLiteral("invalid token"), 1);
     RedeemState state(deps(), QStringLiteral("VESK-30DAYS"));
     submit(state);
     // No window: the logged-out dialog is not shown, and no outcome dialog either.
     EXPECT_TRUE(root().dialogs.openIds().isEmpty());
+
+    // The page goes while the code is on its way: the loading dialog goes too.
+    signIn();
+    sim->setFault(kCard, sim::Fault{.delayMs = 400});
+    auto going = std::make_unique<RedeemState>(deps(), QStringLiteral("NOPE"));
+    going->submit();
+    ASSERT_TRUE(going->busy());
+    ASSERT_EQ(root().dialogs.openIds().size(), 1);
+    going.reset();
+    EXPECT_TRUE(test::waitUntil([&] { return topDialog().value(QStringLiteral("title")).toString() == tr("redeem_failed"); }));
+    EXPECT_EQ(root().dialogs.openIds().size(), 1); // the outcome, not the loading dialog
+    closeAll();
 }
 
 // Whatever the rule lets through reaches the backend as typed: every
