@@ -10,8 +10,9 @@ Button {
     objectName: "checkInButton"
 
     required property CheckInState checkIn
-    // The pale look: no check-in is possible yet.
-    readonly property bool pale: checkIn.checkedIn
+    // The pale look: no check-in is possible yet. The home page may outlive
+    // its state by a moment while both are released.
+    readonly property bool pale: checkIn !== null && checkIn.checkedIn
     readonly property string label: (Localisation.revision, Localisation.text("check_in"))
 
     height: 42
@@ -42,5 +43,5 @@ Button {
             Accessible.name: text
         }
     }
-    onClicked: button.checkIn.press()
+    onClicked: if (button.checkIn) button.checkIn.press()
 }
