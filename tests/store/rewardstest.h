@@ -6,6 +6,8 @@
 
 #include "app/account/accountcontroller.h"
 
+#include <QCoreApplication>
+
 namespace vesk::test {
 
 class RewardsTest : public BackendTest {
@@ -30,9 +32,11 @@ protected:
         const QVariantList messages = topDialog().value(QStringLiteral("messages")).toList();
         return messages.isEmpty() ? QString() : messages.first().toMap().value(QStringLiteral("text")).toString();
     }
-    // Closing them lets the work that waits on them end before the backend goes.
+    // Closing them lets the work that waits on them end before the backend
+    // goes: their waiters resume from the event loop.
     void closeAll() {
         for (int id : root().dialogs.openIds()) root().dialogs.close(id);
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     }
     // The requests of one command ("/light/dispatch/v2?cmd=card"), in order.
     QStringList sent(const QString &command) {
