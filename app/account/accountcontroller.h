@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QSet>
 #include <QVariant>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <chrono>
@@ -151,6 +152,8 @@ public:
     // A guest account for this device becomes the current user and is saved;
     // a failure is handled without telling the listeners (the caller shows it).
     QCoro::Task<AccountOutcome> requestGuestAccount();
+    // The daily check-in, then a status refresh; done with the check-in's reply.
+    QCoro::Task<RequestOutcome<QVariantMap>> checkIn();
     // The backend ended the session of a request outside this holder: with a
     // window, the logged-out dialog, then sign-out keeping this device.
     QCoro::Task<> endSessionByServer();

@@ -23,6 +23,7 @@ void HomeEnvironment::requireComplete() const {
         {"showAdOverlay", bool(showAdOverlay)},
         {"guest", guest.has_value()},
         {"footerBanner", bool(footerBanner)},
+        {"checkInButton", bool(checkInButton)},
         {"menuOffersTopSites", bool(menuOffersTopSites)},
         {"showSitesOnConnect", bool(showSitesOnConnect)},
         {"openTopSitesOnConnect", bool(openTopSitesOnConnect)},

@@ -19,6 +19,7 @@
 namespace vesk {
 
 class AdBannerHost;
+class CheckInState;
 class ErrorReporter;
 class LocalisationController;
 class TunnelService;
@@ -69,6 +70,8 @@ struct HomeEnvironment {
     std::optional<GuestModeDeps> guest;
     // The banner of the region "home_footer", owned by the given parent.
     std::function<AdBannerHost *(QObject *parent)> footerBanner;
+    // The daily check-in button's state, owned by the given parent.
+    std::function<CheckInState *(QObject *parent)> checkInButton;
     std::function<bool()> menuOffersTopSites;
     std::function<std::optional<bool>()> showSitesOnConnect;
     std::function<void()> openTopSitesOnConnect;

@@ -5,6 +5,7 @@
 #include "app/connection/nodeselectionpanel.h"
 #include "app/connection/tunnelphase.h"
 #include "app/foundation/taskscope.h"
+#include "app/store/checkinstate.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -47,6 +48,8 @@ class HomeState : public QObject {
     Q_PROPERTY(vesk::NodeSelectionPanelState *selectionPanel READ selectionPanel CONSTANT)
     // The "home_footer" banner, in the content or anchored at the bottom edge.
     Q_PROPERTY(vesk::AdBannerHost *footerBanner READ footerBanner CONSTANT)
+    // The daily check-in button in the header row.
+    Q_PROPERTY(vesk::CheckInState *checkIn READ checkIn CONSTANT)
 public:
     explicit HomeState(HomeEnvironment env, QObject *parent = nullptr);
     ~HomeState() override;
@@ -56,6 +59,7 @@ public:
     NodeSelectionPanelState *selectionPanel() const { return m_selectionPanel; }
     void setSelectionPanel(NodeSelectionPanelState *panel) { m_selectionPanel = panel; }
     AdBannerHost *footerBanner() const { return m_footerBanner; }
+    CheckInState *checkIn() const { return m_checkIn; }
 
     TunnelPhase::Value phase() const { return m_phase; }
     QString statusKey() const { return phaseKey(m_phase); }
@@ -130,6 +134,7 @@ private:
     TunnelService *m_tunnel = nullptr;
     NodeSelectionPanelState *m_selectionPanel = nullptr;
     AdBannerHost *m_footerBanner = nullptr;
+    CheckInState *m_checkIn = nullptr;
     bool m_requestBusy = false;
     bool m_cancelRequested = false;
     bool m_noticeOpen = false;

@@ -4,6 +4,7 @@
 #include "app/connection/homestate.h"
 #include "app/content/mainmenustate.h"
 #include "app/store/storestate.h"
+#include "app/store/redeemstate.h"
 #include "app/shell/automation.h"
 #include "app/shell/compositionroot.h"
 #include "app/foundation/awaitnamed.h"
@@ -218,6 +219,27 @@ void registerStore(Automation &a, CompositionRoot &root) {
     });
 }
 
+// The redeem page's field and busy flag; the check-in button's look, and
+// the clock it measures its day on, moved forward by a test.
+void registerRewards(Automation &a, CompositionRoot &root) {
+    a.registerCommand("redeem", [&root](const QJsonObject &) -> QCoro::Task<QJsonValue> {
+        RedeemState *s = pageState<RedeemState>(root.router, QStringLiteral("redeem"));
+        if (!s) co_return QJsonObject{{"present", false}};
+        co_return QJsonObject{{"present", true}, {"busy", s->busy()}, {"showDescription", s->showDescription()}};
+    });
+    a.registerCommand("checkIn", [&root](const QJsonObject &) -> QCoro::Task<QJsonValue> {
+        HomeState *h = pageState<HomeState>(root.router, QStringLiteral("home"));
+        if (!h) co_return QJsonObject{{"present", false}};
+        const CheckInState *c = h->checkIn();
+        co_return QJsonObject{{"present", true}, {"checkedIn", c->checkedIn()}, {"busy", c->busy()},
+                              {"known", c->lastCheckIn().has_value()}, {"reenablePending", c->reenablePending()}};
+    });
+    a.registerCommand("advanceCheckInClock", [&root](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
+        root.checkInClock.advance(std::chrono::seconds(req.value("seconds").toInteger()));
+        co_return true;
+    });
+}
+
 void registerTheme(Automation &a, CompositionRoot &root) {
     // The font the application sets for its texts and the locale its views follow.
     a.registerCommand("theme", [&root](const QJsonObject &) -> QCoro::Task<QJsonValue> {
@@ -328,6 +350,7 @@ void registerAutomationCommands(CompositionRoot &root) {
     registerScreens(root.automation, root);
     registerNotifications(root.automation, root);
     registerStore(root.automation, root);
+    registerRewards(root.automation, root);
     registerTheme(root.automation, root);
     registerAccountPages(root.automation, root);
     registerAds(root.automation, root);

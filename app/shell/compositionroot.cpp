@@ -12,6 +12,7 @@
 #include "app/foundation/logsink.h"
 #include "app/shell/automationcommands.h"
 #include "app/shell/devhooks.h"
+#include "app/store/checkinstate.h"
 #include "app/store/storeroutes.h"
 #include "platform/flagsource.h"
 #include "platform/methodchannel.h"
@@ -191,6 +192,10 @@ HomeEnvironment CompositionRoot::homeEnvironment() {
     env.showAdOverlay = [this](const QString &region) { ads.showAdOverlay(region); };
     env.guest.emplace(GuestModeDeps{account, prompts, config, prefs, dialogs, nodes, ads, analytics, l10n, errors});
     env.footerBanner = [this](QObject *parent) { return new AdBannerHost(adSlotDeps(), QStringLiteral("home_footer"), parent); };
+    env.checkInButton = [this](QObject *parent) {
+        return new CheckInState(CheckInDeps{account, orders, prompts, config, l10n, analytics, dialogs, navigator, ads, checkInClock, errors},
+                                parent);
+    };
     env.menuOffersTopSites = [this] {
         QVariantList menu;
         for (const MenuGroup &group : menus.mainMenuGroups()) {

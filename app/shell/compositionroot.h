@@ -47,6 +47,7 @@
 #include "app/shell/traymenu.h"
 #include "app/shell/windowmanager.h"
 #include "app/store/accesslistcontroller.h"
+#include "app/store/checkinclock.h"
 #include "app/store/planscontroller.h"
 #include "app/tunnel/tunnelservice.h"
 #include "app/ui/dialogservice.h"
@@ -152,6 +153,8 @@ public:
     HomeNoticeState homeNotice;
     // The account-required and guest-status prompts every feature shows.
     AccountPrompts prompts;
+    // The clock of the check-in button's day (whole-process tests move it).
+    CheckInClock checkInClock;
     // The update check, the snack bar, saved pictures of views and the
     // backup-domain dialog.
     UpdateCheck updates;

@@ -70,6 +70,9 @@ public:
     // none for an empty or unknown id. Payment pages take where and how much
     // to pay only from here, never from a link.
     std::optional<QVariantMap> issuedPayment(const QString &oid) const;
+    // Sends a redemption code (trimmed by the caller), then reads the user's
+    // status again; done with the backend's reply.
+    QCoro::Task<RequestOutcome<QVariantMap>> redeemCard(QString code);
     // Ends the session when the message says so (none returned); otherwise
     // the error with a readable message.
     QCoro::Task<HandledFailure> handlePlansError(std::exception_ptr error, bool notify = true);

@@ -2,6 +2,7 @@
 
 #include "app/store/paymentresultstate.h"
 #include "app/store/pendingpaymentstate.h"
+#include "app/store/redeemstate.h"
 #include "app/store/planscontroller.h"
 #include "app/store/storestate.h"
 #include "app/ui/screenroutes.h"
@@ -132,8 +133,7 @@ void registerStoreRoutes(ScreenRoutes &routes, bool appStoreMode, StoreScreenDep
                     if (const QVariant s = args.value(QStringLiteral("success")); s.isValid() && !s.isNull()) a.success = s.toBool();
                     return new PaymentResultState(deps, a, parent);
                 }});
-    routes.add({QStringLiteral("redeem"), kPlaceholder,
-                [](const RouteParams &p) { return QVariantMap{{QStringLiteral("code"), optionalValue(p.text(QStringLiteral("code")))}}; }, {}});
+    registerRedeemRoute(routes, deps);
     for (const char *name : {"share", "shareHistory", "refer"}) routes.add({QLatin1String(name), kPlaceholder, {}, {}});
 }
 

@@ -49,7 +49,7 @@ PaymentStatusArgs parsePaymentStatusArgs(const RouteParams &p);
 // The arguments of the pending payment page: the order id alone.
 QVariantMap pendingPaymentRouteArgs(const RouteParams &p);
 
-// The store and payment pages, and the code and referral pages still to come.
+// The store, payment and redeem pages, and the referral pages still to come.
 void registerStoreRoutes(ScreenRoutes &routes, bool appStoreMode, StoreScreenDeps deps);
 
 } // namespace vesk

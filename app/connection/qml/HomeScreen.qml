@@ -91,7 +91,7 @@ PageFrame {
                 spacing: 10
                 leftPadding: 10
                 TimeLeftIndicator { width: headerRow.cell; height: headerRow.height }
-                CheckInButton { width: headerRow.cell; height: headerRow.height }
+                CheckInButton { checkIn: page.home.checkIn; width: headerRow.cell }
                 Button {
                     id: shareButton
                     readonly property string label: (page.rev, Localisation.text("share_home"))
