@@ -13,6 +13,7 @@
 #include "app/shell/automationcommands.h"
 #include "app/shell/devhooks.h"
 #include "app/store/storeroutes.h"
+#include "app/store/referralroutes.h"
 #include "platform/flagsource.h"
 #include "platform/methodchannel.h"
 #include "platform/urllauncher.h"
@@ -315,6 +316,9 @@ void CompositionRoot::registerRoutes() {
     registerAccountRoutes(screens);
     registerStoreRoutes(screens, context.appStoreMode(),
                         StoreScreenDeps{plans, orders, account, prompts, config, l10n, analytics, context, dialogs, navigator, urls, errors});
+    registerReferralRoutes(screens, ReferralScreenDeps{account, plans, api, prompts, config, l10n, analytics, dialogs, navigator, ads,
+                                                       *platformLayers.shareService, *platformLayers.imageFiles, viewImages,
+                                                       snackBar, errors});
     registerContentRoutes(screens);
     registerSettingsRoutes(screens, SettingsScreenDeps{menus, account, config, l10n, context, brand, navigator, tunnel, prefs, dialogs,
                                                        analytics, country, *platformLayers.countryList, *platformLayers.flags,

@@ -6,6 +6,7 @@
 #include "fakes/fakelocalnotifier.h"
 #include "fakes/fakeflagsource.h"
 #include "fakes/fakeimagecache.h"
+#include "fakes/fakeshareservice.h"
 #include "fakes/fakeurllauncher.h"
 #include "fakes/memoryanalyticssink.h"
 #include "platform/linksource.h"
@@ -60,6 +61,7 @@ public:
     std::shared_ptr<FakeFlagSource> flags = std::make_shared<FakeFlagSource>();
     std::shared_ptr<FakeImageCache> images = std::make_shared<FakeImageCache>();
     std::shared_ptr<LinuxImageFiles> imageFiles;
+    std::shared_ptr<FakeShareService> share = std::make_shared<FakeShareService>();
     std::unique_ptr<CompositionRoot> root;
 };
 
