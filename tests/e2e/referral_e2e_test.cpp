@@ -4,9 +4,7 @@
 #include "homefixture.h"
 #include "support/qrscan.h"
 
-#include <QDirIterator>
 #include <QFileInfo>
-#include <QProcess>
 
 #include <sys/stat.h>
 
@@ -162,19 +160,17 @@ TEST_F(ReferralE2e, ASharedQrPictureIsANewFileInAFolderOnlyTheUserCanEnter) {
     launchAs42();
     ASSERT_TRUE(openReferral());
     ASSERT_TRUE(openSheet());
-    ASSERT_TRUE(clickUntil(QStringLiteral("share_action_code"), [&] { return shareMethods() == QStringList{"qrcode"}; }));
-    // No file manager answers here, so the picture was handed to the URL launcher.
-    QFile log(urlLog());
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QString opened = QJsonDocument::fromJson(log.readAll().split('\n').first()).object().value("url").toString();
-    const QString file = QUrl(opened).toLocalFile();
-    EXPECT_EQ(QFileInfo(file).fileName(), "marvet_qr_code.png");
-    EXPECT_FALSE(file.startsWith(QLatin1String("/tmp/"))) << file.toStdString();
+    // The runtime folder of this client is its home here.
+    const QString file = home.filePath(QStringLiteral("vesk-share/marvet_qr_code.png"));
+    ASSERT_TRUE(clickUntil(QStringLiteral("share_action_code"), [&] { return QFileInfo::exists(file) && dialogs().isEmpty(); }));
     struct stat folder {};
     ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), &folder), 0);
     EXPECT_EQ(folder.st_mode & 0777, 0700u);
     EXPECT_EQ(QString::fromUtf8(test::scanQrCode(file)), "https://r.x/i?u=42");
-    EXPECT_TRUE(dialogs().isEmpty());
+    // No file manager answers and the recording launcher opens only web
+    // links: nothing took the picture, so no event is logged.
+    EXPECT_TRUE(shareMethods().isEmpty());
+
 }
 
 TEST_F(ReferralE2e, BalanceCostsAndTheExchangeOutcomes) {

@@ -82,6 +82,12 @@ protected:
         test::waitUntil([&] { return !root().api.freshness().inFlight(QStringLiteral("planspoint")); });
         return state;
     }
+    // The texts under the top dialog's title.
+    QStringList topMessages() {
+        QStringList out;
+        for (const QVariant &m : topDialog().value("messages").toList()) out << m.toMap().value("text").toString();
+        return out;
+    }
     QVariantMap topDialog() { return root().dialogs.dialogs().isEmpty() ? QVariantMap() : root().dialogs.dialogs().last().toMap(); }
     void closeDialogs() {
         for (int id : root().dialogs.openIds()) root().dialogs.close(id);
@@ -134,7 +140,7 @@ TEST_F(ReferralTest, RedeemAsksFirstAndCancellingSendsNothing) {
         page->redeem();
         ASSERT_TRUE(test::waitUntil([&] { return topDialog().value("kind").toString() == QLatin1String("confirm"); }));
         EXPECT_EQ(topDialog().value("title").toString(), root().l10n.translate(QStringLiteral("redeem_confirmation_title")));
-        const QStringList content = topDialog().value("content").toStringList();
+        const QStringList content = topMessages();
         EXPECT_EQ(content.contains(root().l10n.translate(QStringLiteral("redeem_confirmation_msg"))), c.withMessage)
             << content.join('|').toStdString();
         closeDialogs();
@@ -171,7 +177,7 @@ TEST_F(ReferralTest, EveryExchangeEndReleasesBusyAndTheLoadingDialog) {
         ASSERT_EQ(root().dialogs.openIds().size(), c.title.isEmpty() ? 0 : 1);
         if (!c.title.isEmpty()) {
             EXPECT_EQ(topDialog().value("title").toString(), c.title);
-            EXPECT_EQ(topDialog().value("messages").toStringList().value(0), c.message);
+            EXPECT_EQ(topMessages().value(0), c.message);
         }
         closeDialogs();
     }
