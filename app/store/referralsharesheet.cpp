@@ -79,7 +79,7 @@ QCoro::Task<> ReferralShareSheet::shareQrImage() {
 
 AppDialog buildReferralShareDialog(ReferralShareSheet *sheet) {
     AppDialog d;
-    d.contentSource = QStringLiteral("qrc:/Vesk/ReferralShareSheet.qml");
+    d.contentSource = QStringLiteral("qrc:/Vesk/ReferralShareContent.qml");
     d.contentProperties = {{QStringLiteral("sheet"), QVariant::fromValue(sheet)}};
     d.hideDismissButton = true;
     d.showCloseIcon = true;

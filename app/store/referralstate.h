@@ -39,7 +39,8 @@ class ReferralState : public QObject {
     Q_PROPERTY(bool hasShareCode READ hasShareCode NOTIFY changed)
     Q_PROPERTY(QString shareCode READ shareCode NOTIFY changed)
     Q_PROPERTY(QString referralLink READ referralLink NOTIFY changed)
-    Q_PROPERTY(qint64 points READ points NOTIFY changed)
+    // A whole number; a double, as views read no 64-bit integers.
+    Q_PROPERTY(double points READ pointsForView NOTIFY changed)
     // One map per points plan: "pid", "name", "cost" (empty when none).
     Q_PROPERTY(QVariantList planRows READ planRows NOTIFY changed)
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY changed)
@@ -53,6 +54,7 @@ public:
     QString shareCode() const { return m_uid.value_or(QString()); }
     QString referralLink() const;
     qint64 points() const { return m_points; }
+    double pointsForView() const { return double(m_points); }
     QVariantList planRows() const;
     bool hasSelection() const { return m_selected.has_value(); }
     QString selectedPid() const { return m_selected.value_or(QString()); }

@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls
 import Vesk
 
 // The referral share sheet's body: its title and a wrapping row of action
