@@ -63,6 +63,13 @@ protected:
     bool openSheet() {
         return clickUntil(QStringLiteral("shareButton"), [&] { return shown(QStringLiteral("shareActionTitle")); });
     }
+    // The share sheet of the referral page, with this referral link configured.
+    void openSheetOfLink(const QString &link) {
+        backend.setConfigValue(QStringLiteral("referral_link"), link);
+        ASSERT_NO_FATAL_FAILURE(launchAs42());
+        ASSERT_TRUE(openReferral());
+        ASSERT_TRUE(openSheet());
+    }
     int countRequests(const QString &prefix) {
         int n = 0;
         for (const auto &r : backend.requests())
@@ -132,10 +139,7 @@ TEST_F(ReferralE2e, PointsPlansLoadOnceAMinuteAndAgainAfterAnotherAccountSignsIn
 }
 
 TEST_F(ReferralE2e, CopyingTheLinkFillsTheClipboardClosesTheSheetAndLogs) {
-    backend.setConfigValue(QStringLiteral("referral_link"), QStringLiteral("https://r.x/i"));
-    launchAs42();
-    ASSERT_TRUE(openReferral());
-    ASSERT_TRUE(openSheet());
+    ASSERT_NO_FATAL_FAILURE(openSheetOfLink(QStringLiteral("https://r.x/i")));
     ASSERT_TRUE(clickUntil(QStringLiteral("share_action_link_copy"), [&] { return dialogs().isEmpty(); }));
     EXPECT_EQ(value({{"cmd", "clipboard"}}).toString(), "https://r.x/i?u=42");
     EXPECT_EQ(shareMethods(), QStringList{"link_copy"});
@@ -143,10 +147,7 @@ TEST_F(ReferralE2e, CopyingTheLinkFillsTheClipboardClosesTheSheetAndLogs) {
 }
 
 TEST_F(ReferralE2e, SavingTheQrCardWritesItIntoDownloads) {
-    backend.setConfigValue(QStringLiteral("referral_link"), QStringLiteral("https://r.x/i"));
-    launchAs42();
-    ASSERT_TRUE(openReferral());
-    ASSERT_TRUE(openSheet());
+    ASSERT_NO_FATAL_FAILURE(openSheetOfLink(QStringLiteral("https://r.x/i")));
     const QString saved = vesk.path(QStringLiteral("Downloads/marvet_qr_code.png"));
     ASSERT_TRUE(clickUntil(QStringLiteral("share_action_code_save"), [&] { return QFileInfo::exists(saved) && dialogs().isEmpty(); }));
     EXPECT_EQ(QString::fromUtf8(test::scanQrCode(saved)), "https://r.x/i?u=42");
@@ -156,10 +157,7 @@ TEST_F(ReferralE2e, SavingTheQrCardWritesItIntoDownloads) {
 }
 
 TEST_F(ReferralE2e, ASharedQrPictureIsANewFileInAFolderOnlyTheUserCanEnter) {
-    backend.setConfigValue(QStringLiteral("referral_link"), QStringLiteral("https://r.x/i"));
-    launchAs42();
-    ASSERT_TRUE(openReferral());
-    ASSERT_TRUE(openSheet());
+    ASSERT_NO_FATAL_FAILURE(openSheetOfLink(QStringLiteral("https://r.x/i")));
     // The runtime folder of this client is its home here.
     const QString file = home.filePath(QStringLiteral("vesk-share/marvet_qr_code.png"));
     ASSERT_TRUE(clickUntil(QStringLiteral("share_action_code"), [&] { return QFileInfo::exists(file) && dialogs().isEmpty(); }));
