@@ -226,6 +226,24 @@ TEST_F(ReferralE2e, TheHistoryListsNewestFirstAndUndatedLast) {
     EXPECT_TRUE(test::waitUntil([&] { return find(QStringLiteral("historyCell_0_0")).value("text").toString() == QLatin1String("2024/05/02"); }));
 }
 
+TEST_F(ReferralE2e, TheDeviceReferPageShowsTheMobileLinkOnlyWhenConfigured) {
+    backend.setConfigValue(QStringLiteral("computer_refer_mobile"), std::nullopt);
+    launchAs42();
+    go(QStringLiteral("/refer"));
+    ASSERT_TRUE(test::waitUntil([&] { return shown(QStringLiteral("referComputerBody")); }, std::chrono::seconds(20)));
+    EXPECT_FALSE(find(QStringLiteral("referQrBox")).value("visible").toBool());
+    EXPECT_FALSE(find(QStringLiteral("referLinkRow")).value("visible").toBool());
+
+    backend.setConfigValue(QStringLiteral("computer_refer_mobile"), QStringLiteral("https://m.x/app"));
+    send({{"cmd", "refreshConfig"}});
+    ASSERT_TRUE(test::waitUntil([&] { return shown(QStringLiteral("referCopyButton")); }));
+    EXPECT_EQ(find(QStringLiteral("referLinkField")).value("text").toString(), "https://m.x/app");
+    EXPECT_TRUE(test::waitUntil([&] { return windowQrCode() == QLatin1String("https://m.x/app"); }));
+    ASSERT_TRUE(clickUntil(QStringLiteral("referCopyButton"),
+                           [&] { return value({{"cmd", "clipboard"}}).toString() == QLatin1String("https://m.x/app"); }));
+    EXPECT_TRUE(shareMethods().isEmpty());
+}
+
 TEST_F(ReferralE2e, SignedOutTheHistoryAsksForAnAccountAndDismissingLeavesIt) {
     launch();
     go(QStringLiteral("/shareHistory"));

@@ -4,6 +4,7 @@
 
 #include "app/account/accountcontroller.h"
 #include "app/store/devicereferstate.h"
+#include "app/store/pointshistorystate.h"
 #include "app/store/planscontroller.h"
 #include "app/store/referralsharesheet.h"
 #include "app/store/referralstate.h"
@@ -240,6 +241,25 @@ TEST_F(ReferralTest, TheDeviceReferCopyPutsTheFieldOnTheClipboard) {
     EXPECT_EQ(world->share->copied, QStringList{"https://m.x/app"});
     EXPECT_EQ(root().snackBar.text(), root().l10n.translate(QStringLiteral("clipboard_copied"), {{QStringLiteral("text"), QString()}}));
     EXPECT_TRUE(shareMethods().isEmpty());
+}
+
+TEST_F(ReferralTest, TheHistoryAsksASignedOutUserAndLoadsOncePerSignIn) {
+    PointsHistoryState history(deps());
+    // The page-guard prompt, after the first frame.
+    EXPECT_TRUE(root().dialogs.openIds().isEmpty());
+    ASSERT_TRUE(test::waitUntil([&] { return !root().dialogs.openIds().isEmpty(); }));
+    EXPECT_EQ(topDialog().value("barrierColor").value<QColor>().alpha(), 221);
+    auto loads = [&] { return sim->requestCount(QStringLiteral("/api/app/user/points_history")); };
+    EXPECT_EQ(loads(), 0);
+
+    useAccount("tok-free");
+    ASSERT_TRUE(test::waitUntil([&] { return history.cells().size() == 18 && !history.loading(); }));
+    EXPECT_EQ(history.cells().first(), QStringLiteral("2024/05/02"));
+    EXPECT_EQ(history.cells().at(15), root().l10n.translate(QStringLiteral("not_applicable")));
+    // Another notification of the same session loads nothing more.
+    useAccount("tok-free");
+    EXPECT_EQ(loads(), 1);
+    closeDialogs();
 }
 
 } // namespace
