@@ -26,8 +26,8 @@ namespace vesk::test {
 // file, in-memory secure storage and analytics, scripted device information,
 // a recording URL launcher, a scripted country list, a recording notifier,
 // scripted region flags (none unless a test gives some), a scripted image
-// cache, image files in private folders (downloadsFolder(), created) and a
-// fake runner on the VPN channel.
+// cache, image files in private folders (downloadsFolder(), created), a
+// recording share service and a fake runner on the VPN channel.
 class TestRoot {
 public:
     struct Options {
