@@ -90,8 +90,10 @@ protected:
         return out;
     }
     QVariantMap topDialog() { return root().dialogs.dialogs().isEmpty() ? QVariantMap() : root().dialogs.dialogs().last().toMap(); }
+    // Closes every dialog and lets the flows that awaited them run to their end.
     void closeDialogs() {
         for (int id : root().dialogs.openIds()) root().dialogs.close(id);
+        test::waitUntil([] { return false; }, std::chrono::milliseconds(200));
     }
     QStringList shareMethods() {
         QStringList out;
@@ -145,8 +147,6 @@ TEST_F(ReferralTest, RedeemAsksFirstAndCancellingSendsNothing) {
         EXPECT_EQ(content.contains(root().l10n.translate(QStringLiteral("redeem_confirmation_msg"))), c.withMessage)
             << content.join('|').toStdString();
         closeDialogs();
-        // Let the cancelled flow run to its end before looking for a request.
-        test::waitUntil([] { return false; }, std::chrono::milliseconds(100));
         for (const auto &r : sim->requests()) EXPECT_FALSE(r.target.contains(QLatin1String("cmd=exchange")));
         EXPECT_FALSE(page->busy());
     }
