@@ -16,6 +16,9 @@ constexpr int kFileManagerTimeoutMs = 10000;
 
 DesktopShareService::DesktopShareService(QDBusConnection bus, UrlLauncher &launcher) : m_bus(std::move(bus)), m_launcher(launcher) {}
 
+DesktopShareService::DesktopShareService(std::function<QDBusConnection()> connectBus, UrlLauncher &launcher)
+    : m_connectBus(std::move(connectBus)), m_launcher(launcher) {}
+
 void DesktopShareService::copyText(const QString &text) { QGuiApplication::clipboard()->setText(text); }
 
 QUrl DesktopShareService::mailLink(const QString &text) {
@@ -38,7 +41,8 @@ QCoro::Task<bool> DesktopShareService::shareFile(QString path) {
                                                        QStringLiteral("/org/freedesktop/FileManager1"),
                                                        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{QString::fromUtf8(url.toEncoded())} << QString();
-    const QDBusMessage reply = co_await callDBus(m_bus, call, kFileManagerTimeoutMs);
+    if (!m_bus) m_bus = m_connectBus();
+    const QDBusMessage reply = co_await callDBus(*m_bus, call, kFileManagerTimeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage) co_return true;
     co_return co_await m_launcher.launch(url);
 }

@@ -4,6 +4,9 @@
 
 #include <QDBusConnection>
 
+#include <functional>
+#include <optional>
+
 namespace vesk {
 
 // Sharing on a Linux desktop: text goes to the clipboard, or into a new
@@ -14,6 +17,8 @@ class DesktopShareService : public ShareService {
 public:
     // The launcher must outlive the service.
     DesktopShareService(QDBusConnection bus, UrlLauncher &launcher);
+    // The bus is reached only when a file is first shared.
+    DesktopShareService(std::function<QDBusConnection()> connectBus, UrlLauncher &launcher);
 
     void copyText(const QString &text) override;
     QCoro::Task<bool> shareText(QString text) override;
@@ -23,7 +28,8 @@ public:
     static QUrl mailLink(const QString &text);
 
 private:
-    QDBusConnection m_bus;
+    std::function<QDBusConnection()> m_connectBus;
+    std::optional<QDBusConnection> m_bus;
     UrlLauncher &m_launcher;
 };
 

@@ -123,6 +123,7 @@ public:
     void setNodeAutoSelectDone(bool done) { m_nodeAutoSelectDone = done; }
     std::optional<Instant> lastStatusRefresh() const { return m_lastStatusRefresh; }
     QVariantList pointsHistory() const { return m_pointsHistory; }
+    bool pointsHistoryLoading() const { return m_pointsHistoryLoading; }
 
     // --- requests
     QCoro::Task<AccountOutcome> refreshUserStatus(StatusPollOptions options = {});
@@ -166,6 +167,14 @@ public:
     // "loggedin" or "loggedout".
     bool matchesAudienceTag(const QVariant &tag) const;
 
+    // --- points
+    // Exchanges points for the points plan pid, then refreshes the user:
+    // done with the exchange's reply once the new balance is in.
+    QCoro::Task<RequestOutcome<QVariantMap>> exchangePoints(QString pid);
+    // Loads the points history into pointsHistory, newest first, and tells
+    // the listeners; nothing while a load runs. A failure keeps the rows.
+    QCoro::Task<> loadPointsHistory();
+
 Q_SIGNALS:
     void changed();
     void readyChanged();
@@ -193,6 +202,7 @@ private:
     mutable std::optional<bool> m_isNewUser;
     mutable std::optional<bool> m_neverPurchased;
     QVariantList m_pointsHistory;
+    bool m_pointsHistoryLoading = false;
     bool m_busy = false;
     std::optional<Instant> m_lastStatusRefresh;
 };

@@ -5,6 +5,8 @@
 #include "app/content/mainmenustate.h"
 #include "app/store/storestate.h"
 #include "app/store/redeemstate.h"
+#include "app/store/pointshistorystate.h"
+#include "app/store/referralstate.h"
 #include "app/shell/automation.h"
 #include "app/shell/compositionroot.h"
 #include "app/foundation/awaitnamed.h"
@@ -342,6 +344,38 @@ void registerAds(Automation &a, CompositionRoot &root) {
     });
 }
 
+// The referral and points history pages, the clipboard they copy to, and
+// switching the signed-in account as a sign-in ends (the status of another
+// session's token becomes the user).
+void registerReferral(Automation &a, CompositionRoot &root) {
+    a.registerCommand("referral", [&root](const QJsonObject &) -> QCoro::Task<QJsonValue> {
+        ReferralState *s = pageState<ReferralState>(root.router, QStringLiteral("share"));
+        if (!s) co_return QJsonObject{{"present", false}};
+        co_return QJsonObject{{"present", true},
+                              {"signedIn", s->signedIn()},
+                              {"shareCode", s->hasShareCode() ? QJsonValue(s->shareCode()) : QJsonValue()},
+                              {"referralLink", s->referralLink()},
+                              {"points", double(s->points())},
+                              {"selectedPid", s->hasSelection() ? QJsonValue(s->selectedPid()) : QJsonValue()},
+                              {"busy", s->busy()},
+                              {"planRows", QJsonValue::fromVariant(s->planRows())}};
+    });
+    a.registerCommand("pointsHistory", [&root](const QJsonObject &) -> QCoro::Task<QJsonValue> {
+        PointsHistoryState *s = pageState<PointsHistoryState>(root.router, QStringLiteral("shareHistory"));
+        if (!s) co_return QJsonObject{{"present", false}};
+        co_return QJsonObject{{"present", true}, {"loading", s->loading()}, {"cells", QJsonArray::fromStringList(s->cells())}};
+    });
+    a.registerCommand("clipboard", [](const QJsonObject &) -> QCoro::Task<QJsonValue> {
+        co_return QGuiApplication::clipboard()->text();
+    });
+    a.registerCommand("useAccount", [&root](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
+        StatusPollOptions options;
+        options.token = req.value("token").toString();
+        VESK_AWAIT_AS(const AccountOutcome outcome, root.account.refreshUserStatus(options));
+        co_return outcome.done();
+    });
+}
+
 } // namespace
 
 void registerAutomationCommands(CompositionRoot &root) {
@@ -354,6 +388,7 @@ void registerAutomationCommands(CompositionRoot &root) {
     registerTheme(root.automation, root);
     registerAccountPages(root.automation, root);
     registerAds(root.automation, root);
+    registerReferral(root.automation, root);
 }
 #else
 void registerAutomationCommands(CompositionRoot &) {}

@@ -14,6 +14,7 @@
 #include "app/shell/devhooks.h"
 #include "app/store/checkinstate.h"
 #include "app/store/storeroutes.h"
+#include "app/store/referralroutes.h"
 #include "platform/flagsource.h"
 #include "platform/methodchannel.h"
 #include "platform/urllauncher.h"
@@ -331,6 +332,9 @@ void CompositionRoot::registerRoutes() {
                                           [this] { m_tasks.start(nodes.clearNodeSelection()); }});
     registerStoreRoutes(screens, context.appStoreMode(),
                         StoreScreenDeps{plans, orders, account, prompts, config, l10n, analytics, context, dialogs, navigator, urls, errors});
+    registerReferralRoutes(screens, ReferralScreenDeps{account, plans, api, prompts, config, l10n, analytics, dialogs, navigator, ads,
+                                                       *platformLayers.shareService, *platformLayers.imageFiles, viewImages,
+                                                       snackBar, errors});
     registerContentRoutes(screens);
     registerSettingsRoutes(screens, SettingsScreenDeps{menus, account, config, l10n, context, brand, navigator, tunnel, prefs, dialogs,
                                                        analytics, country, *platformLayers.countryList, *platformLayers.flags,

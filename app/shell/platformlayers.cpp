@@ -4,6 +4,7 @@
 #include "app/foundation/deploymentsettings.h"
 
 #include "platform/dbuslocalnotifier.h"
+#include "platform/desktopshareservice.h"
 #include "platform/jsonlinesanalyticssink.h"
 #include "platform/linuxcountrylist.h"
 #include "platform/linuxdeviceinfo.h"
@@ -50,6 +51,9 @@ PlatformLayers PlatformLayers::desktop(LinkSource &links, MethodChannel &vpnChan
     images.allowLoopback = settings.development(QStringLiteral("images_from_this_machine")) == QLatin1String("true");
     p.imageCache = std::make_shared<NetworkImageCache>(images);
     p.imageFiles = std::make_shared<LinuxImageFiles>();
+    // The launcher lives in the same layers, as long as the service; the
+    // session bus is reached only when a file is first shared.
+    p.shareService = std::make_shared<DesktopShareService>([] { return QDBusConnection::sessionBus(); }, *p.urlLauncher);
     return p;
 }
 
@@ -63,6 +67,7 @@ void PlatformLayers::requireComplete() const {
         {"notificationsFile", !notificationsFile.isEmpty()},
         {"flags", bool(flags)},               {"imageCache", bool(imageCache)},
         {"imageFiles", bool(imageFiles)},
+        {"shareService", bool(shareService)},
     };
     for (const auto &[name, set] : layers)
         if (!set) throw std::logic_error(std::string("platform layer missing: ") + name);

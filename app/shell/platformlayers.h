@@ -16,6 +16,7 @@ class FlagSource;
 class ImageCache;
 class ImageFiles;
 class LinkSource;
+class ShareService;
 class MethodChannel;
 class PhoneNumbers;
 class UrlLauncher;
@@ -35,6 +36,7 @@ struct PlatformLayers {
     std::shared_ptr<FlagSource> flags;
     std::shared_ptr<ImageCache> imageCache;
     std::shared_ptr<ImageFiles> imageFiles;
+    std::shared_ptr<ShareService> shareService; // clipboard and handing on to other programs
     QString preferencesFile; // empty: the user's own preferences store
     LocalNotifierFactory localNotifier;
     QString notificationsFile; // notifications still to come, kept between runs

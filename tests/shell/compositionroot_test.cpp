@@ -65,6 +65,7 @@ TEST(CompositionRootTest, AMissingPlatformLayerStopsTheBuildNamingIt) {
         {"flags", [](PlatformLayers &p) { p.flags.reset(); }},
         {"imageCache", [](PlatformLayers &p) { p.imageCache.reset(); }},
         {"imageFiles", [](PlatformLayers &p) { p.imageFiles.reset(); }},
+        {"shareService", [](PlatformLayers &p) { p.shareService.reset(); }},
     };
     for (const auto &[name, blank] : cases) {
         SCOPED_TRACE(name);

@@ -30,6 +30,7 @@ TestRoot::TestRoot(Options options) {
     imageFiles = std::make_shared<LinuxImageFiles>(downloadsFolder(), dir.filePath(QStringLiteral("tmp")),
                                                    dir.filePath(QStringLiteral("share")));
     platform.imageFiles = imageFiles;
+    platform.shareService = share;
     platform.preferencesFile = dir.filePath(QStringLiteral("preferences.ini"));
     platform.localNotifier = [this] { return std::static_pointer_cast<LocalNotifier>(notifier); };
     platform.notificationsFile = dir.filePath(QStringLiteral("notifications.json"));

@@ -7,6 +7,7 @@
 #include "fakes/fakeflagsource.h"
 #include "fakes/fakeimagecache.h"
 #include "fakes/fakephonenumbers.h"
+#include "fakes/fakeshareservice.h"
 #include "fakes/fakeurllauncher.h"
 #include "fakes/memoryanalyticssink.h"
 #include "platform/linksource.h"
@@ -26,8 +27,8 @@ namespace vesk::test {
 // file, in-memory secure storage and analytics, scripted device information,
 // a recording URL launcher, a scripted country list, a recording notifier,
 // scripted region flags (none unless a test gives some), a scripted image
-// cache, image files in private folders (downloadsFolder(), created) and a
-// fake runner on the VPN channel.
+// cache, image files in private folders (downloadsFolder(), created), a
+// recording share service and a fake runner on the VPN channel.
 class TestRoot {
 public:
     struct Options {
@@ -62,6 +63,7 @@ public:
     std::shared_ptr<FakeFlagSource> flags = std::make_shared<FakeFlagSource>();
     std::shared_ptr<FakeImageCache> images = std::make_shared<FakeImageCache>();
     std::shared_ptr<LinuxImageFiles> imageFiles;
+    std::shared_ptr<FakeShareService> share = std::make_shared<FakeShareService>();
     std::unique_ptr<CompositionRoot> root;
 };
 

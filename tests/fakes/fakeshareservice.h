@@ -1,0 +1,27 @@
+#pragma once
+#include "platform/shareservice.h"
+
+#include <QStringList>
+
+namespace vesk {
+
+// Records what was copied and handed on; answers with shareResult.
+class FakeShareService : public ShareService {
+public:
+    void copyText(const QString &text) override { copied << text; }
+    QCoro::Task<bool> shareText(QString text) override {
+        sharedTexts << text;
+        co_return shareResult;
+    }
+    QCoro::Task<bool> shareFile(QString path) override {
+        sharedFiles << path;
+        co_return shareResult;
+    }
+
+    QStringList copied;
+    QStringList sharedTexts;
+    QStringList sharedFiles;
+    bool shareResult = true;
+};
+
+} // namespace vesk
