@@ -33,24 +33,46 @@ QVariantList linkLabels(const QVariantMap &item) {
     }
     return out;
 }
-} // namespace
-
-FaqState::FaqState(ContentScreenDeps deps, std::optional<QString> title, bool contain, QObject *parent)
-    : QObject(parent), m_deps(deps), m_tasks(deps.errors) {
-    startRefresh(false);
-    m_tasks.then(m_deps.urls.canOpenUrl(m_deps.config.value(QStringLiteral("faq_link")).value_or(QString()), false, UrlOrigin::Config),
-                 [this](bool can) {
-                     m_moreLinkOk = can;
-                     emit changed();
-                 });
-    // The questions held now open as the title asks; those a refresh brings
-    // in later start closed.
-    for (const FaqCategory &category : m_deps.lists.faq()) {
+// Opens the questions whose title matches; without a title every question
+// starts closed.
+void markOpen(const FaqCategories &categories, const std::optional<QString> &title, bool contain) {
+    for (const FaqCategory &category : categories) {
         for (const FaqItemPtr &item : category.items) {
             if (title && faqTitleMatches(*item, *title, contain)) item->insert(kExpanded, true);
             else item->remove(kExpanded);
         }
     }
+}
+
+bool sameQuestions(const FaqCategories &a, const FaqCategories &b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a.at(i).items != b.at(i).items) return false;
+    return true;
+}
+} // namespace
+
+FaqState::FaqState(ContentScreenDeps deps, std::optional<QString> title, bool contain, QObject *parent)
+    : QObject(parent), m_deps(deps), m_tasks(deps.errors) {
+    // The questions held now open as the title asks. The first list this
+    // screen fetches itself is marked too: a link into a question usually
+    // finds the FAQ not yet fetched in this run.
+    const FaqCategories held = m_deps.lists.faq();
+    markOpen(held, title, contain);
+    ++m_refreshes;
+    m_tasks.then(m_deps.lists.refreshFaq(false), [this, held, title, contain] {
+        --m_refreshes;
+        if (!sameQuestions(held, m_deps.lists.faq())) {
+            markOpen(m_deps.lists.faq(), title, contain);
+            rebuild();
+        }
+        emit changed();
+    });
+    m_tasks.then(m_deps.urls.canOpenUrl(m_deps.config.value(QStringLiteral("faq_link")).value_or(QString()), false, UrlOrigin::Config),
+                 [this](bool can) {
+                     m_moreLinkOk = can;
+                     emit changed();
+                 });
     rebuild();
     connect(&m_deps.l10n, &LocalisationController::changed, this, &FaqState::rebuild);
 }

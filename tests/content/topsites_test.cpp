@@ -119,6 +119,17 @@ TEST_F(ContentScreens, ATileOpensOnlyItsFirstLink) {
     EXPECT_EQ(it->params.value("title").toString(), QStringLiteral("A"));
 }
 
+TEST_F(ContentScreens, ALinkIntoAQuestionOpensItWhenTheFaqIsFetchedFirst) {
+    FaqState faq(root().contentScreenDeps(), QStringLiteral("how do i connect?"), false);
+    EXPECT_TRUE(faq.empty());
+    settle(faq);
+    QStringList open;
+    for (const FaqCategory &category : faq.shown())
+        for (const FaqItemPtr &item : category.items)
+            if (item->value("expanded").toBool()) open << item->value("title").toString();
+    EXPECT_EQ(open, QStringList{"<p>How do I connect?</p>"});
+}
+
 TEST_F(ContentScreens, TheRoutesTitleOpensItsQuestionsAndLinksOpenTheirAddresses) {
     runTask(root().contentLists.refreshFaq());
     const struct {

@@ -1,4 +1,3 @@
-import QtQuick
 import Vesk
 
 // The recommended sites as a page of their own: the tiles under the page
