@@ -1,11 +1,10 @@
 #include "app/content/faqstate.h"
 
-#include "app/backend/webcontent.h"
+#include "app/content/contentlinks.h"
 #include "app/content/contentlists.h"
 #include "app/content/faqfeed.h"
 #include "app/foundation/configvalues.h"
 #include "app/foundation/localisationcontroller.h"
-#include "app/ui/urlopener.h"
 
 namespace vesk {
 
@@ -68,11 +67,10 @@ FaqState::FaqState(ContentScreenDeps deps, std::optional<QString> title, bool co
         }
         emit changed();
     });
-    m_tasks.then(m_deps.urls.canOpenUrl(m_deps.config.value(QStringLiteral("faq_link")).value_or(QString()), false, UrlOrigin::Config),
-                 [this](bool can) {
-                     m_moreLinkOk = can;
-                     emit changed();
-                 });
+    m_tasks.then(canOpenConfiguredLink(m_deps, QStringLiteral("faq_link")), [this](bool can) {
+        m_moreLinkOk = can;
+        emit changed();
+    });
     rebuild();
     connect(&m_deps.l10n, &LocalisationController::changed, this, &FaqState::rebuild);
 }
@@ -118,20 +116,10 @@ void FaqState::openLink(int category, int item, int link) {
     if (!question) return;
     const QVariantList links = question->value(kLinks).toList();
     if (link < 0 || link >= links.size()) return;
-    const QString uri = links.at(link).toMap().value(QStringLiteral("uri")).toString();
-    OpenUrlOptions options;
-    options.type = QStringLiteral("launch_url_faq");
-    // The feed may name any address: identity values go only to ours.
-    options.origin = webContentLinkOrigin(uri, m_deps.lists.webContentBases());
-    m_deps.urls.startOpenUrl(uri, options);
+    openFeedLink(m_deps, links.at(link).toMap().value(QStringLiteral("uri")).toString(), QStringLiteral("launch_url_faq"));
 }
 
-void FaqState::openMore() {
-    OpenUrlOptions options;
-    options.type = QStringLiteral("launch_url_faq_more");
-    options.origin = UrlOrigin::Config;
-    m_deps.urls.startOpenUrl(m_deps.config.value(QStringLiteral("faq_link")).value_or(QString()), options);
-}
+void FaqState::openMore() { openConfiguredLink(m_deps, QStringLiteral("faq_link"), QStringLiteral("launch_url_faq_more")); }
 
 void FaqState::startRefresh(bool force) {
     ++m_refreshes;

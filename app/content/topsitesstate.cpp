@@ -1,12 +1,11 @@
 #include "app/content/topsitesstate.h"
 
-#include "app/backend/webcontent.h"
+#include "app/content/contentlinks.h"
 #include "app/content/contentlists.h"
 #include "app/foundation/analyticsservice.h"
 #include "app/foundation/configvalues.h"
 #include "app/foundation/localisationcontroller.h"
 #include "app/foundation/preferences.h"
-#include "app/ui/urlopener.h"
 #include "app/ui/webimages.h"
 
 namespace vesk {
@@ -24,11 +23,10 @@ TopSitesState::TopSitesState(ContentScreenDeps deps, bool popup, std::chrono::mi
     m_banner = new AdBannerHost(m_deps.adSlots, QStringLiteral("top_sites_header"), this);
 
     startRefresh(false);
-    m_tasks.then(m_deps.urls.canOpenUrl(m_deps.config.value(QStringLiteral("top_sites")).value_or(QString()), false, UrlOrigin::Config),
-                 [this](bool can) {
-                     m_moreLinkOk = can;
-                     emit changed();
-                 });
+    m_tasks.then(canOpenConfiguredLink(m_deps, QStringLiteral("top_sites")), [this](bool can) {
+        m_moreLinkOk = can;
+        emit changed();
+    });
     m_showOnConnect = m_deps.prefs.boolValue(kShowOnConnect).value_or(true);
     if (m_popup) {
         m_stayOpen = m_deps.prefs.boolValue(kStayOpen).value_or(false);
@@ -105,19 +103,9 @@ void TopSitesState::openSite(int index) {
     const QVariantMap site = all.at(index).toMap();
     const QString link = site.value(QStringLiteral("field_links")).toString();
     if (link.isEmpty()) return;
-    OpenUrlOptions options;
-    options.type = QStringLiteral("launch_url_top_site");
-    options.params = {{QStringLiteral("title"), site.value(QStringLiteral("title")).toString()}};
-    // The feed may name any address: identity values go only to ours.
-    options.origin = webContentLinkOrigin(link, m_deps.lists.webContentBases());
-    m_deps.urls.startOpenUrl(link, options);
+    openFeedLink(m_deps, link, QStringLiteral("launch_url_top_site"), {{QStringLiteral("title"), site.value(QStringLiteral("title")).toString()}});
 }
 
-void TopSitesState::openMore() {
-    OpenUrlOptions options;
-    options.type = QStringLiteral("launch_url_top_site_more");
-    options.origin = UrlOrigin::Config;
-    m_deps.urls.startOpenUrl(m_deps.config.value(QStringLiteral("top_sites")).value_or(QString()), options);
-}
+void TopSitesState::openMore() { openConfiguredLink(m_deps, QStringLiteral("top_sites"), QStringLiteral("launch_url_top_site_more")); }
 
 } // namespace vesk
