@@ -6,6 +6,7 @@
 #include "app/content/topsitesdialog.h"
 #include "app/content/topsitesstate.h"
 #include "support/backendtest.h"
+#include "support/signedinuser.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -22,7 +23,9 @@ protected:
         startBackend();
         sim->setFeed("top-sites", "en",
                      QJsonArray{QJsonObject{{"title", "A"}, {"field_links", "https://a.example/x|https://b.example"}},
-                                QJsonObject{{"title", "No link"}}});
+                                QJsonObject{{"title", "No link"}},
+                                QJsonObject{{"title", "Foreign"}, {"field_links", "https://evil.example/?t={{token}}"}},
+                                QJsonObject{{"title", "Local file"}, {"field_links", "file:///etc/passwd"}}});
     }
     // Every refresh a screen started has ended before the backend goes.
     void settle(const TopSitesState &s) { ASSERT_TRUE(waitUntil([&] { return !s.loading(); })); }
@@ -104,19 +107,24 @@ TEST_F(ContentScreens, TheCountdownClosesItsOwnDialogNotTheOneOnTop) {
     ASSERT_TRUE(waitUntil([&] { return root().api.freshness().inFlightFlag("top_sites") == std::optional<bool>(false); }));
 }
 
-TEST_F(ContentScreens, ATileOpensOnlyItsFirstLink) {
+TEST_F(ContentScreens, TilesOpenOnlyTheirFirstLinkThroughTheUrlRules) {
     TopSitesState sites(root().contentScreenDeps(), false);
     settle(sites);
-    ASSERT_EQ(sites.sites().size(), 2);
+    ASSERT_EQ(sites.sites().size(), 4);
     EXPECT_FALSE(sites.sites().at(1).toMap().value("hasLink").toBool());
+    root().account.setCurrentUser(signedInUser(QStringLiteral("vip"), QStringLiteral("tok-secret"), false));
+    // Nothing without a link, no local file, and no identity value for a
+    // host that is not the service's.
     sites.openSite(1);
+    sites.openSite(3);
+    sites.openSite(2);
     sites.openSite(0);
-    ASSERT_TRUE(waitUntil([&] { return !world->launcher->launched.isEmpty(); }));
-    EXPECT_EQ(world->launcher->launched, QList<QUrl>{QUrl("https://a.example/x")});
-    const auto it = std::find_if(world->sink->events.cbegin(), world->sink->events.cend(),
-                                 [](const auto &e) { return e.name == QLatin1String("launch_url_top_site"); });
-    ASSERT_NE(it, world->sink->events.cend());
-    EXPECT_EQ(it->params.value("title").toString(), QStringLiteral("A"));
+    ASSERT_TRUE(waitUntil([&] { return world->launcher->launched.size() == 2; }));
+    EXPECT_EQ(world->launcher->launched, (QList<QUrl>{QUrl("https://evil.example/?t={{token}}"), QUrl("https://a.example/x")}));
+    QStringList logged;
+    for (const auto &e : world->sink->events)
+        if (e.name == QLatin1String("launch_url_top_site")) logged << e.params.value("title").toString();
+    EXPECT_EQ(logged, (QStringList{"Foreign", "A"}));
 }
 
 TEST_F(ContentScreens, ALinkIntoAQuestionOpensItWhenTheFaqIsFetchedFirst) {

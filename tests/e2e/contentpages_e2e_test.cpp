@@ -85,7 +85,7 @@ protected:
     void serveFaq() {
         backend.setFeed(QStringLiteral("faq"), QStringLiteral("en"),
                         QJsonArray{QJsonObject{{"title", "<b>How to connect</b>"},
-                                               {"body", "<p>Press connect.</p>"},
+                                               {"body", "<p>Press connect.</p><script>steal()</script><img src=\"http://evil.example/t.png\">"},
                                                {"field_category", "Basics"},
                                                {"field_links", "{\"title\":\"Guide\",\"uri\":\"https://a.example/guide\"}"}},
                                    QJsonObject{{"title", "Connect faster"}, {"body", "<p>Pick a near region.</p>"}, {"field_category", "Basics"}},
@@ -162,6 +162,10 @@ TEST_F(ContentE2e, TheFaqRouteOpensTheQuestionsItsTitleNames) {
     EXPECT_EQ(openQuestions(), QStringList{QStringLiteral("<b>How to connect</b>")});
     EXPECT_FALSE(shown(QStringLiteral("faqItemContent_0_1")));
     EXPECT_TRUE(shown(QStringLiteral("faqLinkButton_0_0_0")));
+    // The answer went through the notice sanitiser.
+    const QString answer = prop(QStringLiteral("faqItemAnswer_0_0"), QStringLiteral("renderedHtml")).toString();
+    EXPECT_TRUE(answer.contains(QStringLiteral("Press connect."))) << answer.toStdString();
+    EXPECT_FALSE(answer.contains(QStringLiteral("steal")) || answer.contains(QStringLiteral("evil.example"))) << answer.toStdString();
 
     ASSERT_TRUE(goTo(QStringLiteral("/faq?contain=on&title=connect"), QStringLiteral("faqItemContent_0_1")));
     EXPECT_EQ(openQuestions(), (QStringList{QStringLiteral("<b>How to connect</b>"), QStringLiteral("Connect faster")}));

@@ -52,6 +52,8 @@ Rectangle {
             width: parent.width
             // Laid over two line breaks: the title area is at least three lines.
             text: tile.site.title || ""
+            // A title from the feed is never read as markup.
+            textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             height: Math.max(implicitHeight, fontMetrics.height * 3)
