@@ -47,7 +47,6 @@ QCoro::Task<bool> ContentLists::refreshFeed(WebFeed feed, QString lang, bool for
         failure = std::current_exception();
     }
     api.freshness().setInFlight(kind, false);
-    emit refreshEnded();
     if (!failure) {
         m_deps.l10n.notifyListeners();
         co_return true;

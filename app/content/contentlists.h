@@ -48,10 +48,6 @@ public:
     FaqCategories faq() const;
     WebContentBases webContentBases() const;
 
-Q_SIGNALS:
-    // A refresh of either list ended, filed or not.
-    void refreshEnded();
-
 private:
     // One refresh of a language's feed; `file` builds the new list from the
     // items and stores it. True when it was stored.
