@@ -125,6 +125,7 @@ TEST_F(ContentE2e, WithStayOpenTheDialogHasNoCountdownAndTheSwitchStopsItShowing
     EXPECT_FALSE(sitesDialog().value("countdownRunning").toBool());
     EXPECT_TRUE(test::waitUntil([&] { return shown(QStringLiteral("sitesStayOpenSwitch")); }));
     EXPECT_FALSE(shown(QStringLiteral("sitesCountdown")));
+    std::printf("sites dialog screenshot: %s\n", qPrintable(shoot(QStringLiteral("sites-dialog"))));
     // Well past the 31 ticks of a countdown, it is still open.
     test::waitUntil([] { return false; }, std::chrono::milliseconds(4000));
     EXPECT_TRUE(sitesDialogOpen());
@@ -175,6 +176,7 @@ TEST_F(ContentE2e, TheFaqRouteOpensTheQuestionsItsTitleNames) {
     ASSERT_TRUE(test::waitUntil([&] { return shown(QStringLiteral("faqItemAnswer_1_0")); }));
     EXPECT_FALSE(shown(QStringLiteral("faqLinkButton_1_0_0")));
     EXPECT_TRUE(openQuestions().contains(QStringLiteral("Paying")));
+    std::printf("faq screenshot: %s\n", qPrintable(shoot(QStringLiteral("faq"))));
 }
 
 TEST_F(ContentE2e, AnEmptyFeedOffersARefreshThatFetchesEvenWhenFresh) {
