@@ -74,8 +74,8 @@ PageFrame {
                     NoticeHtml {
                         objectName: "faqCategoryTitle_" + category.index
                         width: parent.width
-                        html: category.modelData.name
-                        styleOverrides: ({ "body": "text-align: center; font-size: 20px; margin: 0px; color: " + Theme.primary + ";" })
+                        // The renderer takes inline styles, not a style sheet's for the body.
+                        html: "<div align=\"center\" style=\"font-size: 20px; color: " + Theme.primary + ";\">" + category.modelData.name + "</div>"
                     }
                     Item { width: 1; height: 10 }
                     Repeater {
@@ -106,9 +106,8 @@ PageFrame {
                                     x: 10
                                     y: 10
                                     width: parent.width - 20
-                                    html: question.modelData.title
+                                    html: "<div style=\"font-size: 16px; color: " + (question.open ? Theme.primary : "#000000") + ";\">" + question.modelData.title + "</div>"
                                     opensLinks: false
-                                    styleOverrides: ({ "body": "font-size: 16px; margin: 0px; color: " + (question.open ? Theme.primary : "#000000") + ";" })
                                 }
                                 MouseArea {
                                     objectName: "faqItemToggle_" + question.tag
@@ -132,8 +131,7 @@ PageFrame {
                                         x: 25
                                         y: 25
                                         width: parent.width - 50
-                                        html: question.modelData.content
-                                        styleOverrides: ({ "body": "font-size: 16px; line-height: 138%; margin: 0px; color: #000000;" })
+                                        html: "<div style=\"font-size: 16px;\">" + question.modelData.content + "</div>"
                                     }
                                 }
                                 Repeater {
