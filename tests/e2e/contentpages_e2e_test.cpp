@@ -18,7 +18,6 @@ class ContentE2e : public HomeE2e {
 protected:
     ContentE2e() {
         withSitesOnConnect = true;
-        preferences.remove(QStringLiteral("showSitesOnConnect"));
         // Thirty-one ticks of 100 ms instead of seconds.
         environment.insert(QStringLiteral("VESK_TEST_SITES_TICK_MS"), QStringLiteral("100"));
     }
