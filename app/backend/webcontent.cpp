@@ -57,6 +57,12 @@ std::optional<QString> rewriteWebContent(const QVariant &value, const WebContent
     return text;
 }
 
+void rewriteWebContentField(QVariantMap &item, const QString &key, const WebContentBases &bases, RewriteOptions options) {
+    const auto it = item.find(key);
+    if (it == item.end()) return;
+    if (const std::optional<QString> rewritten = rewriteWebContent(*it, bases, options)) *it = *rewritten;
+}
+
 UrlOrigin webContentLinkOrigin(const QString &link, const WebContentBases &bases) {
     const QUrl url(link, QUrl::TolerantMode);
     const QString host = url.host().toLower();

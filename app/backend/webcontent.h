@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -40,6 +41,10 @@ struct RewriteOptions {
 // language folder). A value that is no text comes back as its text form;
 // an absent value stays absent.
 std::optional<QString> rewriteWebContent(const QVariant &value, const WebContentBases &bases, RewriteOptions options = {});
+
+// rewriteWebContent of one key of an item, in place; an absent key stays
+// absent.
+void rewriteWebContentField(QVariantMap &item, const QString &key, const WebContentBases &bases, RewriteOptions options = {});
 
 // How an address from web content may be opened. Identity values (the
 // user's token among them) are filled only into addresses of our own: the

@@ -1,23 +1,13 @@
 #include "app/content/aditem.h"
 
+#include "app/content/feedwords.h"
+
 #include <algorithm>
 #include <limits>
 
 namespace vesk {
 
 namespace {
-
-// "a|b|c" as a list without repeats, in order; absent: the one empty entry.
-QStringList splitSet(const QVariantMap &object, const QString &key, bool lowerCase) {
-    const auto it = object.constFind(key);
-    if (it == object.constEnd() || it->isNull()) return {QString()};
-    QStringList out;
-    for (QString word : it->toString().split(QLatin1Char('|'))) {
-        if (lowerCase) word = word.toLower();
-        if (!out.contains(word)) out << word;
-    }
-    return out;
-}
 
 // The decimal integer of the value's text form, at least `minimum`; the
 // default when it does not parse. Values too large for the counts stop at
@@ -48,25 +38,19 @@ std::optional<AdItem> normaliseAdItem(const QVariantMap &object) {
     AdItem item;
     item.fields = object;
     item.type = typeText;
-    item.regions = splitSet(object, QStringLiteral("field_region"), false);
-    item.targets = splitSet(object, QStringLiteral("field_target"), false);
-    item.behaviours = toSet(splitSet(object, QStringLiteral("field_behavior"), false));
+    item.regions = feedWords(object, QStringLiteral("field_region"), false);
+    item.targets = feedWords(object, QStringLiteral("field_target"), false);
+    item.behaviours = toSet(feedWords(object, QStringLiteral("field_behavior"), false));
     item.frequency = readInteger(object, QStringLiteral("field_frequency"), 1, 1);
     item.displayTime = std::min(readInteger(object, QStringLiteral("field_display_time"), 0, 0), AdItem::kMaxDisplayTime);
     item.autoDismissTime = readInteger(object, QStringLiteral("field_auto_dismiss_time"), 0, 0);
-    item.excludeChannels = toSet(splitSet(object, QStringLiteral("field_exclude_channels"), true));
-    if (object.contains(QStringLiteral("field_apps"))) {
-        item.apps = toSet(splitSet(object, QStringLiteral("field_apps"), true));
-        item.apps.remove(QString());
-    }
+    item.excludeChannels = feedExcludedChannels(object);
+    item.apps = feedApps(object);
     return item;
 }
 
 bool isAdForBuild(const AdItem &item, const QString &appWord, const QString &channelText) {
-    if (!item.apps.isEmpty() && !item.apps.contains(appWord.toLower())) return false;
-    for (const QString &channel : channelText.split(QLatin1Char('|')))
-        if (item.excludeChannels.contains(channel)) return false;
-    return true;
+    return isFeedItemForBuild(item.apps, item.excludeChannels, appWord, channelText);
 }
 
 bool isSameAd(const AdEntry &a, const AdEntry &b) {

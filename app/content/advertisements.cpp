@@ -16,22 +16,15 @@ namespace vesk {
 
 namespace {
 const QString kAds = QStringLiteral("ads");
-
-// Rewrites one key of the item in place; an absent key stays absent.
-void rewriteField(QVariantMap &item, const QString &key, const WebContentBases &bases, RewriteOptions options) {
-    const auto it = item.find(key);
-    if (it == item.end()) return;
-    if (const std::optional<QString> rewritten = rewriteWebContent(*it, bases, options)) *it = *rewritten;
-}
 } // namespace
 
 AdRegions fileAdsFeed(const QVariantList &items, const WebContentBases &bases, const QString &appWord, const QString &channelText) {
     AdRegions regions;
     for (const QVariant &entry : items) {
         QVariantMap object = entry.toMap();
-        rewriteField(object, QStringLiteral("body"), bases, {.html = true});
-        rewriteField(object, QStringLiteral("field_remote_media"), bases, {.allowOfficial = false});
-        rewriteField(object, QStringLiteral("field_link"), bases, {});
+        rewriteWebContentField(object, QStringLiteral("body"), bases, {.html = true});
+        rewriteWebContentField(object, QStringLiteral("field_remote_media"), bases, {.allowOfficial = false});
+        rewriteWebContentField(object, QStringLiteral("field_link"), bases, {});
         std::optional<AdItem> item = normaliseAdItem(object);
         if (!item || !isAdForBuild(*item, appWord, channelText)) continue;
         const auto shared = std::make_shared<AdItem>(std::move(*item));

@@ -1,11 +1,11 @@
 #pragma once
+#include "app/content/contentscreendeps.h"
 
 namespace vesk {
 
 class ScreenRoutes;
 
-// The content pages (FAQ, recommended sites); their views come with the
-// content screens.
-void registerContentRoutes(ScreenRoutes &routes);
+// The content pages: the FAQ and the recommended sites.
+void registerContentRoutes(ScreenRoutes &routes, ContentScreenDeps deps);
 
 } // namespace vesk

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/foundation/faqcategories.h"
 #include "app/foundation/viewservices.h"
 
 #include <QCoro/QCoroTask>
@@ -95,9 +96,10 @@ public:
     void completeReady();
     QCoro::Task<> waitReady();
 
-    // Kept here for the content screens.
-    QHash<QString, QVariantList> topSiteContent;
-    QHash<QString, QVariantMap> faqContent;
+    // The recommended sites and the questions of each language, replaced
+    // whole by a successful refresh of that language.
+    QHash<QString, QVariantList> topSitesByLanguage;
+    QHash<QString, FaqCategories> faqByLanguage;
     // Set by the country lookup when its first service failed.
     bool countryLookupFailed = false;
 

@@ -47,6 +47,13 @@ public:
         }(std::move(task), liveness(), std::move(onDone)));
     }
 
+    // Runs onDone once a task without a result ends, unless the owner died first.
+    template <class F> void then(QCoro::Task<> task, F onDone) {
+        start([](QCoro::Task<> t, Liveness owner, F done) -> QCoro::Task<> {
+            co_await std::move(t);
+            if (owner) done();
+        }(std::move(task), liveness(), std::move(onDone)));
+    }
     Liveness liveness() const { return Liveness(m_alive); }
     // Work started through any scope that has not ended yet: whoever tears
     // the application down can let it finish first.

@@ -7,6 +7,8 @@
 #include "app/store/redeemstate.h"
 #include "app/store/pointshistorystate.h"
 #include "app/store/referralstate.h"
+#include "app/content/faqstate.h"
+#include "app/content/topsitesstate.h"
 #include "app/shell/automation.h"
 #include "app/shell/compositionroot.h"
 #include "app/foundation/awaitnamed.h"
@@ -376,6 +378,41 @@ void registerReferral(Automation &a, CompositionRoot &root) {
     });
 }
 
+QJsonObject topSitesJson(const TopSitesState &s) {
+    return QJsonObject{{"present", true},
+                       {"popup", s.popup()},
+                       {"loading", s.loading()},
+                       {"showOnConnect", s.showOnConnect()},
+                       {"stayOpen", s.stayOpen()},
+                       {"secondsLeft", s.secondsLeft()},
+                       {"countdownRunning", s.countdownRunning()},
+                       {"moreLinkShown", s.moreLinkShown()},
+                       {"sites", QJsonValue::fromVariant(s.sites())}};
+}
+
+// The recommended sites (the page, or the dialog after a connect, whose
+// countdown whole-process tests run faster: VESK_TEST_SITES_TICK_MS
+// milliseconds a second) and the FAQ page.
+void registerContent(Automation &a, CompositionRoot &root) {
+    bool scaled = false;
+    const int tick = qEnvironmentVariable("VESK_TEST_SITES_TICK_MS").toInt(&scaled, 10);
+    if (scaled && tick > 0) root.sitesDialog.setCountdownTick(std::chrono::milliseconds(tick));
+    a.registerCommand("topSites", [&root](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
+        const TopSitesState *s = req.value("dialog").toBool() ? root.sitesDialog.current()
+                                                             : pageState<TopSitesState>(root.router, QStringLiteral("topSites"));
+        co_return s ? topSitesJson(*s) : QJsonObject{{"present", false}};
+    });
+    a.registerCommand("faq", [&root](const QJsonObject &) -> QCoro::Task<QJsonValue> {
+        const FaqState *f = pageState<FaqState>(root.router, QStringLiteral("faq"));
+        if (!f) co_return QJsonObject{{"present", false}};
+        co_return QJsonObject{{"present", true},
+                              {"loading", f->loading()},
+                              {"empty", f->empty()},
+                              {"moreLinkShown", f->moreLinkShown()},
+                              {"categories", QJsonValue::fromVariant(f->categories())}};
+    });
+}
+
 } // namespace
 
 void registerAutomationCommands(CompositionRoot &root) {
@@ -389,6 +426,7 @@ void registerAutomationCommands(CompositionRoot &root) {
     registerAccountPages(root.automation, root);
     registerAds(root.automation, root);
     registerReferral(root.automation, root);
+    registerContent(root.automation, root);
 }
 #else
 void registerAutomationCommands(CompositionRoot &) {}

@@ -70,6 +70,8 @@ CompositionRoot::CompositionRoot(DeploymentSettings deployment, PlatformLayers p
       orders(api, account, context, l10n), menus(MenusDeps{config, context, account, urls, errors}),
       adverts(AdvertisementsDeps{api, context, config, hosts, l10n, account, *platformLayers.imageCache, errors}),
       ads(adSlotDeps(), navigator, errors),
+      contentLists(ContentListsDeps{api, context, config, hosts, l10n, account, *platformLayers.imageCache, errors}),
+      sitesDialog(contentScreenDeps(), dialogs),
       notifications(LocalNotificationsDeps{prefs, config, account, context, analytics, urls, errors, platformLayers.localNotifier,
                                            platformLayers.notificationsFile}),
       countryDetection(api, tunnel, country, l10n, CountryServices::fromDeployment(settings)),
@@ -207,8 +209,7 @@ HomeEnvironment CompositionRoot::homeEnvironment() {
         return menuOffersTopSites(menu);
     };
     env.showSitesOnConnect = [this] { return prefs.boolValue(QStringLiteral("showSitesOnConnect")); };
-    // The recommended-sites sheet comes with the content screens.
-    env.openTopSitesOnConnect = [] { logMessage(QStringLiteral("Recommended sites are not available yet")); };
+    env.openTopSitesOnConnect = [this] { sitesDialog.open(); };
     env.writeLaunchTime = [this] { prefs.setValue(QStringLiteral("appLaunchTime"), formatUtcDateTime(nowInstant())); };
     env.refreshRemoteConfigAtMost60s = [this]() -> QCoro::Task<> {
         RefreshConfigOptions options;
@@ -335,7 +336,7 @@ void CompositionRoot::registerRoutes() {
     registerReferralRoutes(screens, ReferralScreenDeps{account, plans, api, prompts, config, l10n, analytics, dialogs, navigator, ads,
                                                        *platformLayers.shareService, *platformLayers.imageFiles, viewImages,
                                                        snackBar, errors});
-    registerContentRoutes(screens);
+    registerContentRoutes(screens, contentScreenDeps());
     registerSettingsRoutes(screens, SettingsScreenDeps{menus, account, config, l10n, context, brand, navigator, tunnel, prefs, dialogs,
                                                        analytics, country, *platformLayers.countryList, *platformLayers.flags,
                                                        countryDetection, errors});

@@ -19,9 +19,12 @@
 #include "app/content/adoverlay.h"
 #include "app/content/advertisements.h"
 #include "app/content/backupdomain.h"
+#include "app/content/contentlists.h"
+#include "app/content/contentscreendeps.h"
 #include "app/content/homenotice.h"
 #include "app/content/localnotifications.h"
 #include "app/content/menus.h"
+#include "app/content/topsitesdialog.h"
 #include "app/content/updatecheck.h"
 #include "app/foundation/analyticsservice.h"
 #include "app/foundation/appcontext.h"
@@ -90,6 +93,10 @@ public:
     // What every ad view uses: the screens' banners and the overlay.
     AdSlotDeps adSlotDeps() { return AdSlotDeps{adverts, analytics, config, urls}; }
     AboutScreenDeps aboutScreenDeps();
+    // What the recommended-sites and FAQ screens use.
+    ContentScreenDeps contentScreenDeps() {
+        return ContentScreenDeps{contentLists, l10n, prefs, analytics, config, urls, adSlotDeps(), errors};
+    }
     NodeControllerEnvironment nodeEnvironment();
 
     // Hands the holders and services the views use to an engine, as the
@@ -142,6 +149,9 @@ public:
     Menus menus;
     Advertisements adverts;
     AdOverlay ads;
+    // The recommended sites and the FAQ, and the sites dialog after a connect.
+    ContentLists contentLists;
+    TopSitesDialog sitesDialog;
     LocalNotifications notifications;
     CountryDetection countryDetection;
     DialogRegionTestUi regionTestUi;

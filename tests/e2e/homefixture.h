@@ -64,6 +64,8 @@ protected:
         // without them, so no launch or connect ad lies over what they press.
         if (!withAds)
             for (const char *lang : {"en", "zh_hans"}) backend.setFeed(QStringLiteral("ads"), QString::fromLatin1(lang), {});
+        // Likewise the recommended sites after a connect are the sites tests' own.
+        if (!withSitesOnConnect) preferences.insert(QStringLiteral("showSitesOnConnect"), QStringLiteral("false"));
     }
     QString configPath() {
         const QString path = test::writeTestDeploymentSettings(home.path(), backend.baseUrl());
@@ -181,6 +183,7 @@ protected:
     std::vector<std::unique_ptr<sim::SimNode>> nodes;
     QHash<QString, QString> preferences;
     bool withAds = false; // the simulated backend serves its shipped ads feeds
+    bool withSitesOnConnect = false; // the sites dialog may open after a connect
     QHash<QString, QString> environment; // added to the client's own
     test::VeskProcess vesk{home.path()};
 };

@@ -43,7 +43,7 @@ protected:
 TEST_F(AppRootView, ShowsTheTopPageOfTheRoutersStack) {
     ASSERT_TRUE(settlesTo(QStringLiteral("route_faq"), 1));
     EXPECT_TRUE(items(QStringLiteral("route_faq")).first()->isVisible());
-    ASSERT_EQ(items(QStringLiteral("placeholderText")).size(), 1);
+    ASSERT_EQ(items(QStringLiteral("faqPage")).size(), 1);
 
     root->router.push(QStringLiteral("/about"));
     ASSERT_TRUE(settlesTo(QStringLiteral("route_about"), 1));
