@@ -14,6 +14,7 @@ public:
     FileSecureStorage(QString account, QString folder);
 
     QString account() const override { return m_account; }
+    bool isPlainFile() const override { return true; }
     QString path() const { return m_path; }
     QCoro::Task<std::optional<QString>> read(const QString &key) override;
     QCoro::Task<> write(const QString &key, const QString &value) override;

@@ -11,6 +11,7 @@ class MemorySecureStorage : public SecureStorage {
 public:
     explicit MemorySecureStorage(QString account) : m_account(std::move(account)) {}
     QString account() const override { return m_account; }
+    bool isPlainFile() const override { return false; }
 
     QCoro::Task<std::optional<QString>> read(const QString &key) override {
         ++m_reads;

@@ -13,6 +13,7 @@ public:
     static bool available();
 
     QString account() const override { return m_account; }
+    bool isPlainFile() const override { return false; }
     QCoro::Task<std::optional<QString>> read(const QString &key) override;
     QCoro::Task<> write(const QString &key, const QString &value) override;
     QCoro::Task<> remove(const QString &key) override;

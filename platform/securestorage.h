@@ -22,6 +22,9 @@ class SecureStorage {
 public:
     virtual ~SecureStorage() = default;
     virtual QString account() const = 0;
+    // True when the texts end up in a plain file rather than a keychain:
+    // secrets the user could type again (a password) are then not kept.
+    virtual bool isPlainFile() const = 0;
     virtual QCoro::Task<std::optional<QString>> read(const QString &key) = 0;
     virtual QCoro::Task<> write(const QString &key, const QString &value) = 0;
     virtual QCoro::Task<> remove(const QString &key) = 0;

@@ -18,6 +18,8 @@ public:
     ~SystemSecureStorage() override;
 
     QString account() const override { return m_account; }
+    // Undecided counts as a file: nothing secret is kept before the keychain answered.
+    bool isPlainFile() const override { return m_backend != Backend::SecretService; }
     QCoro::Task<std::optional<QString>> read(const QString &key) override;
     QCoro::Task<> write(const QString &key, const QString &value) override;
     QCoro::Task<> remove(const QString &key) override;

@@ -2,6 +2,7 @@
 
 #include "app/account/accounterrors.h"
 #include "app/account/formatbytes.h"
+#include "app/account/signinrequests.h"
 #include "app/backend/apiclient.h"
 #include "app/backend/apierror.h"
 #include "app/backend/hoststate.h"
@@ -45,6 +46,13 @@ AccountController::AccountController(AccountDeps deps, QObject *parent)
             VESK_AWAIT(self->loadCachedUserStatus());
         }(this));
     });
+}
+
+void AccountController::setBusy(bool busy) {
+    if (m_busy == busy) return;
+    m_busy = busy;
+    // A page that waits for the holder to be free re-checks on this.
+    emit changed();
 }
 
 const std::optional<User> &AccountController::current() const { return m_deps.user.user(); }
@@ -223,14 +231,14 @@ QCoro::Task<AccountOutcome> AccountController::refreshUserStatus(StatusPollOptio
         if (!self) co_return AccountOutcome::doneWith(user);
         m_lastStatusRefresh = started;
         if (planRanOut(user.data)) m_tasks.start(m_deps.tunnel.stopTunnel());
-        m_busy = false;
+        setBusy(false);
         emit changed();
         co_return AccountOutcome::doneWith(user);
     } catch (const std::exception &) {
         failure = std::current_exception();
     }
     if (!self) co_return AccountOutcome{AccountOutcome::Kind::Failed, std::nullopt, failure};
-    m_busy = false;
+    setBusy(false);
     VESK_AWAIT_AS(const HandledFailure handled, handleAccountError(failure, true, options.useMessage));
     co_return AccountOutcome::handled(handled);
 }
@@ -341,7 +349,7 @@ QCoro::Task<> AccountController::signOut(bool keepDevice) {
 QCoro::Task<AccountOutcome> AccountController::unbindDevice(QString tid, std::optional<QString> token) {
     if (m_busy) co_return AccountOutcome{};
     QPointer<AccountController> self(this);
-    m_busy = true;
+    setBusy(true);
     std::exception_ptr failure;
     try {
         const QString t = token ? *token : (current() ? current()->token : QString());
@@ -351,13 +359,35 @@ QCoro::Task<AccountOutcome> AccountController::unbindDevice(QString tid, std::op
             setCurrentUser(user);
             VESK_AWAIT(saveCurrentUser(user));
         }
-        if (self) m_busy = false;
+        if (self) setBusy(false);
         co_return AccountOutcome::doneWith(user);
     } catch (const std::exception &) {
         failure = std::current_exception();
     }
     if (!self) co_return AccountOutcome{AccountOutcome::Kind::Failed, std::nullopt, failure};
-    m_busy = false;
+    setBusy(false);
+    VESK_AWAIT_AS(const HandledFailure handled, handleAccountError(failure));
+    co_return AccountOutcome::handled(handled);
+}
+
+QCoro::Task<AccountOutcome> AccountController::accountSignIn(QString identifier, QString password, std::optional<QString> tid) {
+    if (m_busy) co_return AccountOutcome{};
+    setBusy(true);
+    QPointer<AccountController> self(this);
+    std::exception_ptr failure;
+    try {
+        VESK_AWAIT_AS(const User user,
+                      requestSignIn(m_deps.api, m_deps.config, m_deps.l10n, m_deps.context, password, identifier, std::move(tid)));
+        if (!self) co_return AccountOutcome::doneWith(user);
+        StatusPollOptions poll;
+        poll.token = user.token;
+        VESK_AWAIT_AS(AccountOutcome polled, refreshUserStatus(poll));
+        co_return polled;
+    } catch (const std::exception &) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return AccountOutcome{AccountOutcome::Kind::Failed, std::nullopt, failure};
+    setBusy(false);
     VESK_AWAIT_AS(const HandledFailure handled, handleAccountError(failure));
     co_return AccountOutcome::handled(handled);
 }

@@ -127,6 +127,10 @@ public:
     QCoro::Task<User> fetchUserStatus(QString token, bool withDevices, std::optional<QString> node, bool withUsage);
     // Completes once the clean-up is over.
     QCoro::Task<> signOut(bool keepDevice = false);
+    // Signs in and polls the status with the new token; the poll applies and
+    // saves the user. Refused (Skipped, nothing sent) while another account
+    // operation holds busy.
+    QCoro::Task<AccountOutcome> accountSignIn(QString identifier, QString password, std::optional<QString> tid = std::nullopt);
     QCoro::Task<AccountOutcome> unbindDevice(QString tid, std::optional<QString> token = std::nullopt);
     QCoro::Task<User> deleteDeviceToken(QString token, QString tid);
     // Ends the session when the server's message says so (none returned);
@@ -163,6 +167,7 @@ Q_SIGNALS:
 
 private:
     void onAudienceChanged(const QString &type);
+    void setBusy(bool busy);
     void setFlag(bool &field, std::optional<bool> &loaded, const char *pref, bool value);
 
     AccountDeps m_deps;

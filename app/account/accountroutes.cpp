@@ -89,8 +89,8 @@ std::optional<PhoneRouteArgs> makePhoneRouteArgs(const std::optional<QString> &p
 
 QVariantMap loginRouteArguments(const RouteParams &p) {
     const QString name = QStringLiteral("name");
-    return {{name, optionalValue(p.text(name))}, {QStringLiteral("password"), optionalValue(p.text(QStringLiteral("password")))},
-            {QStringLiteral("prev"), routePrev(p, QStringLiteral("login"))}};
+    // A password never comes from a route: a link must not fill in credentials.
+    return {{name, optionalValue(p.text(name))}, {QStringLiteral("prev"), routePrev(p, QStringLiteral("login"))}};
 }
 
 QVariantMap codeRouteArguments(const RouteParams &p, const QString &route) {
@@ -136,12 +136,14 @@ QVariantMap unbindRouteArguments(const RouteParams &p) {
     return m;
 }
 
-void registerAccountRoutes(ScreenRoutes &routes) {
-    routes.add({QStringLiteral("login"), kPlaceholder, &loginRouteArguments, {}});
+void registerAccountRoutes(ScreenRoutes &routes, LoginDeps login, DeviceListDeps devices) {
+    routes.add({QStringLiteral("login"), QStringLiteral("qrc:/Vesk/LoginPage.qml"), &loginRouteArguments,
+                [login](const QVariantMap &args, QObject *parent) -> QObject * { return new LoginPageState(login, args, parent); }});
     routes.add({QStringLiteral("code"), kPlaceholder, [](const RouteParams &p) { return codeRouteArguments(p, QStringLiteral("code")); }, {}});
     routes.add({QStringLiteral("register"), kPlaceholder,
                 [](const RouteParams &p) { return codeRouteArguments(p, QStringLiteral("register")); }, {}});
-    routes.add({QStringLiteral("unbind"), kPlaceholder, &unbindRouteArguments, {}});
+    routes.add({QStringLiteral("unbind"), QStringLiteral("qrc:/Vesk/DeviceListPage.qml"), &unbindRouteArguments,
+                [devices](const QVariantMap &args, QObject *parent) -> QObject * { return new DeviceListPageState(devices, args, parent); }});
     routes.add({QStringLiteral("account"), kPlaceholder, {}, {}});
 }
 

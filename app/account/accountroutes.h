@@ -1,4 +1,6 @@
 #pragma once
+#include "app/account/devicelistpage.h"
+#include "app/account/loginpage.h"
 #include "app/ui/routeparams.h"
 
 #include <QString>
@@ -29,7 +31,8 @@ QVariantMap loginRouteArguments(const RouteParams &p);
 QVariantMap codeRouteArguments(const RouteParams &p, const QString &route);
 QVariantMap unbindRouteArguments(const RouteParams &p);
 
-// The account pages; their views come with the account screens.
-void registerAccountRoutes(ScreenRoutes &routes);
+// The account pages: login and the device list with their states; the
+// others' views come with their own screens.
+void registerAccountRoutes(ScreenRoutes &routes, LoginDeps login, DeviceListDeps devices);
 
 } // namespace vesk

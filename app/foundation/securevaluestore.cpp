@@ -95,6 +95,8 @@ QCoro::Task<> SecureValueStore::remove(QString key) {
     }
 }
 
+bool SecureValueStore::keepsSecrets() const { return m_storage && !m_storage->isPlainFile(); }
+
 SecureValueStore::StorageFactory systemSecureStorageFactory(const DeploymentSettings &settings) {
     // Development runs and tests may keep away from the desktop's keychain.
     const QString forced = settings.development(QStringLiteral("secure_storage"));

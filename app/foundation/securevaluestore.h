@@ -31,6 +31,9 @@ public:
     // followed by "_app_config_service". Until then nothing is stored or read.
     void openFor(const QString &appWord);
     std::shared_ptr<SecureStorage> storage() const { return m_storage; }
+    // Whether the open storage is a keychain (not a plain file), so that a
+    // password may be kept in it.
+    bool keepsSecrets() const;
 
     // Stores a text, or removes the key when the value is absent. A failed
     // keychain call runs the write again, up to `retries` more times.

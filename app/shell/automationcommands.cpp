@@ -228,6 +228,19 @@ void registerTheme(Automation &a, CompositionRoot &root) {
     });
 }
 
+void registerAccountPages(Automation &a, CompositionRoot &root) {
+    // Opens a page over the current one, as a tap in the application does.
+    a.registerCommand("openRoute", [&root](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
+        VESK_AWAIT(root.navigator.openRoute(req.value("route").toString()));
+        co_return root.router.currentName();
+    });
+    // The remembered login identifier; the password is never handed out.
+    a.registerCommand("rememberedUsername", [&root](const QJsonObject &) -> QCoro::Task<QJsonValue> {
+        VESK_AWAIT_AS(const std::optional<QString> name, root.secure.read(QStringLiteral("username")));
+        co_return name ? QJsonValue(*name) : QJsonValue();
+    });
+}
+
 QJsonObject adSlotJson(const AdSlotState &slot) {
     return QJsonObject{{"region", slot.region()},
                        {"title", slot.title()},
@@ -305,6 +318,7 @@ void registerAutomationCommands(CompositionRoot &root) {
     registerNotifications(root.automation, root);
     registerStore(root.automation, root);
     registerTheme(root.automation, root);
+    registerAccountPages(root.automation, root);
     registerAds(root.automation, root);
 }
 #else

@@ -312,7 +312,12 @@ void CompositionRoot::connectFeatures() {
 void CompositionRoot::registerRoutes() {
     screens.add({QStringLiteral("init"), QStringLiteral("qrc:/Vesk/StartupPage.qml"), {},
                  [this](const QVariantMap &, QObject *parent) -> QObject * { return new StartupPageState(startupPageDeps(), parent); }});
-    registerAccountRoutes(screens);
+    registerAccountRoutes(screens,
+                          LoginDeps{api, config, prefs, secure, analytics, account, dialogs, navigator, l10n, errors,
+                                    [this](QString token) -> QCoro::Task<> { VESK_AWAIT(orders.loadAccesses(std::move(token))); },
+                                    [this](const QString &region) { ads.showAdOverlay(region); },
+                                    [this] { m_tasks.start(nodes.fetchNodeList()); }},
+                          DeviceListDeps{account, prompts, analytics, context, dialogs, navigator, l10n, errors});
     registerStoreRoutes(screens, context.appStoreMode(),
                         StoreScreenDeps{plans, orders, account, prompts, config, l10n, analytics, context, dialogs, navigator, urls, errors});
     registerContentRoutes(screens);

@@ -77,9 +77,10 @@ QCoro::Task<> RouteOpener::openRoute(QString routeIn, OpenRouteOptions options) 
         co_return;
     }
     if (pageRouteNames().contains(route)) {
-        if (options.go) context->goNamed(route, query);
-        else if (options.replace) context->replaceNamed(route, query);
-        else context->pushNamed(route, query);
+        const QVariant extra = options.extra ? QVariant(*options.extra) : QVariant();
+        if (options.go) context->goNamed(route, query, extra);
+        else if (options.replace) context->replaceNamed(route, query, extra);
+        else context->pushNamed(route, query, extra);
         co_return;
     }
     if (route == QLatin1String("logout")) {

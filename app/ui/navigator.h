@@ -16,6 +16,9 @@ enum class UrlOrigin { App, Config, Outside };
 
 struct OpenRouteOptions {
     std::optional<QVariantMap> query; // none: not given
+    // Arguments handed to a page as they are (lists, maps, objects, "prev"):
+    // only the application's own code sets them, never a link.
+    std::optional<QVariantMap> extra;
     bool go = false;      // replace the whole navigation stack
     bool replace = false; // replace the current page
     bool fallbackToLink = true;

@@ -33,6 +33,8 @@ TEST_F(RegisteredRouteArgs, ScreensReadTheirParameters) {
     } cases[] = {
         {"login", "/login", "prev", "login"},
         {"login", "/login?prev=menu", "prev", "login"}, // prev only from an extra map
+        {"login", "/login?name=a@b.c&password=secret", "name", "a@b.c"},
+        {"login", "/login?name=a@b.c&password=secret", "password", QVariant()}, // a link never fills in a password
         {"register", "/register?code=12-34ab", "code", "1234"},
         {"register", "/register", "code", QVariant()},
         {"code", "/code", "type", "register"},
@@ -60,6 +62,7 @@ TEST_F(RegisteredRouteArgs, ScreensReadTheirParameters) {
         else EXPECT_EQ(got, c.expected) << got.toString().toStdString();
     }
     EXPECT_EQ(argsOf("login", "/login", QVariantMap{{"prev", "menu"}}).value("prev"), "menu");
+    EXPECT_FALSE(argsOf("login", "/login", QVariantMap{{"password", "secret"}}).contains("password"));
     // A name no feature registers has no screen to take arguments.
     EXPECT_EQ(world->screens.find("nosuch"), nullptr);
 }

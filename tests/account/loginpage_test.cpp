@@ -1,0 +1,121 @@
+#include "support/backendtest.h"
+
+#include "app/account/accountcontroller.h"
+#include "app/account/loginpage.h"
+#include "app/foundation/securevaluestore.h"
+#include "platform/filesecurestorage.h"
+#include "platform/memorysecurestorage.h"
+
+#include <QTemporaryDir>
+
+using namespace vesk;
+
+namespace {
+
+// The login page's state over the root's services against the simulated
+// backend, with the secure store a case asks for. No window: the pages it
+// would open stay closed, the dialogs are listed by the dialog service.
+class LoginPageTest : public test::BackendTest {
+protected:
+    void SetUp() override {
+        BackendTest::SetUp();
+        startBackend();
+        test::runTask(root().account.ready());
+    }
+    LoginDeps deps(SecureValueStore &store) {
+        CompositionRoot &r = root();
+        return LoginDeps{r.api, r.config, r.prefs, store, r.analytics, r.account, r.dialogs, r.navigator, r.l10n, r.errors,
+                         [](QString) -> QCoro::Task<> { co_return; }, [](const QString &) {}, [] {}};
+    }
+    // Once the remembered credentials are in, the form's values are the test's.
+    void fill(LoginPageState &page, const QString &identifier, const QString &password) {
+        ASSERT_TRUE(test::waitUntil([&] { return !page.initialFocus().isEmpty(); }));
+        page.setIdentifier(identifier);
+        // Typing over a remembered password starts a new one with the first key.
+        if (page.prefilled() && !password.isEmpty()) page.passwordKey(password.left(1), false, false);
+        page.editPassword(password);
+    }
+    int dispatched(const QString &cmd) {
+        int n = 0;
+        for (const auto &r : sim->requests())
+            n += r.target.startsWith(QStringLiteral("/light/dispatch/v2?cmd=") + cmd + QLatin1Char('&'));
+        return n;
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(LoginPageTest, ThePasswordIsRememberedInAKeychainOnlyNeverInAPlainFile) {
+    struct Case {
+        const char *what;
+        bool plainFile;
+        bool remembered;
+    } cases[] = {{"keychain", false, true}, {"plain file", true, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = dir.filePath(QString::fromUtf8(c.what));
+        SecureValueStore store(root().settings.appKey(), [&](const QString &account) -> std::shared_ptr<SecureStorage> {
+            if (c.plainFile) return std::make_shared<FileSecureStorage>(account, folder);
+            return std::make_shared<MemorySecureStorage>(account);
+        });
+        store.openFor(QStringLiteral("vesk"));
+        test::runTask(store.write(QStringLiteral("password"), QStringLiteral("old")));
+        LoginPageState page(deps(store), {});
+        fill(page, QStringLiteral(" vip@example.com "), QStringLiteral("vip-pass-1"));
+        page.submitLogin();
+        ASSERT_TRUE(test::waitUntil([&] { return !page.loading(); }));
+        EXPECT_TRUE(root().account.isSignedIn());
+        EXPECT_EQ(test::runTask(store.read(QStringLiteral("username"))), QStringLiteral("vip@example.com"));
+        const std::optional<QString> kept = test::runTask(store.read(QStringLiteral("password")));
+        if (c.remembered) EXPECT_EQ(kept, QStringLiteral("vip-pass-1"));
+        else EXPECT_FALSE(kept.has_value());
+        test::runTask(root().account.signOut());
+    }
+}
+
+TEST_F(LoginPageTest, ASubmitWhileAnotherAccountOperationRunsIsRefusedVisibly) {
+    LoginPageState page(deps(root().secure), {});
+    fill(page, QStringLiteral("vip@example.com"), QStringLiteral("vip-pass-1"));
+    // Another sign-in holds the account holder while this page submits.
+    sim::Fault slow;
+    slow.delayMs = 3000;
+    slow.times = 1;
+    sim->setFault(QStringLiteral("/light/dispatch/v2?cmd=signin"), slow);
+    auto other = root().account.accountSignIn(QStringLiteral("free@example.com"), QStringLiteral("free-pass-1"));
+    page.submitLogin();
+    page.submitLogin(); // a second press while loading is not sent
+    ASSERT_TRUE(test::waitUntil([&] { return !page.loading(); }));
+    EXPECT_EQ(dispatched(QStringLiteral("catuser")), 1);
+    bool refused = false;
+    for (const QVariant &d : root().dialogs.dialogs())
+        refused = refused || d.toMap().value(QStringLiteral("title")).toString() == root().l10n.translate(QStringLiteral("login_failed"));
+    EXPECT_TRUE(refused);
+    test::runTask(std::move(other));
+}
+
+TEST_F(LoginPageTest, APrefilledPasswordIsReplacedByATypedKeyAndEmptiedByOtherEdits) {
+    test::runTask(root().secure.write(QStringLiteral("username"), QStringLiteral("vip@example.com")));
+    test::runTask(root().secure.write(QStringLiteral("password"), QStringLiteral("saved")));
+    struct Case {
+        const char *what;
+        std::function<void(LoginPageState &)> edit;
+        const char *expected;
+    } cases[] = {
+        {"printable key", [](LoginPageState &p) { EXPECT_TRUE(p.passwordKey(QStringLiteral("x"), false, false)); }, "x"},
+        {"backspace", [](LoginPageState &p) { EXPECT_TRUE(p.passwordKey(QStringLiteral("\b"), false, false)); }, ""},
+        {"paste", [](LoginPageState &p) { p.editPassword(QStringLiteral("savedmore")); }, ""},
+        {"enter keeps it", [](LoginPageState &p) { EXPECT_FALSE(p.passwordKey(QStringLiteral("\r"), true, false)); }, "saved"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        LoginPageState page(deps(root().secure), {});
+        ASSERT_TRUE(test::waitUntil([&] { return page.prefilled(); }));
+        EXPECT_EQ(page.identifier(), QStringLiteral("vip@example.com"));
+        EXPECT_EQ(page.initialFocus(), QStringLiteral("login"));
+        page.toggleShowPassword(); // disabled while prefilled
+        EXPECT_FALSE(page.showPassword());
+        c.edit(page);
+        EXPECT_EQ(page.password(), QString::fromUtf8(c.expected));
+    }
+}
+
+} // namespace
