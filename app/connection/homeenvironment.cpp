@@ -22,6 +22,7 @@ void HomeEnvironment::requireComplete() const {
         {"openRoute", bool(openRoute)},
         {"showAdOverlay", bool(showAdOverlay)},
         {"guest", guest.has_value()},
+        {"timeLeft", timeLeft.has_value()},
         {"footerBanner", bool(footerBanner)},
         {"menuOffersTopSites", bool(menuOffersTopSites)},
         {"showSitesOnConnect", bool(showSitesOnConnect)},

@@ -47,6 +47,8 @@ class HomeState : public QObject {
     Q_PROPERTY(vesk::NodeSelectionPanelState *selectionPanel READ selectionPanel CONSTANT)
     // The "home_footer" banner, in the content or anchored at the bottom edge.
     Q_PROPERTY(vesk::AdBannerHost *footerBanner READ footerBanner CONSTANT)
+    // The plan's time or data left, first in the header row.
+    Q_PROPERTY(vesk::TimeLeftIndicatorState *timeLeft READ timeLeft CONSTANT)
 public:
     explicit HomeState(HomeEnvironment env, QObject *parent = nullptr);
     ~HomeState() override;
@@ -56,6 +58,7 @@ public:
     NodeSelectionPanelState *selectionPanel() const { return m_selectionPanel; }
     void setSelectionPanel(NodeSelectionPanelState *panel) { m_selectionPanel = panel; }
     AdBannerHost *footerBanner() const { return m_footerBanner; }
+    TimeLeftIndicatorState *timeLeft() const { return m_timeLeft; }
 
     TunnelPhase::Value phase() const { return m_phase; }
     QString statusKey() const { return phaseKey(m_phase); }
@@ -130,6 +133,7 @@ private:
     TunnelService *m_tunnel = nullptr;
     NodeSelectionPanelState *m_selectionPanel = nullptr;
     AdBannerHost *m_footerBanner = nullptr;
+    TimeLeftIndicatorState *m_timeLeft = nullptr;
     bool m_requestBusy = false;
     bool m_cancelRequested = false;
     bool m_noticeOpen = false;
