@@ -35,7 +35,7 @@ class PlanStatusCardState : public QObject {
     // The end as "yyyy/MM/dd " and "HH:mm"; both empty without an end.
     Q_PROPERTY(QString endDate READ endDate NOTIFY changed)
     Q_PROPERTY(QString endTime READ endTime NOTIFY changed)
-    Q_PROPERTY(qint64 points READ points NOTIFY changed)
+    Q_PROPERTY(int points READ points NOTIFY changed)
     Q_PROPERTY(bool countdownRunning READ countdownRunning NOTIFY changed)
 public:
     PlanStatusCardState(PlanStatusCardDeps deps, QObject *parent = nullptr);
@@ -46,7 +46,7 @@ public:
     bool expired() const { return m_expired; }
     QString endDate() const;
     QString endTime() const;
-    qint64 points() const { return m_points; }
+    int points() const { return int(m_points); }
     bool countdownRunning() const { return m_timer.isActive(); }
     std::chrono::milliseconds timeLeft() const { return m_timeLeft; }
 

@@ -61,7 +61,6 @@ Column {
             required property int index
             objectName: "planRow_" + index
             width: section.width
-            height: lines.implicitHeight + 16
             enabled: modelData.enabled
             readonly property color detailColour: !modelData.enabled ? section.red : modelData.current ? section.amber : "black"
             readonly property color nameColour: !modelData.enabled ? section.red : modelData.current ? Theme.primary : "black"
@@ -78,13 +77,11 @@ Column {
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Column {
-                    id: lines
                     width: row.width - 48
                     Item {
                         width: parent.width
-                        height: nameText.implicitHeight
+                        height: 22
                         Text {
-                            id: nameText
                             objectName: "planName_" + row.index
                             text: row.modelData.name
                             font.pixelSize: 16

@@ -41,7 +41,6 @@ Row {
                 anchors.horizontalCenter: parent.horizontalCenter
                 visible: !cardRow.cardState.showData && figureButton.hasEnd
                 Text {
-                    id: endDateText
                     objectName: "planEndDate"
                     text: cardRow.cardState.endDate
                     font.pixelSize: 16
@@ -54,7 +53,6 @@ Row {
                     text: cardRow.cardState.endTime
                     font.pixelSize: 12
                     color: cardRow.cardState.expired ? cardRow.red : "black"
-                    anchors.baseline: endDateText.baseline
                     Accessible.name: text
                 }
             }
