@@ -48,6 +48,12 @@ protected:
             if (d.toMap().value(QStringLiteral("icon")).toMap().value(QStringLiteral("kind")) == QLatin1String("progress")) return true;
         return false;
     }
+    // The confirmed deletion of a page, running until its dialogs close;
+    // done is set when it has ended.
+    static QCoro::Task<> confirmDeletion(AccountPageState &page, bool &done) {
+        co_await page.onDeleteAccountConfirmed();
+        done = true;
+    }
     AccountController *account = nullptr;
     int resumed = 0;
 };
@@ -124,10 +130,7 @@ TEST_F(AccountDeletionTest, ThePageReleasesItsLoadingDialogAndFlagOnEveryPath) {
         }
         AccountPageState page(pageDeps());
         bool finished = false;
-        auto run = [](AccountPageState &p, bool &done) -> QCoro::Task<> {
-            co_await p.onDeleteAccountConfirmed();
-            done = true;
-        }(page, finished);
+        auto run = confirmDeletion(page, finished);
         // Over once the page shows its error dialog, or at once without one.
         ASSERT_TRUE(test::waitUntil([&] { return finished || (!page.deleting() && !root().dialogs.openIds().isEmpty() && !loadingOpen()); }));
         EXPECT_FALSE(page.deleting());
@@ -153,10 +156,7 @@ TEST_F(AccountDeletionTest, ASecondConfirmWhileOneRunsSendsNothing) {
     sim->setFault(QStringLiteral("/api/app/user/delete"), slow);
     AccountPageState page(pageDeps());
     bool firstDone = false;
-    auto first = [](AccountPageState &p, bool &done) -> QCoro::Task<> {
-        co_await p.onDeleteAccountConfirmed();
-        done = true;
-    }(page, firstDone);
+    auto first = confirmDeletion(page, firstDone);
     EXPECT_TRUE(page.deleting());
     test::runTask([](AccountPageState &p) -> QCoro::Task<> { co_await p.onDeleteAccountConfirmed(); }(page));
     // The success dialog waits for its answer; the deletion itself is over.
