@@ -52,15 +52,15 @@ QCoro::Task<> AccountController::forgetDeletedAccount() {
     setCurrentUser(std::nullopt);
     m_pointsHistory.clear();
     emit changed();
-    std::optional<QCoro::Task<>> stopping;
-    if (m_deps.tunnel.tunneled()) stopping.emplace(m_deps.tunnel.stopTunnel());
+    // The tunnel goes down on its own time: the page's success dialog need
+    // not wait for the helper.
+    if (m_deps.tunnel.tunneled()) m_tasks.start(m_deps.tunnel.stopTunnel());
     emit accountDeleted();
     SecureValueStore *secure = &m_deps.secure;
     // A removal that fails is logged by the store and the next key goes on.
     for (const char *key : {"user", "username", "password", "lastOid"}) {
         VESK_AWAIT(secure->remove(QString::fromLatin1(key)));
     }
-    if (stopping) co_await std::move(*stopping);
     if (self) emit changed();
 }
 
