@@ -89,7 +89,7 @@ void TimeLeftIndicatorState::showPlanEndedOnce() {
     m_timeOut = true;
     const auto &user = m_deps.account.current();
     const std::optional<QString> oid = user ? user->oid : std::nullopt;
-    if (m_dialogPending || !oid) return;
+    if (m_dialogPending || !oid || oid->isEmpty()) return;
     m_tasks.start(announcePlanEnded(*oid, m_deps.account.isSignedIn()));
 }
 

@@ -17,7 +17,7 @@ protected:
         ASSERT_TRUE(test::waitForTables(root().l10n, QStringLiteral("days_display_plus")));
         root().account.setClock([this] { return now; });
     }
-    void userEndingIn(std::optional<milliseconds> left, const QString &oid = QStringLiteral("o1")) {
+    void userEndingIn(std::optional<milliseconds> left, std::optional<QString> oid = QStringLiteral("o1")) {
         User u = test::tunnelUser(QStringLiteral("tok"), QStringLiteral("me@example.com"), QStringLiteral("101"));
         u.data = {{QStringLiteral("status"), QStringLiteral("ok")}};
         u.oid = oid;
@@ -53,7 +53,7 @@ TEST_F(TimeLeftTest, ShowsDaysBeyondTheLastDayAndACountdownWithinIt) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        userEndingIn(c.left, QString());
+        userEndingIn(c.left, std::nullopt);
         TimeLeftIndicatorState &t = indicator();
         EXPECT_EQ(t.timeText(), QString::fromLatin1(c.text));
         EXPECT_EQ(t.ticking(), c.ticking);
