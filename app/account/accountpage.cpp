@@ -124,6 +124,8 @@ QCoro::Task<> AccountPageState::onDeleteAccountConfirmed() {
     if (!self) co_return;
     if (outcome.done()) m_deleted = true;
     setDeleting(false);
+    // A session the server ended meanwhile leaves the page to the prompt.
+    if (!outcome.done()) onAccountChanged();
     if (outcome.done()) {
         VESK_AWAIT(showSuccessAndReturnHome());
     } else if (outcome.failed()) {
