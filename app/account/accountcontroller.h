@@ -174,6 +174,13 @@ public:
     // Loads the points history into pointsHistory, newest first, and tells
     // the listeners; nothing while a load runs. A failure keeps the rows.
     QCoro::Task<> loadPointsHistory();
+    // Deletes the account on the server. Once the server has confirmed it,
+    // everything this device keeps of the account is forgotten at once
+    // (accountdeletion.cpp). Done with true, or the handled failure.
+    QCoro::Task<RequestOutcome<bool>> deleteAccount();
+    // Makes another order of the account its current plan (planswitch.cpp);
+    // done with the new user, who is saved and whose listeners are told.
+    QCoro::Task<AccountOutcome> switchPlan(QString oid);
 
 Q_SIGNALS:
     void changed();
@@ -185,12 +192,15 @@ Q_SIGNALS:
     // Plan time came back while the automatic node pick waits for it; a
     // holder with nodes re-checks the selection and marks the pick done.
     void nodeReselectionDue();
+    // The account was deleted: its orders, plans and node selection go too.
+    void accountDeleted();
 
 private:
     void onAudienceChanged(const QString &type);
     void setBusy(bool busy);
     // Signs in by `signIn`, then polls the status with the new token.
     QCoro::Task<AccountOutcome> signInThenPoll(QCoro::Task<User> signIn, bool markNew);
+    QCoro::Task<> forgetDeletedAccount();
     void setFlag(bool &field, std::optional<bool> &loaded, const char *pref, bool value);
 
     AccountDeps m_deps;

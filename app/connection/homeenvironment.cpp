@@ -22,6 +22,7 @@ void HomeEnvironment::requireComplete() const {
         {"openRoute", bool(openRoute)},
         {"showAdOverlay", bool(showAdOverlay)},
         {"guest", guest.has_value()},
+        {"timeLeft", timeLeft.has_value()},
         {"footerBanner", bool(footerBanner)},
         {"checkInButton", bool(checkInButton)},
         {"menuOffersTopSites", bool(menuOffersTopSites)},

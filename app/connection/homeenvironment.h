@@ -1,5 +1,6 @@
 #pragma once
 #include "app/connection/guestmode.h"
+#include "app/connection/timeleftindicator.h"
 #include "app/content/menus.h"
 #include "app/ui/appdialog.h"
 #include "app/ui/urlopener.h"
@@ -68,6 +69,8 @@ struct HomeEnvironment {
     std::function<void(const QString &region)> showAdOverlay;
     // The guest offer and the account prompts of a user without an account.
     std::optional<GuestModeDeps> guest;
+    // The plan's time and data left in the header row.
+    std::optional<TimeLeftDeps> timeLeft;
     // The banner of the region "home_footer", owned by the given parent.
     std::function<AdBannerHost *(QObject *parent)> footerBanner;
     // The daily check-in button's state, owned by the given parent.

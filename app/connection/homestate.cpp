@@ -191,6 +191,7 @@ void HomeState::initHomeState() {
     if (m_env.startHostRetryTimer) m_env.startHostRetryTimer(m_hostRetryTimer);
     m_footerBanner = m_env.footerBanner(this);
     m_checkIn = m_env.checkInButton(this);
+    m_timeLeft = new TimeLeftIndicatorState(*m_env.timeLeft, *this);
     if (m_env.watchHolders) m_env.watchHolders(this, [this] {
         checkNodeTierAccess();
         rebuild();

@@ -50,6 +50,8 @@ class HomeState : public QObject {
     Q_PROPERTY(vesk::AdBannerHost *footerBanner READ footerBanner CONSTANT)
     // The daily check-in button in the header row.
     Q_PROPERTY(vesk::CheckInState *checkIn READ checkIn CONSTANT)
+    // The plan's time or data left, first in the header row.
+    Q_PROPERTY(vesk::TimeLeftIndicatorState *timeLeft READ timeLeft CONSTANT)
 public:
     explicit HomeState(HomeEnvironment env, QObject *parent = nullptr);
     ~HomeState() override;
@@ -60,6 +62,7 @@ public:
     void setSelectionPanel(NodeSelectionPanelState *panel) { m_selectionPanel = panel; }
     AdBannerHost *footerBanner() const { return m_footerBanner; }
     CheckInState *checkIn() const { return m_checkIn; }
+    TimeLeftIndicatorState *timeLeft() const { return m_timeLeft; }
 
     TunnelPhase::Value phase() const { return m_phase; }
     QString statusKey() const { return phaseKey(m_phase); }
@@ -135,6 +138,7 @@ private:
     NodeSelectionPanelState *m_selectionPanel = nullptr;
     AdBannerHost *m_footerBanner = nullptr;
     CheckInState *m_checkIn = nullptr;
+    TimeLeftIndicatorState *m_timeLeft = nullptr;
     bool m_requestBusy = false;
     bool m_cancelRequested = false;
     bool m_noticeOpen = false;

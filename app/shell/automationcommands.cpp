@@ -9,6 +9,9 @@
 #include "app/store/referralstate.h"
 #include "app/content/faqstate.h"
 #include "app/content/topsitesstate.h"
+#include "app/account/accountpage.h"
+#include "app/store/myplansection.h"
+#include "app/store/planstatuscard.h"
 #include "app/shell/automation.h"
 #include "app/shell/compositionroot.h"
 #include "app/foundation/awaitnamed.h"
@@ -413,6 +416,46 @@ void registerContent(Automation &a, CompositionRoot &root) {
     });
 }
 
+// The account page with its plan card and plan list, the home screen's
+// time-left indicator, and which secure values are kept (never what they hold).
+void registerPlanPages(Automation &a, CompositionRoot &root) {
+    bool scaled = false;
+    const double scale = qEnvironmentVariable("VESK_TEST_PLAN_TIME_SCALE").toDouble(&scaled);
+    if (scaled) root.setPlanTimeScale(scale);
+    a.registerCommand("accountPage", [&root](const QJsonObject &) -> QCoro::Task<QJsonValue> {
+        AccountPageState *p = pageState<AccountPageState>(root.router, QStringLiteral("account"));
+        if (!p) co_return QJsonObject{{"present", false}};
+        QJsonObject out{{"present", true},          {"username", p->username()},
+                        {"greeting", p->greeting()}, {"type", p->type()},
+                        {"signedIn", p->signedIn()}, {"deletionAllowed", p->deletionAllowed()},
+                        {"deleting", p->deleting()}};
+        if (auto *card = qobject_cast<PlanStatusCardState *>(p->planCard()))
+            out.insert("card", QJsonObject{{"showData", card->showData()}, {"expired", card->expired()}, {"points", double(card->points())}});
+        if (auto *plans = qobject_cast<MyPlanSectionState *>(p->myPlan()))
+            out.insert("myPlan", QJsonObject{{"rows", QJsonValue::fromVariant(plans->rows())},
+                                             {"currentOid", plans->currentOid()},
+                                             {"busy", plans->busy()},
+                                             {"deviceCount", double(plans->deviceCount())}});
+        co_return out;
+    });
+    a.registerCommand("timeLeft", [&root](const QJsonObject &) -> QCoro::Task<QJsonValue> {
+        HomeState *h = pageState<HomeState>(root.router, QStringLiteral("home"));
+        if (!h) co_return QJsonObject{{"present", false}};
+        const TimeLeftIndicatorState *t = h->timeLeft();
+        co_return QJsonObject{{"present", true},          {"timeText", t->timeText()}, {"timeOut", t->timeOut()},
+                              {"dataText", t->dataText()}, {"dataOut", t->dataOut()},   {"showData", t->showData()},
+                              {"ticking", t->ticking()}};
+    });
+    a.registerCommand("secureKeys", [&root](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
+        QJsonObject kept;
+        for (const QJsonValue &key : req.value("keys").toArray()) {
+            VESK_AWAIT_AS(const std::optional<QString> value, root.secure.read(key.toString()));
+            kept.insert(key.toString(), value.has_value());
+        }
+        co_return kept;
+    });
+}
+
 } // namespace
 
 void registerAutomationCommands(CompositionRoot &root) {
@@ -427,6 +470,7 @@ void registerAutomationCommands(CompositionRoot &root) {
     registerAds(root.automation, root);
     registerReferral(root.automation, root);
     registerContent(root.automation, root);
+    registerPlanPages(root.automation, root);
 }
 #else
 void registerAutomationCommands(CompositionRoot &) {}

@@ -13,6 +13,8 @@
 #include "app/shell/automationcommands.h"
 #include "app/shell/devhooks.h"
 #include "app/store/checkinstate.h"
+#include "app/store/accountpageroute.h"
+#include "app/store/expirynotice.h"
 #include "app/store/storeroutes.h"
 #include "app/store/referralroutes.h"
 #include "platform/flagsource.h"
@@ -194,6 +196,7 @@ HomeEnvironment CompositionRoot::homeEnvironment() {
     };
     env.showAdOverlay = [this](const QString &region) { ads.showAdOverlay(region); };
     env.guest.emplace(GuestModeDeps{account, prompts, config, prefs, dialogs, nodes, ads, analytics, l10n, errors});
+    env.timeLeft.emplace(TimeLeftDeps{account, tunnel, hosts, secure, dialogs, navigator, l10n, errors, m_planSecond});
     env.footerBanner = [this](QObject *parent) { return new AdBannerHost(adSlotDeps(), QStringLiteral("home_footer"), parent); };
     env.checkInButton = [this](QObject *parent) {
         return new CheckInState(CheckInDeps{account, orders, prompts, config, l10n, analytics, dialogs, navigator, ads, checkInClock, errors},
@@ -225,7 +228,7 @@ HomeEnvironment CompositionRoot::homeEnvironment() {
         QObject::connect(&config, &RemoteConfig::applied, receiver, onChange);
     };
     env.showHomePopups = [this] {
-        // The expiry notice comes with the store screens.
+        showExpiryNotice(account, snackBar, l10n);
         m_tasks.start(showHomeNotice(HomeNoticeDeps{config, secure, dialogs, urls, l10n}, &homeNotice));
         updates.startCheckForUpdate(UpdateCheckOptions{.useChannelMode = false, .refreshConfig = false, .interactive = false});
     };
@@ -261,6 +264,12 @@ void CompositionRoot::connectFeatures() {
     connect(&account, &AccountController::signedOut, this, [this] {
         orders.resetAccesses();
         plans.resetPlans();
+    });
+    // A deleted account: its orders, plans and node selection go too.
+    connect(&account, &AccountController::accountDeleted, this, [this] {
+        orders.resetAccesses();
+        plans.resetPlans();
+        m_tasks.start(nodes.clearNodeSelection());
     });
     // Plan time is back while the automatic node pick waits for it.
     connect(&account, &AccountController::nodeReselectionDue, this, [this] {
@@ -331,6 +340,10 @@ void CompositionRoot::registerRoutes() {
                                           [this](const QString &region) { ads.showAdOverlay(region); },
                                           [this] { m_tasks.start(nodes.fetchNodeList()); },
                                           [this] { m_tasks.start(nodes.clearNodeSelection()); }});
+    registerAccountPageRoute(screens,
+                             AccountPageDeps{account, prompts, config, dialogs, navigator, analytics, l10n,
+                                             [this] { updates.resumeInterruptedCheck(); }, errors},
+                             PlanStatusCardDeps{account, navigator, l10n}, MyPlanDeps{account, orders, dialogs, analytics, l10n, errors});
     registerStoreRoutes(screens, context.appStoreMode(),
                         StoreScreenDeps{plans, orders, account, prompts, config, l10n, analytics, context, dialogs, navigator, urls, errors});
     registerReferralRoutes(screens, ReferralScreenDeps{account, plans, api, prompts, config, l10n, analytics, dialogs, navigator, ads,
@@ -371,6 +384,18 @@ void CompositionRoot::bindViewServices(QQmlEngine &engine) {
     bindViewService(engine, ads);
     webImages.installProvider(engine);
     bindViewService(engine, snackBar);
+}
+
+void CompositionRoot::setPlanTimeScale(double scale) {
+    if (!(scale > 0)) return;
+    // Plan time runs faster from this moment on: the account's clock and the
+    // countdown's second alike.
+    const Instant origin = nowInstant();
+    account.setClock([origin, scale] {
+        const auto real = nowInstant() - origin;
+        return origin + std::chrono::duration_cast<std::chrono::microseconds>(real * scale);
+    });
+    m_planSecond = std::max(std::chrono::milliseconds(1), std::chrono::milliseconds(qint64(1000 / scale)));
 }
 
 void CompositionRoot::runRootView(QQuickView &view) {

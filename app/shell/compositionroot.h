@@ -112,6 +112,8 @@ public:
     // Work of the start-up sequence that outlives its steps.
     TaskScope &tasks() { return m_tasks; }
     void setSupportFolder(const QString &folder) { m_supportFolder = folder; }
+    // Test runs only: plan time passes `scale` times faster than real time.
+    void setPlanTimeScale(double scale);
 
     // Foundation.
     DeploymentSettings settings;
@@ -192,6 +194,7 @@ private:
     TaskScope m_tasks;
     QStringList m_setUpOrder;
     QString m_supportFolder;
+    std::chrono::milliseconds m_planSecond{1000};
 };
 
 } // namespace vesk

@@ -7,9 +7,10 @@ SnackBar::SnackBar(QObject *parent) : QObject(parent) {
     connect(&m_timer, &QTimer::timeout, this, &SnackBar::changed);
 }
 
-void SnackBar::show(const QString &text, std::chrono::milliseconds duration) {
+void SnackBar::show(const QString &text, std::chrono::milliseconds duration, QColor background) {
     if (text.isEmpty()) return;
     m_text = text;
+    m_background = background;
     m_timer.start(duration);
     emit changed();
 }

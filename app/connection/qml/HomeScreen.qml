@@ -90,7 +90,11 @@ PageFrame {
                 readonly property real cell: (width - 40) / 3
                 spacing: 10
                 leftPadding: 10
-                TimeLeftIndicator { width: headerRow.cell; height: headerRow.height }
+                TimeLeftIndicator {
+                    width: headerRow.cell
+                    indicatorState: page.home.timeLeft
+                    anchors.verticalCenter: parent.verticalCenter
+                }
                 CheckInButton { checkIn: page.home.checkIn; width: headerRow.cell }
                 Button {
                     id: shareButton

@@ -17,7 +17,7 @@ Popup {
     width: (parent ? parent.width : 420) - 32
     y: (parent ? parent.height : 720) - height - 24
     padding: 14
-    background: Rectangle { color: "#323232"; radius: 4 }
+    background: Rectangle { color: SnackBar.background; radius: 4 }
 
     contentItem: Text {
         objectName: "snackBarText"
