@@ -21,6 +21,7 @@ namespace vesk {
 class AdBannerHost;
 class ErrorReporter;
 class LocalisationController;
+class StorePurchases;
 class TunnelService;
 
 
@@ -91,6 +92,9 @@ struct HomeEnvironment {
     std::function<QList<MenuItem>()> appBarMenus;
     // The home screen drew its first frame.
     std::function<void()> firstFrameDrawn;
+    // The store's purchase stream, listened to while signed in in a build
+    // sold through the store.
+    StorePurchases *purchases = nullptr;
     std::chrono::milliseconds refreshInterval{60000};
     std::chrono::milliseconds noticeDelay{300};
 

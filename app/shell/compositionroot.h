@@ -48,6 +48,7 @@
 #include "app/shell/windowmanager.h"
 #include "app/store/accesslistcontroller.h"
 #include "app/store/planscontroller.h"
+#include "app/store/storepurchases.h"
 #include "app/tunnel/tunnelservice.h"
 #include "app/ui/dialogservice.h"
 #include "app/ui/noticehtml.h"
@@ -158,6 +159,8 @@ public:
     SnackBar snackBar;
     ViewImages viewImages;
     BackupDomainDialogs backupDomain;
+    // The store's purchase stream and the purchase state the store pages share.
+    StorePurchases purchases;
     // Views and shell.
     SharedViews sharedViews;
     NoticeHtml notices;

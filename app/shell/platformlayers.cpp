@@ -10,6 +10,7 @@
 #include "platform/linuxflagsource.h"
 #include "platform/linuximagefiles.h"
 #include "platform/networkimagecache.h"
+#include "platform/unavailablestorefacility.h"
 #include "platform/urllauncher.h"
 
 #include <QCoreApplication>
@@ -48,6 +49,8 @@ PlatformLayers PlatformLayers::desktop(LinkSource &links, MethodChannel &vpnChan
     images.allowLoopback = settings.development(QStringLiteral("images_from_this_machine")) == QLatin1String("true");
     p.imageCache = std::make_shared<NetworkImageCache>(images);
     p.imageFiles = std::make_shared<LinuxImageFiles>();
+    // This build is not sold through a store.
+    p.storeFacility = std::make_shared<UnavailableStoreFacility>();
     return p;
 }
 
@@ -60,6 +63,7 @@ void PlatformLayers::requireComplete() const {
         {"notificationsFile", !notificationsFile.isEmpty()},
         {"flags", bool(flags)},               {"imageCache", bool(imageCache)},
         {"imageFiles", bool(imageFiles)},
+        {"storeFacility", bool(storeFacility)},
     };
     for (const auto &[name, set] : layers)
         if (!set) throw std::logic_error(std::string("platform layer missing: ") + name);

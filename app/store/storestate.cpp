@@ -4,6 +4,7 @@
 #include "app/account/accountprompts.h"
 #include "app/backend/remoteconfig.h"
 #include "app/foundation/analyticsservice.h"
+#include "app/foundation/appcontext.h"
 #include "app/foundation/awaitnamed.h"
 #include "app/foundation/localisationcontroller.h"
 #include "app/store/paymentmethods.h"
@@ -39,6 +40,7 @@ StoreState::StoreState(StoreScreenDeps deps, PlanRouteArgs args, QObject *parent
     : QObject(parent), m_deps(deps), m_presetId(args.id), m_presetPid(args.pid), m_presetDevices(args.devices),
       m_showIAP(args.showIAP), m_tab(args.vip ? 1 : 0), m_tasks(deps.errors) {
     readMaxExtraDevices();
+    if (m_showIAP && m_deps.context.appStoreMode()) m_products = new StoreProductsState(deps, *this, this);
     connect(&m_deps.plans, &PlansController::changed, this, [this] {
         autoSelectPlan();
         emit changed();

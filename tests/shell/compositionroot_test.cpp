@@ -64,6 +64,7 @@ TEST(CompositionRootTest, AMissingPlatformLayerStopsTheBuildNamingIt) {
         {"flags", [](PlatformLayers &p) { p.flags.reset(); }},
         {"imageCache", [](PlatformLayers &p) { p.imageCache.reset(); }},
         {"imageFiles", [](PlatformLayers &p) { p.imageFiles.reset(); }},
+        {"storeFacility", [](PlatformLayers &p) { p.storeFacility.reset(); }},
     };
     for (const auto &[name, blank] : cases) {
         SCOPED_TRACE(name);

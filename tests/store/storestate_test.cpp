@@ -25,7 +25,7 @@ protected:
     StoreScreenDeps deps() {
         CompositionRoot &r = root();
         return StoreScreenDeps{r.plans, r.orders,   r.account,   r.prompts, r.config, r.l10n,
-                               r.analytics, r.context, r.dialogs, r.navigator, r.urls,  r.errors};
+                               r.analytics, r.context, r.dialogs, r.navigator, r.urls,  r.errors, r.purchases};
     }
     std::unique_ptr<StoreState> open(PlanRouteArgs args = {}) {
         auto state = std::make_unique<StoreState>(deps(), args);

@@ -6,6 +6,7 @@
 #include "fakes/fakelocalnotifier.h"
 #include "fakes/fakeflagsource.h"
 #include "fakes/fakeimagecache.h"
+#include "fakes/fakestorefacility.h"
 #include "fakes/fakeurllauncher.h"
 #include "fakes/memoryanalyticssink.h"
 #include "platform/linksource.h"
@@ -60,6 +61,8 @@ public:
     std::shared_ptr<FakeFlagSource> flags = std::make_shared<FakeFlagSource>();
     std::shared_ptr<FakeImageCache> images = std::make_shared<FakeImageCache>();
     std::shared_ptr<LinuxImageFiles> imageFiles;
+    // Unavailable unless a test says otherwise.
+    std::shared_ptr<FakeStoreFacility> store = std::make_shared<FakeStoreFacility>();
     std::unique_ptr<CompositionRoot> root;
 };
 
