@@ -203,8 +203,11 @@ void StoreState::refresh() {
 
 QCoro::Task<> StoreState::refreshPlans() {
     QPointer<StoreState> self(this);
+    LoadPlansOptions options;
+    // The store's products are asked for again with the plans they sell.
+    options.showIAP = m_products != nullptr;
     VESK_AWAIT_AS(const PlansController::Outcome outcome,
-                  m_deps.plans.loadPlans(QStringLiteral("buy"), userToken(m_deps.account), LoadPlansOptions{}));
+                  m_deps.plans.loadPlans(QStringLiteral("buy"), userToken(m_deps.account), options));
     if (!self) co_return;
     if (outcome.done() && m_selected) {
         const bool listed = std::any_of(outcome.value->cbegin(), outcome.value->cend(),
