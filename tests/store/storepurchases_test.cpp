@@ -117,6 +117,7 @@ TEST_F(StorePurchasesTest, DeliveriesWhileTheBackendIsUnreachableFinishNothing) 
 }
 
 TEST_F(StorePurchasesTest, VerifiedReceiptFinishesOpensTheResultAndSendsItsFieldsInOrder) {
+    const auto polled = root().account.lastStatusRefresh();
     deliver({purchase(Status::Pending)});
     ASSERT_TRUE(root().purchases.purchaseLoadingShown());
     deliver({purchase(Status::Purchased)});
@@ -126,6 +127,8 @@ TEST_F(StorePurchasesTest, VerifiedReceiptFinishesOpensTheResultAndSendsItsField
     EXPECT_FALSE(storedMap().has_value());
     EXPECT_TRUE(test::waitUntil([&] { return root().router.currentName() == QLatin1String("paymentStatus"); }));
     EXPECT_TRUE(world->eventNames().contains(QStringLiteral("payment_success")));
+    // The account is read again; the poll ends before the backend goes.
+    EXPECT_TRUE(test::waitUntil([&] { return root().account.lastStatusRefresh() != polled; }));
 
     QStringList order;
     QJsonObject body;
@@ -147,7 +150,9 @@ TEST_F(StorePurchasesTest, VerifiedReceiptFinishesOpensTheResultAndSendsItsField
 }
 
 TEST_F(StorePurchasesTest, ReceiptOfAnUnlistedProductStillGoesWithEmptyPlanFields) {
+    const auto polled = root().account.lastStatusRefresh();
     deliver({purchase(Status::Purchased, QStringLiteral("t9"), QStringLiteral("gone.year"))});
+    EXPECT_TRUE(test::waitUntil([&] { return root().account.lastStatusRefresh() != polled; }));
     EXPECT_EQ(world->store->completions(QStringLiteral("gone.year"), QStringLiteral("t9")), 1);
     QJsonObject body;
     for (const sim::LoggedRequest &r : sim->requests())
@@ -200,6 +205,7 @@ TEST_F(StorePurchasesTest, OverlappingUpdatesCannotDriveThePendingCountBelowZero
     sim->setFault(QStringLiteral("/api/app/pay"), slow);
     int handled = 0;
     QObject::connect(&root().purchases, &StorePurchases::updateHandled, &root(), [&] { ++handled; });
+    const auto polled = root().account.lastStatusRefresh();
     world->store->deliver({purchase(Status::Purchased)});
     ASSERT_TRUE(test::waitUntil([&] { return sim->receivedCount(QStringLiteral("/api/app/pay")) == 1; }));
     world->store->deliver({purchase(Status::Canceled)});
@@ -207,6 +213,7 @@ TEST_F(StorePurchasesTest, OverlappingUpdatesCannotDriveThePendingCountBelowZero
     EXPECT_EQ(completions(), 2);
     EXPECT_EQ(root().purchases.pendingPurchaseCount(), 0);
     EXPECT_TRUE(pending().isEmpty());
+    EXPECT_TRUE(test::waitUntil([&] { return root().account.lastStatusRefresh() != polled; }));
 }
 
 // Read-modify-writes of the secure map run in the order they were started:
