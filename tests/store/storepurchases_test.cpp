@@ -42,7 +42,9 @@ TEST_F(StorePurchasesTest, ProductsGoToOnePlanEachVipPlansFirst) {
     EXPECT_EQ(map.value(QStringLiteral("reg.month")).plan->storeProduct->name,
               map.value(QStringLiteral("reg.month")).plan->name(QStringLiteral("en")));
     for (const auto &plan : root().plans.regularPlans()) {
-        if (plan->pid == QStringLiteral("8")) EXPECT_FALSE(plan->storeProduct);
+        if (plan->pid == QStringLiteral("8")) {
+            EXPECT_FALSE(plan->storeProduct);
+        }
     }
     EXPECT_TRUE(shownDialogs().isEmpty());
 
