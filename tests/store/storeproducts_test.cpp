@@ -9,6 +9,12 @@ namespace {
 
 class StoreProductsTest : public test::StoreFixture {
 protected:
+    void SetUp() override {
+        StoreFixture::SetUp();
+        // No window: an applied configuration then fetches nothing more
+        // that could outlive the test's backend.
+        root().router.setMounted(false);
+    }
     StoreScreenDeps deps() {
         CompositionRoot &r = root();
         return StoreScreenDeps{r.plans,     r.orders,  r.account, r.prompts,   r.config, r.l10n,  r.analytics,
