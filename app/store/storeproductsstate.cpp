@@ -83,9 +83,8 @@ QCoro::Task<> StoreProductsState::buyStoreProduct(std::shared_ptr<Plan> plan) {
     QPointer<StoreProductsState> self(this);
     StorePurchases &purchases = m_deps.purchases;
     if (purchases.pendingPurchaseCount() > 0) {
-        DialogService &dialogs = m_deps.dialogs;
-        VESK_AWAIT(dialogs.show(buildStoreErrorDialog(m_deps.l10n.translate(QStringLiteral("iap_pending_complete_purchase_title")),
-                                                      m_deps.l10n.translate(QStringLiteral("iap_pending_complete_purchase_msg")))));
+        m_deps.dialogs.open(buildStoreErrorDialog(m_deps.l10n.translate(QStringLiteral("iap_pending_complete_purchase_title")),
+                                                  m_deps.l10n.translate(QStringLiteral("iap_pending_complete_purchase_msg"))));
         co_return;
     }
     if (m_busy || purchases.purchaseLoadingShown() || !plan || !plan->storeProduct) co_return;
@@ -110,8 +109,7 @@ QCoro::Task<> StoreProductsState::buyStoreProduct(std::shared_ptr<Plan> plan) {
     if (outcome.started) {
         purchases.showPurchaseLoading();
     } else if (!outcome.error.isEmpty()) {
-        m_tasks.start(m_deps.dialogs.show(buildStoreErrorDialog(m_deps.l10n.translate(QStringLiteral("iap_store_purchase_error")),
-                                                                outcome.error)));
+        m_deps.dialogs.open(buildStoreErrorDialog(m_deps.l10n.translate(QStringLiteral("iap_store_purchase_error")), outcome.error));
     }
 }
 

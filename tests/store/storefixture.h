@@ -40,6 +40,13 @@ protected:
         root().router.setMounted(true); // a window shows the pages
     }
 
+    void TearDown() override {
+        // Work that waits on a dialog (the account prompt) ends with it.
+        closeDialogs();
+        QCoreApplication::processEvents();
+        BackendTest::TearDown();
+    }
+
     void signIn() {
         StatusPollOptions poll;
         poll.token = QStringLiteral("tok-free");

@@ -25,9 +25,14 @@ protected:
         PlanRouteArgs args;
         args.showIAP = true;
         auto state = std::make_unique<StoreState>(deps(), args);
-        EXPECT_TRUE(test::waitUntil([&] { return !root().plans.vipPlans().isEmpty() && !root().plans.loading(); }));
+        EXPECT_TRUE(test::waitUntil([&] { return opened(); }));
         closeDialogs(); // the shop notice, when configured
         return state;
+    }
+    // The page's price list and configuration refresh are both in.
+    bool opened() {
+        return !root().plans.vipPlans().isEmpty() && !root().plans.loading() &&
+               !root().api.freshness().inFlight(QStringLiteral("config"));
     }
     void useConfig(const QVariantMap &kv) { root().config.apply({{QStringLiteral("const"), QVariantMap{{QStringLiteral("kv"), kv}}}}); }
     const QList<FakeStoreFacility::Buy> &buys() const { return world->store->buys; }
@@ -127,7 +132,7 @@ TEST_F(StoreProductsTest, StatusLineWhileTheStoreCannotSell) {
         StoreState page(deps(), args);
         EXPECT_EQ(page.storeProducts()->statusText(), tr(QStringLiteral("iap_store_connecting")));
         EXPECT_FALSE(page.storeProducts()->showLists());
-        ASSERT_TRUE(test::waitUntil([&] { return root().plans.storeAvailable().has_value() && !root().plans.loading(); }));
+        ASSERT_TRUE(test::waitUntil([&] { return opened() && root().plans.storeAvailable().has_value(); }));
     }
     checkSwitch("off", tr(QStringLiteral("iap_store_unavailable")), 0);
     checkSwitch("on", QString(), 2);
