@@ -41,6 +41,7 @@ void HomeEnvironment::requireComplete() const {
         {"openUrl", bool(openUrl)},
         {"appBarMenus", bool(appBarMenus)},
         {"firstFrameDrawn", bool(firstFrameDrawn)},
+        {"purchases", purchases != nullptr},
     };
     for (const auto &[name, set] : entries)
         if (!set) throw std::logic_error(std::string("home environment lacks ") + name);

@@ -23,6 +23,7 @@ class AdBannerHost;
 class CheckInState;
 class ErrorReporter;
 class LocalisationController;
+class StorePurchases;
 class TunnelService;
 
 
@@ -97,6 +98,9 @@ struct HomeEnvironment {
     std::function<QList<MenuItem>()> appBarMenus;
     // The home screen drew its first frame.
     std::function<void()> firstFrameDrawn;
+    // The store's purchase stream, listened to while signed in in a build
+    // sold through the store.
+    StorePurchases *purchases = nullptr;
     std::chrono::milliseconds refreshInterval{60000};
     std::chrono::milliseconds noticeDelay{300};
 

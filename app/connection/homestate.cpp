@@ -4,6 +4,7 @@
 #include "app/connection/menuicon.h"
 #include "app/connection/regionname.h"
 #include "app/content/menus.h"
+#include "app/store/storepurchases.h"
 #include "app/foundation/localisationcontroller.h"
 #include "app/tunnel/tunnelservice.h"
 #include "app/ui/dialogbuilders.h"
@@ -194,9 +195,21 @@ void HomeState::initHomeState() {
     m_timeLeft = new TimeLeftIndicatorState(*m_env.timeLeft, *this);
     if (m_env.watchHolders) m_env.watchHolders(this, [this] {
         checkNodeTierAccess();
+        followPurchaseStream();
         rebuild();
     });
     checkNodeTierAccess();
+    followPurchaseStream();
+}
+
+void HomeState::followPurchaseStream() {
+    if (!m_env.purchases->appStoreMode()) return;
+    if (m_env.account().signedIn) {
+        if (!m_purchaseSubscription) m_purchaseSubscription = m_env.purchases->subscribeToPurchaseUpdates();
+        else m_purchaseSubscription->resume();
+    } else if (m_purchaseSubscription) {
+        m_purchaseSubscription->pause();
+    }
 }
 
 void HomeState::disposeHomeState() {

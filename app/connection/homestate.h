@@ -17,6 +17,7 @@
 
 namespace vesk {
 
+class PurchaseSubscription;
 class TunnelService;
 
 // The state of the home screen: the connect request as the user sees it,
@@ -128,6 +129,9 @@ Q_SIGNALS:
 private:
     void initHomeState();
     void disposeHomeState();
+    // In a build sold through the store: the purchase stream is listened to
+    // while the user is signed in, and paused otherwise.
+    void followPurchaseStream();
     void rebuild() { emit changed(); }
 
     QString translate(const QString &key) const;
@@ -157,6 +161,7 @@ private:
     std::unique_ptr<TaskScope> m_tasks;
     // Last, so that it goes first: its work sees the page go before the page's parts do.
     std::unique_ptr<GuestMode> m_guest;
+    std::unique_ptr<PurchaseSubscription> m_purchaseSubscription;
 };
 
 } // namespace vesk

@@ -67,6 +67,8 @@ public:
 
     // Whether the distribution channel is the store of this bundle identifier.
     bool appStoreMode();
+    // Fixes the flag before its first use (tests of the store purchase path).
+    void setAppStoreMode(bool on) { m_appStoreMode = on; }
 
     // The device values as initAppContext fills them (tests and background runs).
     void setDeviceValues(const QString &name, const QString &brand, const QString &modelIdentifier, const QString &model,

@@ -456,6 +456,20 @@ void registerPlanPages(Automation &a, CompositionRoot &root) {
     });
 }
 
+// What the client knows of the platform store: whether it was asked if it
+// can sell (and its answer), the products it was asked for, and whether the
+// store page shows the store's products in place of its plan lists.
+void registerInAppStore(Automation &a, CompositionRoot &root) {
+    a.registerCommand("inAppStore", [&root](const QJsonObject &) -> QCoro::Task<QJsonValue> {
+        const std::optional<bool> available = root.plans.storeAvailable();
+        const StoreState *s = pageState<StoreState>(root.router, QStringLiteral("store"));
+        co_return QJsonObject{{"appStoreMode", root.context.appStoreMode()},
+                              {"storeAvailable", available ? QJsonValue(*available) : QJsonValue()},
+                              {"products", int(root.plans.productMap().size())},
+                              {"storeProductsPage", s && s->storeProducts()}};
+    });
+}
+
 } // namespace
 
 void registerAutomationCommands(CompositionRoot &root) {
@@ -471,6 +485,7 @@ void registerAutomationCommands(CompositionRoot &root) {
     registerReferral(root.automation, root);
     registerContent(root.automation, root);
     registerPlanPages(root.automation, root);
+    registerInAppStore(root.automation, root);
 }
 #else
 void registerAutomationCommands(CompositionRoot &) {}

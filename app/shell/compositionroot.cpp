@@ -68,7 +68,7 @@ CompositionRoot::CompositionRoot(DeploymentSettings deployment, PlatformLayers p
       translations(api, l10n, errors), serviceHosts(hosts, config),
       account(AccountDeps{api, hosts, config, prefs, secure, analytics, context, user, tunnel, dialogs, navigator, l10n, errors}),
       router(screens, initialised, [this] { return account.isSignedIn(); }, analytics),
-      urls(*platformLayers.urlLauncher, analytics, context, navigator, serviceHosts, errors), plans(api, account, context, l10n),
+      urls(*platformLayers.urlLauncher, analytics, context, navigator, serviceHosts, errors), plans(api, account, context, l10n, *platformLayers.storeFacility, dialogs),
       orders(api, account, context, l10n), menus(MenusDeps{config, context, account, urls, errors}),
       adverts(AdvertisementsDeps{api, context, config, hosts, l10n, account, *platformLayers.imageCache, errors}),
       ads(adSlotDeps(), navigator, errors),
@@ -90,6 +90,8 @@ CompositionRoot::CompositionRoot(DeploymentSettings deployment, PlatformLayers p
       snackBar(nullptr), viewImages(*platformLayers.imageFiles, snackBar, l10n),
       backupDomain(BackupDomainDeps{config, settings.value(QStringLiteral("official_web_site")), l10n, context, dialogs, viewImages,
                                     analytics, errors}),
+      purchases(StorePurchasesDeps{*platformLayers.storeFacility, plans, account, secure, context, dialogs, navigator, l10n, analytics,
+                                   errors}),
       sharedViews(l10n, context, recheck), notices(config, urls), webImages(platformLayers.imageCache),
       tray(window, context, l10n, tunnel, nodes, errors), shell(tray),
       links(*platformLayers.links, router, navigator, initialised, menus, context, errors), start(links, errors),
@@ -241,6 +243,7 @@ HomeEnvironment CompositionRoot::homeEnvironment() {
     env.openUrl = [this](const QString &url, OpenUrlOptions options) { urls.startOpenUrl(url, options); };
     env.appBarMenus = [this] { return menus.appBarMenus(); };
     env.firstFrameDrawn = [this] { markHomeFrame(window.view()); };
+    env.purchases = &purchases;
     return env;
 }
 
@@ -345,7 +348,8 @@ void CompositionRoot::registerRoutes() {
                                              [this] { updates.resumeInterruptedCheck(); }, errors},
                              PlanStatusCardDeps{account, navigator, l10n}, MyPlanDeps{account, orders, dialogs, analytics, l10n, errors});
     registerStoreRoutes(screens, context.appStoreMode(),
-                        StoreScreenDeps{plans, orders, account, prompts, config, l10n, analytics, context, dialogs, navigator, urls, errors});
+                        StoreScreenDeps{plans, orders, account, prompts, config, l10n, analytics, context, dialogs, navigator, urls, errors,
+                                        purchases});
     registerReferralRoutes(screens, ReferralScreenDeps{account, plans, api, prompts, config, l10n, analytics, dialogs, navigator, ads,
                                                        *platformLayers.shareService, *platformLayers.imageFiles, viewImages,
                                                        snackBar, errors});

@@ -52,6 +52,7 @@
 #include "app/store/accesslistcontroller.h"
 #include "app/store/checkinclock.h"
 #include "app/store/planscontroller.h"
+#include "app/store/storepurchases.h"
 #include "app/tunnel/tunnelservice.h"
 #include "app/ui/dialogservice.h"
 #include "app/ui/noticehtml.h"
@@ -173,6 +174,8 @@ public:
     SnackBar snackBar;
     ViewImages viewImages;
     BackupDomainDialogs backupDomain;
+    // The store's purchase stream and the purchase state the store pages share.
+    StorePurchases purchases;
     // Views and shell.
     SharedViews sharedViews;
     NoticeHtml notices;

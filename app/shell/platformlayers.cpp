@@ -12,6 +12,7 @@
 #include "platform/linuximagefiles.h"
 #include "platform/linuxphonenumbers.h"
 #include "platform/networkimagecache.h"
+#include "platform/unavailablestorefacility.h"
 #include "platform/urllauncher.h"
 
 #include <QCoreApplication>
@@ -54,6 +55,8 @@ PlatformLayers PlatformLayers::desktop(LinkSource &links, MethodChannel &vpnChan
     // The launcher lives in the same layers, as long as the service; the
     // session bus is reached only when a file is first shared.
     p.shareService = std::make_shared<DesktopShareService>([] { return QDBusConnection::sessionBus(); }, *p.urlLauncher);
+    // This build is not sold through a store.
+    p.storeFacility = std::make_shared<UnavailableStoreFacility>();
     return p;
 }
 
@@ -68,6 +71,7 @@ void PlatformLayers::requireComplete() const {
         {"flags", bool(flags)},               {"imageCache", bool(imageCache)},
         {"imageFiles", bool(imageFiles)},
         {"shareService", bool(shareService)},
+        {"storeFacility", bool(storeFacility)},
     };
     for (const auto &[name, set] : layers)
         if (!set) throw std::logic_error(std::string("platform layer missing: ") + name);

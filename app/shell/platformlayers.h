@@ -19,6 +19,7 @@ class LinkSource;
 class ShareService;
 class MethodChannel;
 class PhoneNumbers;
+class StoreFacility;
 class UrlLauncher;
 
 // The platform interfaces the application runs on. The runner hands over the
@@ -40,6 +41,7 @@ struct PlatformLayers {
     QString preferencesFile; // empty: the user's own preferences store
     LocalNotifierFactory localNotifier;
     QString notificationsFile; // notifications still to come, kept between runs
+    std::shared_ptr<StoreFacility> storeFacility; // the in-app purchase store
 
     // The Linux layers over the runner's link source and channel.
     static PlatformLayers desktop(LinkSource &links, MethodChannel &vpnChannel, const DeploymentSettings &settings);

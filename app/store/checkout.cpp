@@ -81,6 +81,8 @@ QCoro::Task<QVariantMap> requestStorePayment(ApiClient &api, const LocalisationC
                   api.sendPostRequest(QStringLiteral("/api/app/pay"), paymentBody(token, method, fields)));
     if (!reply.contains(QStringLiteral("error"))) co_return reply.value(QStringLiteral("data")).toMap();
     QVariant error = reply.value(QStringLiteral("error"));
+    // The client files a transport failure under its own "error_code".
+    if (error.toMap().contains(QStringLiteral("error_code"))) throw ReceiptUnanswered(error);
     if (error.typeId() == QMetaType::QVariantMap) {
         QVariantMap e = error.toMap();
         if (const auto key = checkoutReasonKey(e.value(QStringLiteral("message")).toString()))

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/backend/apierror.h"
 #include "app/foundation/orderedjson.h"
 
 #include <QCoro/QCoroTask>
@@ -27,8 +28,15 @@ QCoro::Task<QVariantMap> requestWebPayment(ApiClient &api, const LocalisationCon
 // POST of a crypto-currency order (signing version 3); the answer whole.
 QCoro::Task<QVariantMap> requestCryptoPayment(ApiClient &api, const LocalisationController &l10n, QString token,
                                               QString method, OrderedMap fields);
+// A store receipt that never reached the backend (time-out, refused, TLS):
+// no verdict on the receipt.
+class ReceiptUnanswered : public ApiError {
+public:
+    using ApiError::ApiError;
+};
+
 // POST of a store receipt; the answer's "data". Throws ApiError, whose
-// message is translated when the table knows it.
+// message is translated when the table knows it, or ReceiptUnanswered.
 QCoro::Task<QVariantMap> requestStorePayment(ApiClient &api, const LocalisationController &l10n, QString token,
                                              QString method, OrderedMap fields);
 

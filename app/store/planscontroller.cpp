@@ -7,6 +7,9 @@
 #include "app/foundation/appcontext.h"
 #include "app/foundation/awaitnamed.h"
 #include "app/foundation/localisationcontroller.h"
+#include "app/store/storeproduct.h"
+#include "app/store/storeerrordialog.h"
+#include "app/ui/dialogservice.h"
 
 #include <QPointer>
 
@@ -31,6 +34,7 @@ void PlansController::resetPlans() {
     m_regular.clear();
     m_vip.clear();
     m_point.clear();
+    m_productMap.clear();
     // A load of the session that ended is dropped when it comes back; the
     // next session's load must not wait for it.
     m_loading = false;
@@ -77,18 +81,22 @@ QCoro::Task<PlansController::Outcome> PlansController::loadPlans(QString method,
         if (method.isEmpty() || method == QLatin1String("buy")) {
             m_vip.clear();
             m_regular.clear();
+            m_productMap.clear();
         }
         if (method.isEmpty() || method == QLatin1String("point")) m_point.clear();
         const bool storeProducts = m_context.appStoreMode();
         const QString channel = AppContext::channel();
+        QStringList wanted;
         for (const QVariant &v : reply.value(QStringLiteral("prices")).toList()) {
             auto plan = std::make_shared<Plan>(parsePlan(v.toMap(), storeProducts, channel));
             if (plan->method == QLatin1String("point")) m_point << plan;
             else if (plan->type == QLatin1String("vip")) m_vip << plan;
             else m_regular << plan;
+            for (const QString &id : std::as_const(plan->storeProductIds))
+                if (!wanted.contains(id)) wanted << id;
         }
-        // No platform store sells here: it cannot take payments.
-        if (options.showIAP && !m_storeAvailable) m_storeAvailable = false;
+        VESK_AWAIT(mapStoreProducts(wanted, token, options.showIAP));
+        if (!self || generation != m_generation) co_return Outcome{};
         auto less = [](const std::shared_ptr<Plan> &a, const std::shared_ptr<Plan> &b) { return comparePlans(*a, *b) < 0; };
         std::stable_sort(m_point.begin(), m_point.end(), less);
         std::stable_sort(m_vip.begin(), m_vip.end(), less);
@@ -114,6 +122,34 @@ QCoro::Task<PlansController::Outcome> PlansController::loadPlans(QString method,
     api->freshness().setInFlight(key, false);
     VESK_AWAIT_AS(const HandledFailure handled, handlePlansError(failure, false));
     co_return Outcome::handled(handled);
+}
+
+QCoro::Task<> PlansController::mapStoreProducts(QStringList wanted, QString token, bool showIAP) {
+    QPointer<PlansController> self(this);
+    StoreFacility &store = m_store;
+    if ((showIAP || (!wanted.isEmpty() && !token.isEmpty())) && !m_storeAvailable) {
+        VESK_AWAIT_AS(const bool available, store.isAvailable());
+        if (!self) co_return;
+        m_storeAvailable = available;
+    }
+    if (wanted.isEmpty() || token.isEmpty() || !*m_storeAvailable) co_return;
+    VESK_AWAIT_AS(const StoreProductQuery query, store.queryProducts(wanted));
+    if (!self) co_return;
+    if (query.error) {
+        m_dialogs.open(buildStoreErrorDialog(m_l10n.translate(QStringLiteral("iap_store_products_error")), *query.error));
+    }
+    for (const StoreProduct &product : query.products) m_productMap.insert(product.id, StoreProductEntry{product, nullptr});
+    if (m_productMap.isEmpty()) co_return;
+    const QString lang = m_l10n.language();
+    for (const auto &plan : m_vip + m_regular) {
+        for (const QString &id : std::as_const(plan->storeProductIds)) {
+            auto it = m_productMap.find(id);
+            if (it == m_productMap.end() || it->plan) continue;
+            attachStoreProduct(*plan, &it->productDetail, lang);
+            it->plan = plan;
+            break;
+        }
+    }
 }
 
 QCoro::Task<HandledFailure> PlansController::handlePlansError(std::exception_ptr error, bool notify) {

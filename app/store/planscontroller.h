@@ -2,6 +2,7 @@
 #include "app/account/requestoutcome.h"
 #include "app/foundation/viewservices.h"
 #include "app/store/plan.h"
+#include "platform/storefacility.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -22,6 +23,7 @@ namespace vesk {
 class AccountController;
 class ApiClient;
 class AppContext;
+class DialogService;
 class LocalisationController;
 
 struct LoadPlansOptions {
@@ -42,9 +44,18 @@ public:
     static PlansController *create(QQmlEngine *engine, QJSEngine *) { return boundViewService<PlansController>(engine); }
     using PlanList = QList<std::shared_ptr<Plan>>;
 
+    // A store product and the plan it was matched to (none until matched).
+    struct StoreProductEntry {
+        StoreProduct productDetail;
+        std::shared_ptr<Plan> plan;
+    };
+
+    // store: the platform's in-app purchase store; dialogs show its product
+    // query's failure.
     PlansController(ApiClient &api, AccountController &account, AppContext &context, const LocalisationController &l10n,
-                    QObject *parent = nullptr)
-        : QObject(parent), m_api(api), m_account(account), m_context(context), m_l10n(l10n) {}
+                    StoreFacility &store, DialogService &dialogs, QObject *parent = nullptr)
+        : QObject(parent), m_api(api), m_account(account), m_context(context), m_l10n(l10n), m_store(store),
+          m_dialogs(dialogs) {}
 
     bool loading() const { return m_loading; }
     bool checkoutBusy() const { return m_checkoutBusy; }
@@ -53,6 +64,9 @@ public:
     const PlanList &vipPlans() const { return m_vip; }
     const PlanList &pointPlans() const { return m_point; }
     std::optional<bool> storeAvailable() const { return m_storeAvailable; }
+    // Store product identifier -> the product and its plan.
+    const QHash<QString, StoreProductEntry> &productMap() const { return m_productMap; }
+    StoreFacility &store() const { return m_store; }
 
     using Outcome = RequestOutcome<PlanList>;
     using CheckoutOutcome = RequestOutcome<QVariantMap>;
@@ -82,6 +96,9 @@ Q_SIGNALS:
 
 private:
     void rememberPayment(const QVariantMap &answer);
+    // Asks the store for the wanted products and matches them to the plans,
+    // VIP plans first; each product goes to one plan, each plan gets one.
+    QCoro::Task<> mapStoreProducts(QStringList wanted, QString token, bool showIAP);
 
     ApiClient &m_api;
     AccountController &m_account;
@@ -91,7 +108,10 @@ private:
     PlanList m_regular;
     PlanList m_vip;
     PlanList m_point;
+    StoreFacility &m_store;
+    DialogService &m_dialogs;
     std::optional<bool> m_storeAvailable;
+    QHash<QString, StoreProductEntry> m_productMap;
     bool m_loading = false;
     bool m_checkoutBusy = false;
     QHash<QString, QVariantMap> m_issuedPayments;

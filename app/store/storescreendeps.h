@@ -14,6 +14,7 @@ class LocalisationController;
 class Navigator;
 class PlansController;
 class RemoteConfig;
+class StorePurchases;
 class UrlOpener;
 
 // What the store and payment pages work with, handed over by the
@@ -31,6 +32,7 @@ struct StoreScreenDeps {
     Navigator &navigator;
     UrlOpener &urls;
     const ErrorReporter &errors;
+    StorePurchases &purchases;
 };
 
 } // namespace vesk

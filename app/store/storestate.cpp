@@ -4,6 +4,7 @@
 #include "app/account/accountprompts.h"
 #include "app/backend/remoteconfig.h"
 #include "app/foundation/analyticsservice.h"
+#include "app/foundation/appcontext.h"
 #include "app/foundation/awaitnamed.h"
 #include "app/foundation/localisationcontroller.h"
 #include "app/foundation/ownedpause.h"
@@ -40,6 +41,7 @@ StoreState::StoreState(StoreScreenDeps deps, PlanRouteArgs args, QObject *parent
     : QObject(parent), m_deps(deps), m_presetId(args.id), m_presetPid(args.pid), m_presetDevices(args.devices),
       m_showIAP(args.showIAP), m_tab(args.vip ? 1 : 0), m_tasks(deps.errors) {
     readMaxExtraDevices();
+    if (m_showIAP && m_deps.context.appStoreMode()) m_products = new StoreProductsState(deps, *this, this);
     connect(&m_deps.plans, &PlansController::changed, this, [this] {
         autoSelectPlan();
         emit changed();
@@ -202,8 +204,11 @@ void StoreState::refresh() {
 
 QCoro::Task<> StoreState::refreshPlans() {
     QPointer<StoreState> self(this);
+    LoadPlansOptions options;
+    // The store's products are asked for again with the plans they sell.
+    options.showIAP = m_products != nullptr;
     VESK_AWAIT_AS(const PlansController::Outcome outcome,
-                  m_deps.plans.loadPlans(QStringLiteral("buy"), userToken(m_deps.account), LoadPlansOptions{}));
+                  m_deps.plans.loadPlans(QStringLiteral("buy"), userToken(m_deps.account), options));
     if (!self) co_return;
     if (outcome.done() && m_selected) {
         const bool listed = std::any_of(outcome.value->cbegin(), outcome.value->cend(),

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/foundation/taskscope.h"
 #include "app/store/plan.h"
+#include "app/store/storeproductsstate.h"
 #include "app/store/storescreendeps.h"
 #include "app/store/storeroutes.h"
 
@@ -40,6 +41,9 @@ class StoreState : public QObject {
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     // "", "refreshing", "done" or "failed": the pull-to-refresh header.
     Q_PROPERTY(QString refreshState READ refreshState NOTIFY changed)
+    // The store's products in place of the plan lists; none unless the build
+    // sells through the store and the route asks for it.
+    Q_PROPERTY(vesk::StoreProductsState *storeProducts READ storeProducts CONSTANT)
 public:
     StoreState(StoreScreenDeps deps, PlanRouteArgs args, QObject *parent = nullptr);
 
@@ -71,6 +75,12 @@ public:
     Q_INVOKABLE void refresh();
 
     void selectPlan(std::shared_ptr<Plan> plan);
+    StoreProductsState *storeProducts() const { return m_products; }
+    // Forgets the preset plan of the route.
+    void clearPreset() {
+        m_presetId.reset();
+        m_presetPid.reset();
+    }
     QCoro::Task<> startCheckout(QString method);
 
 Q_SIGNALS:
@@ -100,6 +110,7 @@ private:
     bool m_showIAP = false;
     int m_tab = 0;
     QString m_refreshState;
+    StoreProductsState *m_products = nullptr;
     TaskScope m_tasks;
 };
 

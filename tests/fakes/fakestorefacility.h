@@ -13,7 +13,10 @@ public:
         bool consumable = false;
     };
 
-    QCoro::Task<bool> isAvailable() override { co_return available; }
+    QCoro::Task<bool> isAvailable() override {
+        ++availabilityQuestions;
+        co_return available;
+    }
     QCoro::Task<StoreProductQuery> queryProducts(QStringList productIds) override {
         queries << productIds;
         StoreProductQuery answer{{}, queryError};
@@ -41,7 +44,8 @@ public:
         return n;
     }
 
-    bool available = true;
+    bool available = false;
+    int availabilityQuestions = 0;
     QList<StoreProduct> products;
     std::optional<QString> queryError;
     StoreBuyOutcome buyOutcome{true, QString()};

@@ -66,6 +66,7 @@ TEST(CompositionRootTest, AMissingPlatformLayerStopsTheBuildNamingIt) {
         {"imageCache", [](PlatformLayers &p) { p.imageCache.reset(); }},
         {"imageFiles", [](PlatformLayers &p) { p.imageFiles.reset(); }},
         {"shareService", [](PlatformLayers &p) { p.shareService.reset(); }},
+        {"storeFacility", [](PlatformLayers &p) { p.storeFacility.reset(); }},
     };
     for (const auto &[name, blank] : cases) {
         SCOPED_TRACE(name);

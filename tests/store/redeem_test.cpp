@@ -1,5 +1,6 @@
 #include "rewardstest.h"
 
+#include "storedeps.h"
 #include "app/foundation/logsink.h"
 #include "app/store/planscontroller.h"
 #include "app/store/redeemstate.h"
@@ -14,11 +15,7 @@ const QString kStatus = QStringLiteral("/light/dispatch/v2?cmd=status");
 // The redeem page's state over the root's services and the simulated backend.
 class RedeemTest : public test::RewardsTest {
 protected:
-    StoreScreenDeps deps() {
-        CompositionRoot &r = root();
-        return StoreScreenDeps{r.plans,     r.orders,  r.account, r.prompts,   r.config, r.l10n,
-                               r.analytics, r.context, r.dialogs, r.navigator, r.urls,   r.errors};
-    }
+    StoreScreenDeps deps() { return test::storeDeps(root()); }
     // Submits as the button does and waits until the outcome is known.
     void submit(RedeemState &state) {
         state.submit();

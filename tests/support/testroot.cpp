@@ -34,6 +34,7 @@ TestRoot::TestRoot(Options options) {
     platform.preferencesFile = dir.filePath(QStringLiteral("preferences.ini"));
     platform.localNotifier = [this] { return std::static_pointer_cast<LocalNotifier>(notifier); };
     platform.notificationsFile = dir.filePath(QStringLiteral("notifications.json"));
+    platform.storeFacility = store;
     root = std::make_unique<CompositionRoot>(DeploymentSettings::load(settingsPath), platform);
     root->secure.openFor(root->context.app());
 }

@@ -8,6 +8,7 @@
 #include "fakes/fakeimagecache.h"
 #include "fakes/fakephonenumbers.h"
 #include "fakes/fakeshareservice.h"
+#include "fakes/fakestorefacility.h"
 #include "fakes/fakeurllauncher.h"
 #include "fakes/memoryanalyticssink.h"
 #include "platform/linksource.h"
@@ -64,6 +65,8 @@ public:
     std::shared_ptr<FakeImageCache> images = std::make_shared<FakeImageCache>();
     std::shared_ptr<LinuxImageFiles> imageFiles;
     std::shared_ptr<FakeShareService> share = std::make_shared<FakeShareService>();
+    // Unavailable unless a test says otherwise.
+    std::shared_ptr<FakeStoreFacility> store = std::make_shared<FakeStoreFacility>();
     std::unique_ptr<CompositionRoot> root;
 };
 

@@ -8,6 +8,8 @@ import Vesk
 ListView {
     id: list
     property StoreState store
+    // In a build sold through the store, a tap buys through it.
+    property StoreProductsState products: null
     property string type: "regular"
     property var cards: []
     readonly property color accent: type === "vip" ? "#D32F2F" : Theme.primary
@@ -135,7 +137,10 @@ ListView {
             objectName: "planCardArea_" + card.modelData.pid
             anchors.fill: parent
             Accessible.name: card.modelData.name
-            onClicked: if (list.store) list.store.selectCard(list.type, card.index)
+            onClicked: {
+                if (list.products) list.products.tapCard(list.type, card.index)
+                else if (list.store) list.store.selectCard(list.type, card.index)
+            }
         }
     }
 }

@@ -68,6 +68,19 @@ PageFrame {
             Accessible.name: qsTr("Loading")
         }
 
+        // A store that has not answered or cannot sell says so in place of the plans.
+        Text {
+            objectName: "storeProductsStatus"
+            visible: page.store.storeProducts !== null && !page.store.storeProducts.showLists
+            Layout.fillWidth: true
+            Layout.margins: 16
+            horizontalAlignment: Text.AlignHCenter
+            text: page.store.storeProducts !== null ? page.store.storeProducts.statusText : ""
+            wrapMode: Text.Wrap
+            font.pixelSize: 15
+            Accessible.name: text
+        }
+
         StackLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
@@ -75,14 +88,16 @@ PageFrame {
             PlanCardList {
                 objectName: "planListRegular"
                 store: page.store
+                products: page.store.storeProducts
                 type: "regular"
-                cards: page.store.regularCards
+                cards: page.store.storeProducts !== null ? page.store.storeProducts.regularCards : page.store.regularCards
             }
             PlanCardList {
                 objectName: "planListVip"
                 store: page.store
+                products: page.store.storeProducts
                 type: "vip"
-                cards: page.store.vipCards
+                cards: page.store.storeProducts !== null ? page.store.storeProducts.vipCards : page.store.vipCards
             }
         }
 
