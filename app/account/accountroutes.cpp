@@ -10,7 +10,6 @@ namespace vesk {
 
 namespace {
 const QString kPhone = QStringLiteral("phone");
-const QString kPlaceholder = QStringLiteral("qrc:/Vesk/PlaceholderPage.qml");
 
 // Dial codes of the phone input's country list; where several countries
 // share a code the list's first entry for it is the one kept.
@@ -149,7 +148,6 @@ void registerAccountRoutes(ScreenRoutes &routes, LoginDeps login, DeviceListDeps
                 [form](const QVariantMap &args, QObject *parent) -> QObject * { return new CredentialsPageState(form, args, parent); }});
     routes.add({QStringLiteral("unbind"), QStringLiteral("qrc:/Vesk/DeviceListPage.qml"), &unbindRouteArguments,
                 [devices](const QVariantMap &args, QObject *parent) -> QObject * { return new DeviceListPageState(devices, args, parent); }});
-    routes.add({QStringLiteral("account"), kPlaceholder, {}, {}});
 }
 
 } // namespace vesk

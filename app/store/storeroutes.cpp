@@ -9,10 +9,6 @@
 
 namespace vesk {
 
-namespace {
-const QString kPlaceholder = QStringLiteral("qrc:/Vesk/PlaceholderPage.qml");
-} // namespace
-
 QVariantMap PlanRouteArgs::toMap() const {
     return {{QStringLiteral("type"), optionalValue(type)}, {QStringLiteral("vip"), vip},
             {QStringLiteral("showIAP"), showIAP}, {QStringLiteral("id"), optionalValue(id)},
@@ -134,7 +130,6 @@ void registerStoreRoutes(ScreenRoutes &routes, bool appStoreMode, StoreScreenDep
                     return new PaymentResultState(deps, a, parent);
                 }});
     registerRedeemRoute(routes, deps);
-    for (const char *name : {"share", "shareHistory", "refer"}) routes.add({QLatin1String(name), kPlaceholder, {}, {}});
 }
 
 } // namespace vesk
