@@ -39,7 +39,10 @@ QString hmsText(qint64 milliseconds) {
 PendingPaymentState::PendingPaymentState(StoreScreenDeps deps, PendingPayment payment, bool issued, QObject *parent)
     : QObject(parent), m_deps(deps), m_payment(std::move(payment)), m_tasks(deps.errors) {
     if (const auto link = m_deps.config.value(QStringLiteral("payment_inquiry_link")))
-        m_inquiryLink = m_deps.context.fillTemplate(*link, {{QStringLiteral("oid"), m_payment.orderId}});
+        // Only the order is filled in here: the user's token, uid and name
+        // are left to the URL opener, which fills them only into addresses on
+        // the service's own hosts.
+        m_inquiryLink = QString(*link).replace(QStringLiteral("{{oid}}"), m_payment.orderId);
     m_remainingMs = m_payment.deadline - QDateTime::currentMSecsSinceEpoch();
     m_snackTimer.setSingleShot(true);
     m_snackTimer.setInterval(4000);

@@ -99,6 +99,18 @@ TEST_F(PaymentStatesTest, AResultLinksInquiryOpensAsItStandsWithNothingFilledIn)
     EXPECT_TRUE(world->eventNames().contains(QStringLiteral("launch_url_payment_inquiry")));
 }
 
+TEST_F(PaymentStatesTest, APendingInquiryLinkElsewhereLearnsTheOrderButNoSecret) {
+    root().config.apply({{QStringLiteral("const"),
+                          QVariantMap{{QStringLiteral("kv"), QVariantMap{{QStringLiteral("payment_inquiry_link"),
+                                                                          QStringLiteral("https://help.elsewhere.example/q?oid={{oid}}&t={{token}}")}}}}}});
+    PendingPaymentState state(test::storeDeps(root()), pending(QStringLiteral("sim-o42"), std::nullopt), true);
+    EXPECT_EQ(state.inquiryLink(), QStringLiteral("https://help.elsewhere.example/q?oid=sim-o42&t={{token}}"));
+    ASSERT_TRUE(test::waitUntil([&] { return state.inquiryVisible(); }));
+    state.openInquiry();
+    ASSERT_TRUE(test::waitUntil([&] { return !world->launcher->launched.isEmpty(); }));
+    EXPECT_FALSE(world->launcher->launched.last().toString().contains(QLatin1String("tok-free")));
+}
+
 TEST_F(PaymentStatesTest, APendingPaymentGivesUpAtItsDeadlineWithItsInquiryLink) {
     // An expiry of one minute leaves no time at all.
     PendingPaymentState state(test::storeDeps(root()), pending(QStringLiteral("sim-o42"), 1), true);
