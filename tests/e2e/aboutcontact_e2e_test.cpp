@@ -54,10 +54,6 @@ protected:
         return QJsonDocument::fromJson(f.readAll()).object().value(key).toString(key);
     }
     std::string openDialogs() { return QJsonDocument(dialogs()).toJson(QJsonDocument::Compact).toStdString(); }
-    QJsonObject topDialog() {
-        const QJsonArray all = dialogs();
-        return all.isEmpty() ? QJsonObject() : all.last().toObject();
-    }
     bool waitForTopTitle(const QString &title) {
         return test::waitUntil([&] { return topDialog().value("title").toString() == title; }, std::chrono::seconds(20));
     }

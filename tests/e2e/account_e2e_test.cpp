@@ -24,13 +24,6 @@ protected:
         value({{"cmd", "openRoute"}, {"route", "account"}});
         ASSERT_TRUE(test::waitUntil([&] { return accountPage().value("present").toBool() && visible("accountGreeting"); }));
     }
-    QJsonObject topDialog() {
-        const QJsonArray open = dialogs();
-        return open.isEmpty() ? QJsonObject() : open.last().toObject();
-    }
-    bool waitForDialog(const QString &title, std::chrono::milliseconds bound = std::chrono::seconds(20)) {
-        return test::waitUntil([&] { return topDialog().value("title").toString() == title; }, bound);
-    }
     int dialogsTitled(const QString &title) {
         int n = 0;
         for (const QJsonValue &d : dialogs()) n += d.toObject().value("title").toString() == title;

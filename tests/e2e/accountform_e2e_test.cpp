@@ -27,17 +27,6 @@ protected:
         return out;
     }
     QStringList dispatched(const QString &cmd) { return sent(QStringLiteral("/light/dispatch/v2?cmd=") + cmd + QLatin1Char('&')); }
-    QJsonObject topDialog() {
-        const QJsonArray open = dialogs();
-        return open.isEmpty() ? QJsonObject() : open.last().toObject();
-    }
-    bool waitForDialog(const QString &title) {
-        return test::waitUntil([&] { return topDialog().value("title").toString() == title; }, std::chrono::seconds(20));
-    }
-    QString dialogMessage() {
-        const QJsonArray messages = topDialog().value("messages").toArray();
-        return messages.isEmpty() ? QString() : messages.first().toString();
-    }
     bool dismissTop() {
         const QJsonArray buttons = topDialog().value("buttons").toArray();
         return !buttons.isEmpty() && send({{"cmd", "answer"}, {"button", buttons.first().toString()}}).value("ok").toBool();

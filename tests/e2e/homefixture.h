@@ -138,6 +138,18 @@ protected:
     }
     bool click(const QString &name) { return send({{"cmd", "click"}, {"objectName", name}}).value("ok").toBool(); }
     QJsonArray dialogs() { return value({{"cmd", "dialogs"}}).toArray(); }
+    // The dialog on top, its first message, and a wait for a title on top.
+    QJsonObject topDialog() {
+        const QJsonArray open = dialogs();
+        return open.isEmpty() ? QJsonObject() : open.last().toObject();
+    }
+    QString dialogMessage() {
+        const QJsonArray messages = topDialog().value("messages").toArray();
+        return messages.isEmpty() ? QString() : messages.first().toString();
+    }
+    bool waitForDialog(const QString &title, std::chrono::milliseconds bound = std::chrono::seconds(20)) {
+        return test::waitUntil([&] { return topDialog().value("title").toString() == title; }, bound);
+    }
     QString statusTextKey() {
         return value({{"cmd", "property"}, {"objectName", "statusText"}, {"name", "key"}}).toString();
     }

@@ -36,17 +36,6 @@ protected:
             if (r.target.startsWith(QStringLiteral("/light/dispatch/v2?cmd=") + cmd + QLatin1Char('&'))) out << r.target;
         return out;
     }
-    QJsonObject topDialog() {
-        const QJsonArray open = dialogs();
-        return open.isEmpty() ? QJsonObject() : open.last().toObject();
-    }
-    bool waitForDialog(const QString &title) {
-        return test::waitUntil([&] { return topDialog().value("title").toString() == title; }, std::chrono::seconds(20));
-    }
-    QString dialogMessage() {
-        const QJsonArray messages = topDialog().value("messages").toArray();
-        return messages.isEmpty() ? QString() : messages.first().toString();
-    }
     bool signedIn() { return value({{"cmd", "account"}}).toObject().value("signedIn").toBool(); }
     QJsonObject routeArgs() { return value({{"cmd", "route"}}).toObject().value("args").toObject(); }
     bool answer(const QString &button) { return send({{"cmd", "answer"}, {"button", button}}).value("ok").toBool(); }
