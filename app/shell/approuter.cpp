@@ -97,7 +97,11 @@ RoutePage *AppRouter::buildPage(const QString &routeName, const Resolution &res)
     const QString path = entry ? entry->path : QStringLiteral("/home");
     const ScreenRoute *screen = m_screens.find(pageName);
     try {
-        const QVariantMap args = screen && screen->arguments ? screen->arguments(RouteParams::from(res.location, res.extra)) : QVariantMap();
+        // The start-up mark only lets the first navigation leave the start
+        // screen; it is no page argument, so the page reads its location's
+        // query (a launching link's arguments).
+        const QVariant extra = res.extra == QVariant(initialisedMark()) ? QVariant() : res.extra;
+        const QVariantMap args = screen && screen->arguments ? screen->arguments(RouteParams::from(res.location, extra)) : QVariantMap();
         auto *page = new RoutePage(routeName, location, path, pageSource(pageName), args, false, {}, this);
         if (screen && screen->makeState) page->setState(screen->makeState(args, page));
         return page;

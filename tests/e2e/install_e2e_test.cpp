@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -60,10 +61,14 @@ TEST(InstallE2e, InstalledClientFollowsLinksFromArgvAndFromASecondLaunch) {
 
     E2eClient app;
     agreeBefore(app);
-    ASSERT_TRUE(app.start(binary, {"vesk://open/store"}));
+    ASSERT_TRUE(app.start(binary, {"vesk://open/store?type=vip"}));
     ASSERT_TRUE(app.connect()) << app.output().toStdString();
     ASSERT_TRUE(reachRoute(app, "store")) << app.output().toStdString();
     EXPECT_EQ(app.call("route").toObject().value("stack").toArray(), (QJsonArray{"home", "store"}));
+    // The launching link's query reaches the page: the vip tab is open.
+    EXPECT_TRUE(app.pollUntil("store", [](const QJsonValue &v) { return v.toObject().value("tab").toInt() == 1; },
+                              std::chrono::seconds(15)))
+        << QJsonDocument(app.call("store").toObject()).toJson().toStdString();
     // The installed client runs on the installed libraries, not the build's.
     const QStringList own = librariesFrom(app.process().processId(), prefix + "/lib/");
     EXPECT_TRUE(own.contains(prefix + "/lib/libvesk-app.so")) << own.join(' ').toStdString();
