@@ -217,11 +217,19 @@ QCoro::Task<AccountOutcome> AccountController::refreshUserStatus(StatusPollOptio
     QPointer<AccountController> self(this);
     const Instant started = m_clock();
     if (options.minInterval && m_lastStatusRefresh && *m_lastStatusRefresh + *options.minInterval > started) co_return AccountOutcome{};
+    // A poll of the signed-in account that ends after that account was signed
+    // out or deleted brings nothing back: neither the user nor, through its
+    // refusal, a second sign-out.
+    QString token;
+    const auto staleFor = [this, &options](const QString &polled) {
+        return !options.token && (!current() || current()->token != polled);
+    };
     std::exception_ptr failure;
     try {
-        const QString token = options.token ? *options.token : (current() ? current()->token : QString());
+        token = options.token ? *options.token : (current() ? current()->token : QString());
         VESK_AWAIT_AS(User user, fetchUserStatus(token, options.withDevices, options.node, options.withUsage));
         if (!self) co_return AccountOutcome::doneWith(user);
+        if (staleFor(token)) co_return AccountOutcome{};
         if (options.markNew) {
             setNewUserFlag(true);
             setNeverPurchasedFlag(true);
@@ -239,6 +247,7 @@ QCoro::Task<AccountOutcome> AccountController::refreshUserStatus(StatusPollOptio
     }
     if (!self) co_return AccountOutcome{AccountOutcome::Kind::Failed, std::nullopt, failure};
     setBusy(false);
+    if (!token.isEmpty() && staleFor(token)) co_return AccountOutcome{};
     VESK_AWAIT_AS(const HandledFailure handled, handleAccountError(failure, true, options.useMessage));
     co_return AccountOutcome::handled(handled);
 }

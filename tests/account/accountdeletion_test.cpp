@@ -78,6 +78,30 @@ TEST_F(AccountDeletionTest, AConfirmedDeletionForgetsTheAccountAtOnceWithoutASet
     EXPECT_TRUE(sim->userRecord(QStringLiteral("tok-vip")).isEmpty());
 }
 
+TEST_F(AccountDeletionTest, AStatusPollStillOnItsWayBringsNothingBack) {
+    pollAs(QStringLiteral("tok-vip"));
+    int signedOut = 0;
+    QObject::connect(account, &AccountController::signedOut, [&] { ++signedOut; });
+    // A poll of the account leaves before the deletion and is answered after
+    // it, with the account as the backend knew it when the poll arrived (the
+    // deletion is answered without touching the backend's record).
+    sim->setFault(QStringLiteral("/light/dispatch/v2?cmd=status"), sim::Fault{.delayMs = 1500, .times = 1});
+    sim->setFault(QStringLiteral("/api/app/user/delete"), sim::Fault{.status = 200, .body = QByteArray(R"({"status":"ok"})"), .times = 1});
+    bool polled = false;
+    AccountOutcome late;
+    const auto poll = [](AccountController &a, AccountOutcome &out, bool &done) -> QCoro::Task<> {
+        out = co_await a.refreshUserStatus({});
+        done = true;
+    }(*account, late, polled);
+    ASSERT_TRUE(test::runTask(account->deleteAccount()).done());
+    ASSERT_TRUE(test::waitUntil([&] { return polled; }, std::chrono::seconds(10)));
+    EXPECT_FALSE(late.done());
+    EXPECT_FALSE(account->current().has_value());
+    EXPECT_TRUE(keptKeys().isEmpty()) << keptKeys().join(u',').toStdString();
+    EXPECT_EQ(signedOut, 0);
+    EXPECT_TRUE(root().dialogs.dialogs().isEmpty());
+}
+
 TEST_F(AccountDeletionTest, TheRequestCarriesUidAndTokenAsQueryValuesThatNoLogOrReportSees) {
     pollAs(QStringLiteral("tok-free"));
     storeValues();
