@@ -26,9 +26,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // Past the renderer's own head: what the text itself became.
     const QString body = out.mid(out.indexOf(QLatin1String("<body")));
     // Text comes out escaped, so every "<" opens a tag the renderer wrote.
-    static const QRegularExpression active(QStringLiteral("<\\s*(script|iframe|object|embed)\\b|<[^>]*\\son[a-z]+\\s*="),
-                                           QRegularExpression::CaseInsensitiveOption);
-    if (active.match(body).hasMatch()) std::abort();
+    static const QRegularExpression activeTag(QStringLiteral("<\\s*(script|iframe|object|embed)\\b"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    if (activeTag.match(body).hasMatch()) std::abort();
+    // An event attribute is a name in a tag; the same letters inside a quoted
+    // value (a picture's relative name, say) are text, not an attribute.
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    static const QRegularExpression quoted(QStringLiteral("\"[^\"]*\"|'[^']*'"));
+    static const QRegularExpression eventAttribute(QStringLiteral("\\son[a-z]+\\s*="),
+                                                   QRegularExpression::CaseInsensitiveOption);
+    for (auto it = tag.globalMatch(body); it.hasNext();) {
+        QString names = it.next().captured(0);
+        names.replace(quoted, QStringLiteral("\"\""));
+        if (eventAttribute.match(names).hasMatch()) std::abort();
+    }
     InertDocument doc;
     doc.setHtml(out);
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
