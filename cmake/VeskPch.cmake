@@ -3,6 +3,7 @@
 # header set (cmake/pch/<set>.h); targets that compile with the same flags as
 # another reuse its precompiled header instead of building their own.
 option(VESK_PCH "Precompile the headers every file includes" ON)
+option(VESK_UNITY "Compile each test folder's files in batches" ON)
 
 # vesk_precompile(<target> <set>) or vesk_precompile(<target> REUSE <other>)
 function(vesk_precompile target mode)

@@ -23,6 +23,11 @@ function(vesk_add_test_folder name)
   target_link_libraries(test_${name} PRIVATE vesk-test-support ${T_LIBS})
   target_include_directories(test_${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   vesk_precompile(test_${name} REUSE vesk-test-support)
+  # A folder's test files share most of their headers and template
+  # instances: compiled a batch at a time they cost a fraction of the time.
+  if(VESK_UNITY)
+    set_target_properties(test_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
   add_test(NAME ${name} COMMAND test_${name})
   set_tests_properties(${name} PROPERTIES
     LABELS "${T_LABELS}"

@@ -12,7 +12,7 @@ namespace {
 const QString kCode = QStringLiteral("/light/email/verifywithapp/v2?name=");
 const QString kResetCode = QStringLiteral("/light/email/verifywithappchange/v2?name=");
 // One request and its outcome: the reason of a refusal, none for "ok".
-struct Step {
+struct SignUpStep {
     const char *what;
     QString target;
     std::optional<QString> refused;
@@ -20,8 +20,8 @@ struct Step {
 
 class SimSignUp : public SimTest {
 protected:
-    void run(std::initializer_list<Step> steps) const {
-        for (const Step &s : steps) {
+    void run(std::initializer_list<SignUpStep> steps) const {
+        for (const SignUpStep &s : steps) {
             SCOPED_TRACE(s.what);
             EXPECT_EQ(outcome(s.target), s.refused);
         }
