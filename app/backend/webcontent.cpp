@@ -22,7 +22,7 @@ std::optional<QString> officialBase(const ConfigValues &config) {
     return url.scheme() + QStringLiteral("://") + url.host() + QLatin1Char('/');
 }
 
-QString hostOf(const QString &address) { return QUrl(address).host().toLower(); }
+QString urlHost(const QString &address) { return QUrl(address).host().toLower(); }
 
 } // namespace
 
@@ -69,8 +69,8 @@ UrlOrigin webContentLinkOrigin(const QString &link, const WebContentBases &bases
     // A route name ("storeVip", "#share") opens a screen of the application.
     if (url.scheme().isEmpty() && host.isEmpty()) return UrlOrigin::Config;
     if (host.isEmpty()) return UrlOrigin::Outside;
-    if (bases.official && host == hostOf(*bases.official)) return UrlOrigin::Config;
-    if (host == hostOf(bases.content)) return UrlOrigin::Config;
+    if (bases.official && host == urlHost(*bases.official)) return UrlOrigin::Config;
+    if (host == urlHost(bases.content)) return UrlOrigin::Config;
     return UrlOrigin::Outside;
 }
 

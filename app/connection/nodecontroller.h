@@ -20,6 +20,9 @@
 
 namespace vesk {
 
+// The tier of the free nodes a new account may use once signed up.
+inline const QString kSignupTier = QStringLiteral("free_signup");
+
 class AnalyticsService;
 class ApiClient;
 class BrandAssets;

@@ -21,13 +21,12 @@ namespace vesk {
 
 namespace {
 const QString kFree = QStringLiteral("free");
-const QString kSignup = QStringLiteral("free_signup");
 
 bool tierHasRegions(const NodeTiers &tiers, const QString &tier) { return !tiers.value(tier).isEmpty(); }
 
 bool useSignupTier(const NodeController &nodes, const AccountController &account) {
     if (!account.isNewUser()) return false;
-    return tierHasRegions(nodes.enabledTiers(), kSignup) || (account.isAdmin() && tierHasRegions(nodes.disabledTiers(), kSignup));
+    return tierHasRegions(nodes.enabledTiers(), kSignupTier) || (account.isAdmin() && tierHasRegions(nodes.disabledTiers(), kSignupTier));
 }
 } // namespace
 
@@ -35,7 +34,7 @@ QList<NodeTab> nodeListTabs(bool admin, bool signup) {
     const QString freeSignup = QStringLiteral("node_free_signup");
     QList<NodeTab> tabs{
         {signup ? QStringList{freeSignup, QStringLiteral("node_free")} : QStringList{QStringLiteral("node_free"), QStringLiteral("node_free")},
-         signup ? kSignup : kFree},
+         signup ? kSignupTier : kFree},
         {{QStringLiteral("node_vip")}, QStringLiteral("regular")},
         {{QStringLiteral("node_svip")}, QStringLiteral("vip")},
     };
@@ -45,7 +44,7 @@ QList<NodeTab> nodeListTabs(bool admin, bool signup) {
                                      kFree}
                            : NodeTab{{QStringLiteral("node_admin_free_signup"), QStringLiteral("node_admin_free"), freeSignup,
                                       QStringLiteral("node_free")},
-                                     kSignup});
+                                     kSignupTier});
     }
     return tabs;
 }

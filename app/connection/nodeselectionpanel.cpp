@@ -14,7 +14,6 @@
 namespace vesk {
 
 namespace {
-const QString kSignup = QStringLiteral("free_signup");
 } // namespace
 
 NodeSelectionPanelState::NodeSelectionPanelState(ConnectionScreenDeps deps, QObject *parent)
@@ -38,7 +37,7 @@ void NodeSelectionPanelState::build() {
     const bool newUser = acc->isNewUser();
     const bool admin = acc->isAdmin();
 
-    if (selection && selection->type == kSignup && !newUser && acc->current() && !admin) {
+    if (selection && selection->type == kSignupTier && !newUser && acc->current() && !admin) {
         QTimer::singleShot(0, this, [this] { m_tasks.start(m_nodes->clearNodeSelection()); });
     }
 
@@ -46,9 +45,9 @@ void NodeSelectionPanelState::build() {
         !m_orders.isEmpty() && m_orders.first().toMap().value(QStringLiteral("state")).toString().toLower() == QLatin1String("enable");
     if (newUser && firstOrderEnabled && !m_autoPickStarted && !selection && !m_nodes->regionTestRunning()) {
         m_autoPickStarted = true;
-        const bool signup = !m_nodes->enabledTiers().value(kSignup).isEmpty() ||
-                            (admin && !m_nodes->disabledTiers().value(kSignup).isEmpty());
-        const QString tier = signup ? kSignup : QStringLiteral("free");
+        const bool signup = !m_nodes->enabledTiers().value(kSignupTier).isEmpty() ||
+                            (admin && !m_nodes->disabledTiers().value(kSignupTier).isEmpty());
+        const QString tier = signup ? kSignupTier : QStringLiteral("free");
         QMap<QString, QList<NodePtr>> regions = m_nodes->enabledTiers().value(tier);
         if (admin)
             for (auto it = m_nodes->disabledTiers().value(tier).cbegin(); it != m_nodes->disabledTiers().value(tier).cend(); ++it)

@@ -11,7 +11,6 @@
 namespace vesk {
 
 namespace {
-const QString kLinks = QStringLiteral("field_links");
 
 // "[" + text + "]" decoded; none when it is no JSON list.
 std::optional<QVariantList> decodeLinks(const QString &text, const WebContentBases &bases) {
@@ -33,7 +32,7 @@ QVariantMap convertFaqItem(const QVariantMap &item, const WebContentBases &bases
     QVariantMap out;
     for (auto it = item.cbegin(); it != item.cend(); ++it) {
         const QVariant &value = it.value();
-        if (it.key() == kLinks && value.typeId() == QMetaType::QString && !value.toString().isEmpty()) {
+        if (it.key() == kFaqLinksKey && value.typeId() == QMetaType::QString && !value.toString().isEmpty()) {
             const std::optional<QVariantList> links = decodeLinks(value.toString(), bases);
             out.insert(it.key(), links ? QVariant(*links) : value);
             continue;

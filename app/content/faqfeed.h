@@ -7,6 +7,9 @@
 
 namespace vesk {
 
+// The key under which a question carries its links.
+inline const QString kFaqLinksKey = QStringLiteral("field_links");
+
 // One question as the FAQ keeps it: "field_links" (JSON objects separated by
 // commas) decoded into a list with each "uri" made absolute; every other
 // value made absolute in HTML mode. A "field_links" that does not decode

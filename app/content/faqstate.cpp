@@ -10,7 +10,6 @@ namespace vesk {
 
 namespace {
 const QString kExpanded = QStringLiteral("expanded");
-const QString kLinks = QStringLiteral("field_links");
 
 // The answer the application shows: its own content when it has one.
 QString answerOf(const QVariantMap &item) {
@@ -22,7 +21,7 @@ QString answerOf(const QVariantMap &item) {
 // The link buttons: elements that are maps with a "title".
 QVariantList linkLabels(const QVariantMap &item) {
     QVariantList out;
-    const QVariant links = item.value(kLinks);
+    const QVariant links = item.value(kFaqLinksKey);
     if (links.typeId() != QMetaType::QVariantList) return out;
     const QVariantList all = links.toList();
     for (int i = 0; i < all.size(); ++i) {
@@ -114,7 +113,7 @@ void FaqState::setExpanded(int category, int item, bool expanded) {
 void FaqState::openLink(int category, int item, int link) {
     const FaqItemPtr question = itemAt(category, item);
     if (!question) return;
-    const QVariantList links = question->value(kLinks).toList();
+    const QVariantList links = question->value(kFaqLinksKey).toList();
     if (link < 0 || link >= links.size()) return;
     openFeedLink(m_deps, links.at(link).toMap().value(QStringLiteral("uri")).toString(), QStringLiteral("launch_url_faq"));
 }

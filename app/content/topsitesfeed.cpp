@@ -9,7 +9,7 @@ namespace {
 const QString kLinks = QStringLiteral("field_links");
 const QString kLogo = QStringLiteral("field_logo");
 const QString kApps = QStringLiteral("field_apps");
-const QString kExcluded = QStringLiteral("field_exclude_channels");
+const QString kExcludedChannels = QStringLiteral("field_exclude_channels");
 
 QStringList sorted(const QSet<QString> &set) {
     QStringList out(set.cbegin(), set.cend());
@@ -33,7 +33,7 @@ QVariantMap normaliseTopSite(QVariantMap item, const WebContentBases &bases) {
     }
     const QStringList excluded = sorted(feedExcludedChannels(item));
     const QStringList apps = sorted(feedApps(item));
-    item.insert(kExcluded, excluded);
+    item.insert(kExcludedChannels, excluded);
     item.insert(kApps, apps);
     return item;
 }
@@ -43,7 +43,7 @@ QVariantList fileTopSitesFeed(const QVariantList &items, const WebContentBases &
     QVariantList out;
     for (const QVariant &entry : items) {
         const QVariantMap site = normaliseTopSite(entry.toMap(), bases);
-        if (isFeedItemForBuild(wordSet(site.value(kApps)), wordSet(site.value(kExcluded)), appWord, channelText)) out << site;
+        if (isFeedItemForBuild(wordSet(site.value(kApps)), wordSet(site.value(kExcludedChannels)), appWord, channelText)) out << site;
     }
     return out;
 }
