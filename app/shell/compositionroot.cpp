@@ -22,6 +22,7 @@
 #include "platform/urllauncher.h"
 
 #include <QLocale>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickView>
 
@@ -411,6 +412,12 @@ void CompositionRoot::runRootView(QQuickView &view) {
     if (view.status() == QQuickView::Error) {
         for (const auto &e : view.errors()) logMessage(QStringLiteral("QML error: ") + e.toString());
     }
+    // Once the start screen is up, the home page compiles meanwhile.
+    QPointer<QQmlEngine> engine(view.engine());
+    m_tasks.then(window.firstFrameDrawn(), [this, engine] {
+        const ScreenRoute *home = screens.find(QStringLiteral("home"));
+        if (engine && home) homePreload.start(*engine, QUrl(home->source));
+    });
 }
 
 } // namespace vesk
