@@ -142,7 +142,15 @@ void AppRouter::finish(const QString &op, const QVariantList &pages) {
 }
 
 void AppRouter::go(const QString &location, const QVariant &extra) {
-    const auto built = buildPages(resolve(location, extra), false);
+    const Resolution res = resolve(location, extra);
+    // A navigation the guard sends back to the one page already shown (an
+    // early one, to the start screen) keeps that page and its state, so the
+    // start-up it runs is not begun a second time.
+    const RoutePage *top = m_stack.top();
+    if (m_stack.count() == 1 && res.error.isEmpty() && res.chain.size() == 1 && top->name() == res.chain.last() &&
+        top->location() == locationText(res.location) && locationText(parseLocation(location)) != top->location())
+        return;
+    const auto built = buildPages(res, false);
     const QList<RoutePage *> pages(built.begin(), built.end());
     for (RoutePage *p : m_stack.reset(pages)) release(p);
     finish(QStringLiteral("reset"), pageList());

@@ -22,6 +22,7 @@
 #include "platform/urllauncher.h"
 
 #include <QLocale>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickView>
 
@@ -257,7 +258,7 @@ AboutScreenDeps CompositionRoot::aboutScreenDeps() {
 StartupPageDeps CompositionRoot::startupPageDeps() {
     return StartupPageDeps{settings, prefs,  secure,       context,       account, orders, nodes, tunnel, hosts,
                            discovery, recheck, config, translations, dialogs, urls, l10n, notifications, brand,
-                           ads,       start,   tray,   errors,       m_supportFolder};
+                           ads,       start,   tray,   window,  errors,       m_supportFolder};
 }
 
 void CompositionRoot::connectFeatures() {
@@ -411,6 +412,12 @@ void CompositionRoot::runRootView(QQuickView &view) {
     if (view.status() == QQuickView::Error) {
         for (const auto &e : view.errors()) logMessage(QStringLiteral("QML error: ") + e.toString());
     }
+    // Once the start screen is up, the home page compiles meanwhile.
+    QPointer<QQmlEngine> engine(view.engine());
+    m_tasks.then(window.firstFrameDrawn(), [this, engine] {
+        const ScreenRoute *home = screens.find(QStringLiteral("home"));
+        if (engine && home) homePreload.start(*engine, QUrl(home->source));
+    });
 }
 
 } // namespace vesk

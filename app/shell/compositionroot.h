@@ -43,6 +43,7 @@
 #include "app/shell/initialisedsignal.h"
 #include "app/shell/minimalstart.h"
 #include "app/shell/openroute.h"
+#include "app/shell/pagepreload.h"
 #include "app/shell/platformlayers.h"
 #include "app/shell/shell.h"
 #include "app/shell/startupfailurereason.h"
@@ -187,6 +188,9 @@ public:
     MinimalStart start;
     StartupFailureReason startupFailure;
     BackgroundEntry background;
+    // The home page, compiled while the start screen's requests are in flight;
+    // after the window, so it lets go of the window's engine first.
+    PagePreload homePreload;
 #ifdef VESK_AUTOMATION
     Automation automation;
 #endif

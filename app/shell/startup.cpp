@@ -1,5 +1,6 @@
 #include "app/shell/startup.h"
 
+#include "app/backend/tlswarmup.h"
 #include "app/foundation/awaitnamed.h"
 #include "app/foundation/logsink.h"
 #include "app/shell/compositionroot.h"
@@ -127,6 +128,8 @@ std::unique_ptr<CompositionRoot> buildCompositionRoot(LinkSource &links, MethodC
 }
 
 std::unique_ptr<Application> appMain(LinkSource &links, MethodChannel &vpnChannel) {
+    // Ready by the time the start screen's first secure request goes out.
+    warmUpTlsInBackground();
     auto app = std::make_unique<Application>(buildCompositionRoot(links, vpnChannel));
     app->root().tasks().start(runStartup(app->root()));
     return app;

@@ -23,6 +23,7 @@
 #include "app/foundation/securevaluestore.h"
 #include "app/shell/minimalstart.h"
 #include "app/shell/traymenu.h"
+#include "app/shell/windowmanager.h"
 #include "app/store/accesslistcontroller.h"
 #include "app/tunnel/tunnelservice.h"
 #include "app/ui/dialogservice.h"
@@ -79,7 +80,10 @@ QString StartupPageState::percent() const { return QString::number(qRound(fracti
 void StartupPageState::firstFrame() {
     if (m_started) return;
     m_started = true;
-    m_tasks.start(beginStartupFlow());
+    // Nothing of the first phase delays the start screen's first frame.
+    m_tasks.then(m_deps.window.firstFrameDrawn(), [this] {
+        m_tasks.start(beginStartupFlow());
+    });
 }
 
 void StartupPageState::retry() {

@@ -33,6 +33,7 @@ class TrayMenu;
 class Translations;
 class TunnelService;
 class UrlOpener;
+class WindowManager;
 
 struct StartupPageDeps {
     const DeploymentSettings &settings;
@@ -56,6 +57,7 @@ struct StartupPageDeps {
     AdOverlay &ads;
     MinimalStart &start;
     TrayMenu &tray;
+    WindowManager &window;
     const ErrorReporter &errors;
     QString supportFolder; // the application-support folder; empty when the platform gave none
 };
@@ -86,7 +88,8 @@ public:
     bool failed() const { return m_errorText.has_value(); }
     bool mounted() const { return m_mounted; }
 
-    // The view calls this once, after its first frame.
+    // The view calls this once it is built; the first phase starts once the
+    // window has drawn it.
     Q_INVOKABLE void firstFrame();
     // After a failure: start again from phase 1, or leave.
     Q_INVOKABLE void retry();

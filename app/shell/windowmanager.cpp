@@ -2,6 +2,7 @@
 
 #include "app/shell/devhooks.h"
 
+#include <QCoro/QCoroSignal>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickView>
@@ -20,6 +21,12 @@ QCoro::Task<> WindowManager::ensureInitialized() {
     m_view->setColor(Qt::white);
     m_view->resize(kWindowSize);
     connect(m_view, &QWindow::visibleChanged, this, &WindowManager::visibilityChanged);
+    // Queued: a threaded render loop swaps on its own thread.
+    connect(m_view, &QQuickWindow::frameSwapped, this, &WindowManager::settleFirstFrame,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    connect(m_view, &QWindow::visibleChanged, this, [this](bool visible) {
+        if (!visible) settleFirstFrame();
+    });
     installDevHooks(m_view);
     co_return;
 }
@@ -53,6 +60,17 @@ void WindowManager::hide() {
 }
 
 bool WindowManager::isVisible() const { return m_view && m_view->isVisible(); }
+
+QCoro::Task<> WindowManager::firstFrameDrawn() {
+    if (m_firstFrameSettled || !m_view || !m_view->isVisible()) co_return;
+    co_await qCoro(this, &WindowManager::firstFrameSettled);
+}
+
+void WindowManager::settleFirstFrame() {
+    if (m_firstFrameSettled) return;
+    m_firstFrameSettled = true;
+    emit firstFrameSettled();
+}
 
 QQmlEngine *WindowManager::engine() const { return m_view ? m_view->engine() : nullptr; }
 

@@ -29,11 +29,20 @@ public:
     QQuickView *view() const { return m_view; }
     QQmlEngine *engine() const;
 
+    // Ends once the window has drawn its first frame, or at once when none is
+    // coming (no window, or a hidden one).
+    QCoro::Task<> firstFrameDrawn();
+
 Q_SIGNALS:
     void visibilityChanged(bool visible);
+    // The first frame was drawn, or the window was hidden before it drew one.
+    void firstFrameSettled();
 
 private:
+    void settleFirstFrame();
+
     QPointer<QQuickView> m_view;
+    bool m_firstFrameSettled = false;
 };
 
 } // namespace vesk

@@ -59,6 +59,14 @@ protected:
 TEST_F(RouterTest, GuardKeepsEarlyLocationsOnTheStartScreen) {
     router.go("/store");
     EXPECT_EQ(router.currentName(), "init");
+    // Another early location keeps the start screen's page, and with it the
+    // start-up its state runs; going there by name builds it anew.
+    RoutePage *start = router.pages().last();
+    router.go("/settings");
+    EXPECT_EQ(router.pages(), (QList<RoutePage *>{start}));
+    router.go("/init");
+    EXPECT_NE(router.pages().last(), start);
+    EXPECT_EQ(router.currentName(), "init");
     router.go("/store", initialisedMark());
     EXPECT_EQ(stack(), (QStringList{"home", "store"}));
 

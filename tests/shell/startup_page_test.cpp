@@ -76,6 +76,30 @@ TEST(StartupPage, FirstPhaseFailureShowsTheErrorAndRetryStartsAgain) {
     state.unmount();
 }
 
+// The first phase waits for the window's first frame, so none of it delays
+// the start screen; with no window to draw, it starts at once.
+TEST(StartupPage, FirstPhaseStartsOnceTheWindowHasDrawn) {
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "shown window" : "no window");
+        int tunnelChanges = 0; // declared first: outlives the tunnel that reports to it
+        test::TestRoot world;
+        world.useHost(QStringLiteral("http://127.0.0.1:9"));
+        if (shown) {
+            test::runTask(world->window.ensureInitialized());
+            world->window.show();
+        }
+        StartupPageState state(world->startupPageDeps());
+        QObject::connect(&world->tunnel, &TunnelService::stateChanged, [&] { ++tunnelChanges; });
+        state.firstFrame();
+        // Its first step writes the launch time.
+        EXPECT_EQ(world->prefs.contains(QStringLiteral("appLaunchTime")), !shown);
+        EXPECT_TRUE(test::waitUntil([&] { return world->prefs.contains(QStringLiteral("appLaunchTime")); }));
+        // An anonymous start stops the tunnel; that stop ends before the root goes.
+        EXPECT_TRUE(test::waitUntil([&] { return tunnelChanges > 0; }));
+        state.unmount();
+    }
+}
+
 } // namespace
 
 namespace {

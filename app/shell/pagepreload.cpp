@@ -1,0 +1,12 @@
+#include "app/shell/pagepreload.h"
+
+#include <QQmlComponent>
+
+namespace vesk {
+
+void PagePreload::start(QQmlEngine &engine, const QUrl &source) {
+    if (m_component) return;
+    m_component = new QQmlComponent(&engine, source, QQmlComponent::Asynchronous, this);
+}
+
+} // namespace vesk
