@@ -29,6 +29,17 @@ protected:
         view.show();
     }
     void TearDown() override { EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString(); }
+    // The scene graph keeps a texture for each image it drew until the image
+    // cache lets the image go and a later frame runs; a view destroyed first
+    // leaves those textures to nobody. The scene goes while the view still
+    // renders: its images are released, the cache drops them, and one more
+    // frame deletes their textures.
+    ~RootViewFixture() override {
+        view.setSource(QUrl());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        view.releaseResources();
+        view.grabWindow();
+    }
 
     // Every item of the view with that object name, in tree order.
     QList<QQuickItem *> items(const QString &name) {
