@@ -8,6 +8,8 @@ Column {
     id: view
     objectName: "backupDomainPage"
     required property BackupDomainState backupDomain
+    // Every dialog's content is told its dialog; this one closes by its buttons.
+    property int dialogId: 0
     readonly property int rev: Localisation.revision
     width: parent ? parent.width : 360
     spacing: 10
