@@ -279,6 +279,9 @@ QCoro::Task<ApiRawResponse> ApiClient::exchange(QNetworkAccessManager &nam, QUrl
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status <= 0) throwReplyError(reply.get(), urlText);
         if (status == 503 && attempt < retries) {
+            // Let go of the reply before pausing: a pause that ends as the
+            // client goes must not find it deleted with the client first.
+            reply.reset();
             const auto pause = std::chrono::milliseconds(qint64(500 * std::pow(1.5, attempt)));
             if (timeout) {
                 const auto left = *timeout - std::chrono::milliseconds(clock.elapsed());

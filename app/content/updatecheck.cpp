@@ -105,7 +105,9 @@ QCoro::Task<> UpdateCheck::checkForUpdate(UpdateCheckOptions options) {
     setUpdating(true);
     // Every way out clears the flag, except the one that has cleared it
     // already and may have started the next check.
-    auto clearFlag = qScopeGuard([this] { setUpdating(false); });
+    // (Over the configuration, not this object: a pause that ends as this
+    // object goes runs it when this object is half destroyed.)
+    auto clearFlag = qScopeGuard([config = &m_deps.config] { config->setUpdating(false); });
     const UpdateCheckDeps deps = m_deps;
 
     VESK_AWAIT_AS(const bool mounted, deps.navigator.whenMounted(kNavigatorWait));

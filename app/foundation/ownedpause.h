@@ -7,9 +7,11 @@
 namespace vesk {
 
 // A pause that lives as long as its owner. When the owner is destroyed first
-// the awaiting coroutine is never resumed, so the work of an owner that died
-// stops at its next pause instead of running on over freed objects. (The same
-// holds for any wait on a signal of an object the owner holds as a child.)
+// the pause ends with WaitCancelled, as the owner goes: the work of an owner
+// that died unwinds at its next pause instead of running on over freed
+// objects, and its frames are freed. What that work holds across a pause
+// must therefore not touch the owner on its way out (a scope guard over the
+// owner's members, say): the owner is half destroyed by then.
 QCoro::Task<> pauseFor(QObject &owner, std::chrono::milliseconds duration);
 
 } // namespace vesk

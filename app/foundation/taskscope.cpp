@@ -1,5 +1,7 @@
 #include "app/foundation/taskscope.h"
 
+#include "app/foundation/waitcancelled.h"
+
 namespace vesk {
 
 namespace {
@@ -19,6 +21,8 @@ void TaskScope::start(QCoro::Task<> task) {
     [](QCoro::Task<> t, const ErrorReporter *reporter) -> QCoro::Task<> {
         try {
             co_await std::move(t);
+        } catch (const WaitCancelled &) {
+            // Its wait was ended as the application goes: no failure.
         } catch (...) {
             reporter->report(ErrorReporter::describe(std::current_exception()));
         }

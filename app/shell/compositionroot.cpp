@@ -107,7 +107,12 @@ CompositionRoot::CompositionRoot(DeploymentSettings deployment, PlatformLayers p
     registerAutomationCommands(*this);
 }
 
-CompositionRoot::~CompositionRoot() = default;
+CompositionRoot::~CompositionRoot() {
+    // Work still waiting on a dialog (the start flow's consent, for one)
+    // unwinds now, while every service it may touch on its way out lives;
+    // left waiting, its frames would stay suspended for ever.
+    dialogs.cancelAll();
+}
 
 NodeControllerEnvironment CompositionRoot::nodeEnvironment() {
     NodeControllerEnvironment env;

@@ -1,6 +1,7 @@
 #include "app/ui/dialogservice.h"
 
 #include "app/foundation/localisationcontroller.h"
+#include "app/foundation/waitcancelled.h"
 #include "app/ui/htmlsanitiser.h"
 #include "app/ui/noticehtml.h"
 #include "app/ui/theme.h"
@@ -44,9 +45,12 @@ QVariantMap messageView(const ConfigValues &config, const QString &text, const Q
 struct DialogResultAwaiter {
     DialogService *service;
     int id;
-    bool await_ready() const { return !service->isOpen(id); }
+    bool await_ready() const { return service->m_cancelled || !service->isOpen(id); }
     void await_suspend(std::coroutine_handle<> h) { service->m_waiters[id].push_back(h); }
-    QVariant await_resume() const { return service->m_results.value(id); }
+    QVariant await_resume() const {
+        if (service->m_cancelled) throw WaitCancelled{};
+        return service->m_results.value(id);
+    }
 };
 
 bool DialogHandle::isOpen() const { return m_service && m_service->isOpen(m_id); }
@@ -63,6 +67,10 @@ QCoro::Task<QVariant> DialogHandle::result() const {
 
 DialogService::DialogService(const LocalisationController &l10n, const ConfigValues &config, QObject *parent)
     : QObject(parent), m_l10n(l10n), m_config(config) {}
+
+// Normally its owner cancelled already, while the services the waiting work
+// uses still lived; this only ends what was left.
+DialogService::~DialogService() { cancelAll(); }
 
 int DialogService::add(Entry entry) {
     const int id = ++m_next;
@@ -152,10 +160,31 @@ void DialogService::close(int id, const QVariant &resultIn) {
     m_list.remove(id);
     m_results.insert(id, result);
     // Waiters resume from the event loop, never inside the caller's close.
-    for (std::coroutine_handle<> h : m_waiters.take(id))
-        QMetaObject::invokeMethod(this, [h] { h.resume(); }, Qt::QueuedConnection);
+    const bool queued = !m_due.empty();
+    for (std::coroutine_handle<> h : m_waiters.take(id)) m_due.push_back(h);
+    if (!queued && !m_due.empty()) QMetaObject::invokeMethod(this, &DialogService::resumeDue, Qt::QueuedConnection);
     emit dialogsChanged();
     emit closed(id, result);
+}
+
+void DialogService::resumeDue() {
+    // A resumed waiter may close another dialog: that one is queued anew.
+    for (std::coroutine_handle<> h : std::exchange(m_due, {})) h.resume();
+}
+
+void DialogService::cancelAll() {
+    m_cancelled = true;
+    const bool wasOpen = !m_open.isEmpty();
+    for (int id : m_list.ids()) m_list.remove(id);
+    m_open.clear();
+    // Waiters of dialogs already closed end too: the event loop that would
+    // resume them with their result is not run again. Unwinding may await
+    // nothing more here (every wait is ready now), so this ends.
+    std::vector<std::coroutine_handle<>> waiting = std::exchange(m_due, {});
+    for (auto &handles : m_waiters) waiting.insert(waiting.end(), handles.begin(), handles.end());
+    m_waiters.clear();
+    for (std::coroutine_handle<> h : waiting) h.resume();
+    if (wasOpen) emit dialogsChanged();
 }
 
 QCoro::Task<QVariant> DialogService::waitFor(int id) { co_return co_await DialogResultAwaiter{this, id}; }

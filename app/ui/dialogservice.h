@@ -51,6 +51,7 @@ public:
     // Buttons without a text of their own get the translated defaults; a
     // message is HTML when the configured pattern says so.
     DialogService(const LocalisationController &l10n, const ConfigValues &config, QObject *parent = nullptr);
+    ~DialogService() override;
 
     DialogHandle open(const AppDialog &dialog);
     DialogHandle open(const ConfirmDialog &dialog);
@@ -61,6 +62,12 @@ public:
     // Closes one dialog with a result; nothing when it is already closed.
     void close(int id, const QVariant &result = {});
     QCoro::Task<QVariant> waitFor(int id);
+    // Nobody is left to answer (the application is going): every open
+    // dialog closes, and every wait on a dialog, now or later, ends with
+    // WaitCancelled, so the work behind it unwinds instead of staying
+    // suspended for ever. Whoever owns the service calls this while the
+    // services that work uses still live.
+    void cancelAll();
 
     // The view's description of every open dialog, topmost last: id, kind,
     // title, messages, icon, buttons (text and whether it yields true) ...
@@ -104,6 +111,10 @@ private:
     OpenDialogs m_list; // the order they show in
     QHash<int, QVariant> m_results; // results of closed dialogs
     QHash<int, std::vector<std::coroutine_handle<>>> m_waiters;
+    // Waiters of closed dialogs, resumed from the event loop.
+    std::vector<std::coroutine_handle<>> m_due;
+    void resumeDue();
+    bool m_cancelled = false;
     friend struct DialogResultAwaiter;
     int m_next = 0;
 };

@@ -41,7 +41,10 @@ TestRoot::TestRoot(Options options) {
 
 TestRoot::~TestRoot() {
     // Work still waiting on an answer would stay suspended for ever once the
-    // root is gone; let it end first, within a bound.
+    // root is gone; let it end first, within a bound. A dialog nobody answered
+    // will not be answered now: the work awaiting it ends as the root's
+    // teardown would end it.
+    if (root) root->dialogs.cancelAll();
     waitUntil([] { return TaskScope::running() == 0; }, std::chrono::seconds(2));
     root.reset();
     channel.reset();

@@ -1,9 +1,13 @@
+#include "app/foundation/awaitnamed.h"
+#include "app/foundation/taskscope.h"
 #include "app/ui/dialogbuilders.h"
 #include "app/ui/dialogservice.h"
 #include "support/asynctest.h"
 #include "support/testroot.h"
 
 #include <QColor>
+#include <QCoreApplication>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -172,4 +176,41 @@ TEST_F(DialogServiceTest, ADialogsOwnContentClosesItWithItsResultAndNothingElse)
 
     service.closeFromContent(id, QStringLiteral("guest"));
     EXPECT_EQ(runTask(std::move(chosen)), QVariant(QStringLiteral("guest")));
+}
+
+// Nobody is left to answer: every wait on a dialog (one still open, one
+// answered whose waiter the event loop has not resumed yet, one begun
+// afterwards) ends, and the work awaiting it unwinds without counting as a
+// failure instead of staying suspended.
+TEST_F(DialogServiceTest, CancellingEndsEveryWaitAndTheWorkBehindIt) {
+    const int before = TaskScope::running();
+    int carriedOn = 0;
+    int unwound = 0;
+    TaskScope scope(world->errors);
+    const auto awaitDialog = [&](const QString &title) {
+        AppDialog d;
+        d.title = title;
+        scope.start([](DialogService *s, AppDialog dialog, int *carriedOn, int *unwound) -> QCoro::Task<> {
+            const auto counted = qScopeGuard([unwound] { ++*unwound; });
+            VESK_AWAIT(s->show(dialog));
+            ++*carriedOn;
+        }(&service, d, &carriedOn, &unwound));
+    };
+    awaitDialog(QStringLiteral("open"));
+    awaitDialog(QStringLiteral("answered"));
+    EXPECT_TRUE(service.answer(translate("popup_dismiss"))); // its waiter is resumed from the event loop
+    ASSERT_EQ(TaskScope::running(), before + 2);
+
+    service.cancelAll();
+    EXPECT_EQ(TaskScope::running(), before);
+    EXPECT_EQ(unwound, 2);
+    EXPECT_EQ(carriedOn, 0);
+    EXPECT_TRUE(service.openIds().isEmpty());
+
+    awaitDialog(QStringLiteral("after"));
+    EXPECT_EQ(TaskScope::running(), before);
+    EXPECT_EQ(unwound, 3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(carriedOn, 0);
+    EXPECT_FALSE(world.eventNames().contains(QStringLiteral("error_app_async")));
 }
