@@ -181,8 +181,6 @@ private:
 
     NodeControllerDeps m_deps;
     NodeControllerEnvironment m_env;
-    // Before the tasks: probes still running hand their sockets back to these.
-    std::shared_ptr<ProbeThreads> m_probeThreads;
     TaskScope m_tasks;
     QVariantMap m_rawNodes;
     NodeTiers m_enabled;
