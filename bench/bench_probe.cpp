@@ -1,7 +1,7 @@
 // Probes 50 simulated nodes whose answers are held back by delays spread up
 // to 300 ms. Reports the time until every probe has finished as a ratio to
 // the slowest node's hold-back (close to 1 when the probes run concurrently),
-// and the process's peak resident memory. The nodes serve from a thread of
+// and the process's peak resident memory. The nodes serve from threads of
 // their own, so their side of the TLS handshakes is not charged to the client.
 #include "app/connection/nodeprobe.h"
 #include "support/testroot.h"
@@ -11,12 +11,14 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QMap>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -34,11 +36,15 @@ long peakRssKb() {
     return usage.ru_maxrss;
 }
 
-// Runs the simulated nodes on their own event loop until quit.
+// Runs some of the simulated nodes on an event loop of its own until quit.
+// Fifty nodes are fifty machines: served from one thread, their side of the
+// handshakes would queue behind each other and the figure would measure the
+// simulator, so they are spread over as many threads as there are cores.
 class NodeThread : public QThread {
 public:
-    // The nodes' descriptions once they listen; empty when they could not start.
-    QList<QJsonObject> waitUntilListening() {
+    NodeThread(int first, int step) : m_first(first), m_step(step) {}
+    // Node index -> description once they listen; empty when one could not start.
+    QMap<int, QJsonObject> waitUntilListening() {
         std::unique_lock lock(m_mutex);
         m_cv.wait(lock, [this] { return m_ready; });
         return m_nodes;
@@ -46,16 +52,19 @@ public:
 
 protected:
     void run() override {
-        sim::SimNodeSet set;
-        const bool ok = set.start(kNodes, [](int i) {
+        std::vector<std::unique_ptr<sim::SimNode>> nodes;
+        QMap<int, QJsonObject> described;
+        bool ok = true;
+        for (int i = m_first; i < kNodes && ok; i += m_step) {
             sim::NodeScript s;
             s.holdBack = std::chrono::milliseconds(kSlowestMs * (i + 1) / kNodes);
-            return s;
-        });
+            nodes.push_back(std::make_unique<sim::SimNode>(s));
+            ok = nodes.back()->start();
+            described.insert(i, sim::SimNodeSet::nodeJson(i, nodes.back()->port(), QStringLiteral("us")));
+        }
         {
             std::lock_guard lock(m_mutex);
-            if (ok)
-                for (int i = 0; i < kNodes; ++i) m_nodes << set.nodeJson(i, QStringLiteral("us"));
+            if (ok) m_nodes = described;
             m_ready = true;
         }
         m_cv.notify_all();
@@ -63,23 +72,37 @@ protected:
     }
 
 private:
+    const int m_first;
+    const int m_step;
     std::mutex m_mutex;
     std::condition_variable m_cv;
     bool m_ready = false;
-    QList<QJsonObject> m_nodes;
+    QMap<int, QJsonObject> m_nodes;
 };
 
 void BM_ProbeFiftyNodes(benchmark::State &state) {
-    NodeThread server;
-    server.start();
-    const QList<QJsonObject> described = server.waitUntilListening();
+    const int serving = std::clamp(QThread::idealThreadCount(), 1, kNodes);
+    std::vector<std::unique_ptr<NodeThread>> servers;
+    QMap<int, QJsonObject> described;
+    for (int t = 0; t < serving; ++t) {
+        servers.push_back(std::make_unique<NodeThread>(t, serving));
+        servers.back()->start();
+    }
+    for (const auto &server : servers) described.insert(server->waitUntilListening());
+    auto stopServers = [&servers] {
+        for (const auto &server : servers) {
+            server->quit();
+            server->wait();
+        }
+    };
     if (described.size() != kNodes) {
-        server.wait();
+        stopServers();
         state.SkipWithError("cannot start simulated nodes");
         return;
     }
+    // In node order, as a region's list hands them to a test.
     QList<std::shared_ptr<ServerNode>> nodes;
-    for (const QJsonObject &json : described) nodes << std::make_shared<ServerNode>(serverNodeFromJson(json));
+    for (const QJsonObject &json : std::as_const(described)) nodes << std::make_shared<ServerNode>(serverNodeFromJson(json));
     // The probes as the node holder of the application runs them.
     test::TestRoot root;
     ProbeEnvironment env = root->nodes.probeEnvironment();
@@ -105,8 +128,7 @@ void BM_ProbeFiftyNodes(benchmark::State &state) {
     state.counters["ratio_to_slowest"] = ratioSum / double(state.iterations());
     state.counters["answered_per_run"] = double(answered) / double(state.iterations());
     state.counters["peak_rss_mb"] = double(peakRssKb()) / 1024.0;
-    server.quit();
-    server.wait();
+    stopServers();
 }
 
 } // namespace

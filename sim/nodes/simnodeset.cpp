@@ -16,12 +16,16 @@ bool SimNodeSet::start(int count, const std::function<NodeScript(int)> &script) 
 QString SimNodeSet::hostName(int i) { return QStringLiteral("n%1.nodes.vesk.test").arg(i); }
 
 QJsonObject SimNodeSet::nodeJson(int i, const QString &region) const {
+    return nodeJson(i, m_nodes.at(size_t(i))->port(), region);
+}
+
+QJsonObject SimNodeSet::nodeJson(int i, quint16 port, const QString &region) {
     return QJsonObject{
         {QStringLiteral("id"), QStringLiteral("n%1").arg(i)},
         {QStringLiteral("name"), QStringLiteral("Node %1").arg(i)},
         {QStringLiteral("host"), hostName(i)},
         {QStringLiteral("ip"), QStringLiteral("127.0.0.1")},
-        {QStringLiteral("port"), QString::number(m_nodes.at(size_t(i))->port())},
+        {QStringLiteral("port"), QString::number(port)},
         {QStringLiteral("region"), region},
     };
 }

@@ -24,6 +24,8 @@ public:
     static QString hostName(int i);
     // Node i as the node list describes it (id, name, host, ip, port, region).
     QJsonObject nodeJson(int i, const QString &region) const;
+    // The same for node i listening on port, wherever it runs.
+    static QJsonObject nodeJson(int i, quint16 port, const QString &region);
 
     int totalConnections() const;
 
