@@ -55,7 +55,9 @@ TEST_F(NotificationSchedulerTest, ShowsEachAtItsMomentAndTakesItOffTheSavedList)
     auto scheduler = makeScheduler();
     std::vector<std::pair<int, bool>> fired;
     QObject::connect(scheduler.get(), &NotificationScheduler::fired, [&](int id, bool shown) { fired.emplace_back(id, shown); });
-    EXPECT_TRUE(scheduler->schedule(note(1, kStart.addMSecs(80))).ok());
+    // Far enough apart that a slow first save (a sanitizer build on a busy
+    // machine) cannot let the later timer fire first.
+    EXPECT_TRUE(scheduler->schedule(note(1, kStart.addMSecs(600))).ok());
     EXPECT_TRUE(scheduler->schedule(note(2, kStart.addMSecs(40))).ok());
     EXPECT_EQ(savedList(stateFile).size(), 2);
 
