@@ -19,7 +19,6 @@ public:
     // Starts compiling the view at source; returns at once. A second call
     // while one is held does nothing.
     void start(QQmlEngine &engine, const QUrl &source);
-    bool started() const { return !m_component.isNull(); }
 
 private:
     QPointer<QQmlComponent> m_component;
