@@ -15,13 +15,13 @@
 #include "app/foundation/logsink.h"
 #include "app/foundation/preferences.h"
 #include "app/foundation/securevaluestore.h"
+#include "app/foundation/signalwait.h"
 #include "app/tunnel/tunnelcore.h"
 #include "app/tunnel/tunnelservice.h"
 #include "app/ui/dialogbuilders.h"
 #include "app/ui/dialogservice.h"
 #include "app/ui/navigator.h"
 
-#include <QCoro/QCoroSignal>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
@@ -58,7 +58,7 @@ void AccountController::setBusy(bool busy) {
 const std::optional<User> &AccountController::current() const { return m_deps.user.user(); }
 
 QCoro::Task<std::optional<User>> AccountController::ready() {
-    if (!m_ready) co_await qCoro(this, &AccountController::readyChanged);
+    if (!m_ready) co_await untilSignal(this, &AccountController::readyChanged);
     // A copy: the task's promise moves from what it is handed.
     std::optional<User> copy = current();
     co_return copy;

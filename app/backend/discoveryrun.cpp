@@ -1,6 +1,7 @@
 #include "app/backend/discoveryrun.h"
 
-#include <QCoro/QCoroSignal>
+#include "app/foundation/signalwait.h"
+
 
 namespace vesk {
 
@@ -18,12 +19,12 @@ void DiscoveryRun::end() {
 }
 
 QCoro::Task<DiscoveryOutcome> DiscoveryRun::decision() {
-    if (!m_outcome) co_await qCoro(this, &DiscoveryRun::decidedSignal);
+    if (!m_outcome) co_await untilSignal(this, &DiscoveryRun::decidedSignal);
     co_return *m_outcome;
 }
 
 QCoro::Task<> DiscoveryRun::finished() {
-    if (!m_ended) co_await qCoro(this, &DiscoveryRun::endedSignal);
+    if (!m_ended) co_await untilSignal(this, &DiscoveryRun::endedSignal);
 }
 
 } // namespace vesk

@@ -4,8 +4,8 @@
 #include "app/foundation/appcontext.h"
 #include "app/foundation/logsink.h"
 #include "app/foundation/preferences.h"
+#include "app/foundation/signalwait.h"
 
-#include <QCoro/QCoroSignal>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -170,7 +170,7 @@ void LocalisationController::completeReady() {
 
 QCoro::Task<> LocalisationController::waitReady() {
     if (m_ready) co_return;
-    co_await qCoro(this, &LocalisationController::ready);
+    co_await untilSignal(this, &LocalisationController::ready);
 }
 
 QString extractBaseRegionCode(const QString &code, bool mapTaiwan) {

@@ -1,6 +1,7 @@
 #include "app/shell/initialisedsignal.h"
 
-#include <QCoro/QCoroSignal>
+#include "app/foundation/signalwait.h"
+
 
 namespace vesk {
 
@@ -12,7 +13,7 @@ void InitialisedSignal::complete() {
 
 QCoro::Task<> InitialisedSignal::wait() {
     if (m_completed) co_return;
-    co_await qCoro(this, &InitialisedSignal::completed);
+    co_await untilSignal(this, &InitialisedSignal::completed);
 }
 
 } // namespace vesk

@@ -1,9 +1,9 @@
 #include "app/shell/minimalstart.h"
 
 #include "app/foundation/awaitnamed.h"
+#include "app/foundation/signalwait.h"
 #include "app/shell/deeplinks.h"
 
-#include <QCoro/QCoroSignal>
 #include <QPointer>
 
 namespace vesk {
@@ -19,7 +19,7 @@ void MinimalStart::start() {
     m_tasks.start([](MinimalStart *self) -> QCoro::Task<> {
 #ifdef VESK_AUTOMATION
         if (qEnvironmentVariable("VESK_AUTOMATION_HOLD_START") == QLatin1String("1") && !self->m_released)
-            co_await qCoro(self, &MinimalStart::released);
+            co_await untilSignal(self, &MinimalStart::released);
 #endif
         VESK_AWAIT(self->m_links.finishStartupNavigation());
         self->m_finished = true;

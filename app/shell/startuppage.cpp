@@ -21,6 +21,7 @@
 #include "app/foundation/preferencemigration.h"
 #include "app/foundation/preferences.h"
 #include "app/foundation/securevaluestore.h"
+#include "app/foundation/signalwait.h"
 #include "app/shell/minimalstart.h"
 #include "app/shell/traymenu.h"
 #include "app/shell/windowmanager.h"
@@ -30,7 +31,6 @@
 #include "app/ui/privacypolicydialog.h"
 #include "app/ui/urlopener.h"
 
-#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 #include <QFile>
 #include <QPointer>
@@ -120,7 +120,7 @@ void StartupPageState::setErrorText(const QString &text) {
 
 QCoro::Task<> StartupPageState::waitHostLists() {
     QPointer<StartupPageState> self(this);
-    if (!m_hostListsLoaded) co_await qCoro(this, &StartupPageState::hostListsLoaded);
+    if (!m_hostListsLoaded) co_await untilSignal(this, &StartupPageState::hostListsLoaded);
 }
 
 QCoro::Task<> StartupPageState::beginStartupFlow() {
@@ -303,7 +303,7 @@ QCoro::Task<> StartupPageState::finishStartupFlow(QVariantList failures) {
     // signal completes after it. The page goes away here.
     MinimalStart *start = &deps.start;
     start->start();
-    if (!start->finished()) co_await qCoro(start, &MinimalStart::finishedChanged);
+    if (!start->finished()) co_await untilSignal(start, &MinimalStart::finishedChanged);
     // The clean-up runs in the scope of the services it uses: the page may
     // be gone by now.
     deps.start.tasks().start(cleanUpAfterStart());

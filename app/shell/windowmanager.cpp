@@ -1,8 +1,8 @@
 #include "app/shell/windowmanager.h"
 
+#include "app/foundation/signalwait.h"
 #include "app/shell/devhooks.h"
 
-#include <QCoro/QCoroSignal>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickView>
@@ -63,7 +63,7 @@ bool WindowManager::isVisible() const { return m_view && m_view->isVisible(); }
 
 QCoro::Task<> WindowManager::firstFrameDrawn() {
     if (m_firstFrameSettled || !m_view || !m_view->isVisible()) co_return;
-    co_await qCoro(this, &WindowManager::firstFrameSettled);
+    co_await untilSignal(this, &WindowManager::firstFrameSettled);
 }
 
 void WindowManager::settleFirstFrame() {

@@ -6,13 +6,13 @@
 #include "app/foundation/awaitnamed.h"
 #include "app/foundation/localisationcontroller.h"
 #include "app/foundation/securevaluestore.h"
+#include "app/foundation/signalwait.h"
 #include "app/store/checkout.h"
 #include "app/store/planscontroller.h"
 #include "app/store/storeerrordialog.h"
 #include "app/ui/dialogbuilders.h"
 #include "app/ui/navigator.h"
 
-#include <QCoro/QCoroSignal>
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -225,7 +225,7 @@ void StorePurchases::showErrorDialog(const QString &title, const QString &messag
 }
 
 QCoro::Task<> StorePurchases::awaitTurn(quint64 ticket) {
-    while (m_serving != ticket) co_await qCoro(this, &StorePurchases::turnEnded);
+    while (m_serving != ticket) co_await untilSignal(this, &StorePurchases::turnEnded);
 }
 
 void StorePurchases::endTurn() {

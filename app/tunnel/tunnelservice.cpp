@@ -8,9 +8,9 @@
 #include "app/foundation/logsink.h"
 #include "app/foundation/ownedpause.h"
 #include "app/foundation/preferences.h"
+#include "app/foundation/signalwait.h"
 #include "app/tunnel/hostresolve.h"
 
-#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 #include <QFileInfo>
 #include <QPointer>
@@ -143,7 +143,7 @@ void TunnelService::completeReady() {
 }
 
 QCoro::Task<> TunnelService::waitReady() {
-    if (!m_ready) co_await qCoro(this, &TunnelService::readyCompleted);
+    if (!m_ready) co_await untilSignal(this, &TunnelService::readyCompleted);
 }
 
 // --- channel ------------------------------------------------------------
