@@ -5,6 +5,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QVariantMap>
 
 namespace vesk {
@@ -57,8 +58,14 @@ QCoro::Task<bool> DBusLocalNotifier::show(int id, QString title, QString body, Q
     QDBusMessage notify = serviceCall(QStringLiteral("Notify"));
     notify << m_appName << m_serverIds.value(id, 0u) << QString() << title << (markup ? body.toHtmlEscaped() : body)
            << QStringList{kDefaultAction, QString()} << QVariantMap() << qint32(-1);
+    ++m_postsOnTheirWay;
     const QDBusMessage reply = co_await callDBus(m_bus, notify, kCallTimeoutMs);
     if (!self) co_return false;
+    // Clicks held for this post are looked at below; with no other post on
+    // its way, the rest were other applications'.
+    const auto held = qScopeGuard([this] {
+        if (--m_postsOnTheirWay == 0) m_earlyClicks.clear();
+    });
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) co_return false;
     bool converted = false;
     const uint serverId = reply.arguments().first().toUInt(&converted);
@@ -73,6 +80,7 @@ QCoro::Task<bool> DBusLocalNotifier::show(int id, QString title, QString body, Q
     if (previous != 0 && previous != serverId) m_shown.remove(previous);
     m_serverIds.insert(id, serverId);
     m_shown.insert(serverId, Shown{id, payload});
+    if (m_earlyClicks.remove(serverId)) emit tapped(id, payload);
     co_return true;
 }
 
@@ -119,7 +127,12 @@ void DBusLocalNotifier::forget(uint serverId) {
 void DBusLocalNotifier::onActionInvoked(uint serverId, const QString &actionKey) {
     if (actionKey != kDefaultAction) return;
     const auto it = m_shown.constFind(serverId);
-    if (it == m_shown.constEnd()) return; // another application's notification
+    if (it == m_shown.constEnd()) {
+        // Another application's notification, or ours whose identifier the
+        // service's answer has yet to bring.
+        if (m_postsOnTheirWay > 0) m_earlyClicks.insert(serverId);
+        return;
+    }
     const Shown shown = *it;
     emit tapped(shown.id, shown.payload);
 }

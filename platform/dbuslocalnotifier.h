@@ -3,6 +3,7 @@
 
 #include <QDBusConnection>
 #include <QHash>
+#include <QSet>
 
 #include <optional>
 
@@ -49,6 +50,12 @@ private:
     QHash<int, quint64> m_latestCall;
     quint64 m_calls = 0;
     std::optional<bool> m_bodyMarkup;
+    // Our answers from the service are taken in a turn of the event loop
+    // after they arrive, so a click on a notification just posted can come
+    // first: clicks on identifiers not (yet) ours are held while a post is on
+    // its way, and answered when its identifier turns out to be ours.
+    int m_postsOnTheirWay = 0;
+    QSet<uint> m_earlyClicks;
 };
 
 } // namespace vesk

@@ -5,6 +5,8 @@
 #include <QMap>
 #include <QStringList>
 
+#include <utility>
+
 namespace vesk::test {
 
 // A desktop notification service of the test's own, registered as
@@ -32,7 +34,9 @@ public:
             n.id = n.replacesId != 0 && open.contains(n.replacesId) ? n.replacesId : ++m_lastId;
             notified << n;
             open.insert(n.id, n);
-            connection.send(message.createReply(QVariant::fromValue(n.id)));
+            const QDBusMessage reply = message.createReply(QVariant::fromValue(n.id));
+            if (holdPostAnswers) heldAnswers << reply;
+            else connection.send(reply);
         } else if (member == QLatin1String("CloseNotification") && args.size() == 1) {
             const uint id = args[0].toUInt();
             closed << id;
@@ -60,8 +64,17 @@ public:
         if (open.remove(id)) emitClosed(id, 2);
     }
 
+    // Answers to posts wait until released: the notification is on screen
+    // (and can be clicked) before its sender knows its number.
+    bool holdPostAnswers = false;
+    void releasePostAnswers() {
+        holdPostAnswers = false;
+        for (const QDBusMessage &reply : std::exchange(heldAnswers, {})) m_bus.send(reply);
+    }
+
     QList<Notification> notified;
     QList<uint> closed;
+    QList<QDBusMessage> heldAnswers;
     QMap<uint, Notification> open;
 
     inline static const QString kPath = QStringLiteral("/org/freedesktop/Notifications");

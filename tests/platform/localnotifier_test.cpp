@@ -106,6 +106,32 @@ TEST_F(DBusLocalNotifierTest, ATapOnOurNotificationSignalsItsIdAndPayload) {
     EXPECT_EQ(taps.front().payload, QStringLiteral("https://x.test/open"));
 }
 
+// A click can reach the notifier before the service's answer to the post
+// does (the answer is taken in a later turn): it still counts, and a click on
+// another application's notification meanwhile is not taken for a later post.
+TEST_F(DBusLocalNotifierTest, AClickBeforeThePostsAnswerCountsOnlyForItsNotification) {
+    startServer();
+    server->holdPostAnswers = true;
+    auto posting = notifier().show(1, QStringLiteral("T"), QString(), QStringLiteral("https://x.test/one"));
+    ASSERT_TRUE(waitUntil([&] { return server->notified.size() == 1; }));
+    const uint posted = server->notified.first().id;
+    server->invokeAction(posted);
+    server->invokeAction(posted + 1); // another application's, for now
+    roundTrip();
+    EXPECT_TRUE(taps.empty());
+    server->releasePostAnswers();
+    EXPECT_TRUE(runTask(std::move(posting)));
+    ASSERT_EQ(taps.size(), 1u);
+    EXPECT_EQ(taps.front().id, 1);
+    EXPECT_EQ(taps.front().payload, QStringLiteral("https://x.test/one"));
+
+    // The number clicked above now goes to a post of ours: not clicked.
+    ASSERT_TRUE(runTask(notifier().show(2, QStringLiteral("T"), QString(), QStringLiteral("https://x.test/two"))));
+    ASSERT_EQ(server->notified.last().id, posted + 1);
+    roundTrip();
+    EXPECT_EQ(taps.size(), 1u);
+}
+
 TEST_F(DBusLocalNotifierTest, ACancelWhileTheShowIsOnItsWayTakesItOffAgain) {
     startServer();
     ASSERT_TRUE(runTask(notifier().show(1, QStringLiteral("warm-up"), QString(), QString())));
