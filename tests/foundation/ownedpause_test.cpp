@@ -1,7 +1,7 @@
-#include "app/foundation/logsink.h"
 #include "app/foundation/ownedpause.h"
 #include "app/foundation/taskscope.h"
 #include "support/asynctest.h"
+#include "support/logcapture.h"
 
 #include <QObject>
 #include <QScopeGuard>
@@ -24,9 +24,7 @@ TEST(OwnedPause, EndsWhenItRunsOutAndUnwindsWhenItsOwnerGoes) {
     } cases[] = {{"runs out", false}, {"owner goes", true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        QStringList logLines;
-        setLogObserver([&](const QString &line) { logLines << line; });
-        const auto stopObserving = qScopeGuard([] { setLogObserver({}); });
+        test::LogCapture logged;
         ErrorReporter reporter;
         TaskScope scope(reporter);
         auto owner = std::make_unique<QObject>();
@@ -43,7 +41,7 @@ TEST(OwnedPause, EndsWhenItRunsOutAndUnwindsWhenItsOwnerGoes) {
         EXPECT_TRUE(test::waitUntil([&] { return TaskScope::running() == before; }));
         EXPECT_TRUE(unwound);
         EXPECT_EQ(carriedOn, !c.ownerGoes);
-        EXPECT_FALSE(logLines.join(QLatin1Char('\n')).contains(QLatin1String("Uncaught error")));
+        EXPECT_FALSE(logged.contains(QStringLiteral("Uncaught error")));
     }
 }
 

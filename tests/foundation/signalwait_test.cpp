@@ -1,8 +1,8 @@
 #include "app/foundation/errorreporter.h"
-#include "app/foundation/logsink.h"
 #include "app/foundation/signalwait.h"
 #include "app/foundation/taskscope.h"
 #include "support/asynctest.h"
+#include "support/logcapture.h"
 
 #include <QObject>
 #include <QScopeGuard>
@@ -37,9 +37,7 @@ TEST(SignalWait, EndsOnTheSignalAndUnwindsWhenItsSenderGoes) {
                  {"sender deleted by the resumed work", Then::EmitThenDeleteInside, true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        QStringList logLines;
-        setLogObserver([&](const QString &line) { logLines << line; });
-        const auto stopObserving = qScopeGuard([] { setLogObserver({}); });
+        test::LogCapture logged;
         ErrorReporter reporter;
         TaskScope scope(reporter);
         auto *sender = new SignalWaitSender;
@@ -70,7 +68,7 @@ TEST(SignalWait, EndsOnTheSignalAndUnwindsWhenItsSenderGoes) {
         EXPECT_TRUE(test::waitUntil([&] { return TaskScope::running() == before; }));
         EXPECT_TRUE(unwound);
         EXPECT_EQ(carriedOn, c.carriesOn);
-        EXPECT_FALSE(logLines.join(QLatin1Char('\n')).contains(QLatin1String("Uncaught error")));
+        EXPECT_FALSE(logged.contains(QStringLiteral("Uncaught error")));
         delete watched.data();
     }
 }
