@@ -23,12 +23,7 @@ protected:
         setLogObserver({});
         BackendTest::TearDown();
     }
-    void pollAs(const QString &token) {
-        StatusPollOptions poll;
-        poll.token = token;
-        const AccountOutcome outcome = test::runTask(account->refreshUserStatus(poll));
-        ASSERT_TRUE(account->isSignedIn()) << outcome.message().toStdString();
-    }
+    void pollAs(const QString &token) { signInAs(token); }
     void storeValues() {
         for (const char *key : {"username", "password", "lastOid"})
             test::runTask(root().secure.write(QString::fromLatin1(key), QStringLiteral("kept")));

@@ -68,11 +68,7 @@ protected:
     void SetUp() override {
         BackendTest::SetUp();
         startBackend();
-        test::runTask(root().account.ready());
-        StatusPollOptions poll;
-        poll.token = QStringLiteral("tok-free");
-        test::runTask(root().account.refreshUserStatus(poll));
-        ASSERT_TRUE(root().account.isSignedIn());
+        signInAs(QStringLiteral("tok-free"));
     }
     QStringList targets(const QString &prefix) {
         QStringList out;

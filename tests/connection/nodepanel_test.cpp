@@ -18,10 +18,7 @@ protected:
         BackendTest::SetUp();
         startBackend();
         AccountController &account = root().account;
-        runTask(account.ready());
-        StatusPollOptions poll;
-        poll.token = QStringLiteral("tok-vip");
-        runTask(account.refreshUserStatus(poll));
+        signInAs(QStringLiteral("tok-vip"));
         runTask(root().orders.loadAccesses(QStringLiteral("tok-vip")));
         ASSERT_FALSE(root().orders.enabledAccesses().isEmpty());
         account.setNewUserFlag(true);

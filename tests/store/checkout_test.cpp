@@ -19,11 +19,7 @@ protected:
         BackendTest::SetUp();
         startBackend();
         plans = &root().plans;
-        test::runTask(root().account.ready());
-        StatusPollOptions poll;
-        poll.token = QStringLiteral("tok-free");
-        test::runTask(root().account.refreshUserStatus(poll));
-        ASSERT_TRUE(root().account.isSignedIn());
+        signInAs(QStringLiteral("tok-free"));
         sim->clearRequests();
     }
     static OrderedMap webFields(const QString &pid, const QString &link) {

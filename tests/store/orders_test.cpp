@@ -19,12 +19,7 @@ protected:
         plans = &root().plans;
         test::runTask(account->ready());
     }
-    void pollAs(const QString &token) {
-        StatusPollOptions poll;
-        poll.token = token;
-        test::runTask(account->refreshUserStatus(poll));
-        ASSERT_TRUE(account->isSignedIn());
-    }
+    void pollAs(const QString &token) { signInAs(token); }
     AccountController *account = nullptr;
     AccessListController *orders = nullptr;
     PlansController *plans = nullptr;

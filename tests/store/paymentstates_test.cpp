@@ -21,11 +21,7 @@ protected:
     void SetUp() override {
         BackendTest::SetUp();
         startBackend();
-        test::runTask(root().account.ready());
-        StatusPollOptions poll;
-        poll.token = QStringLiteral("tok-free");
-        test::runTask(root().account.refreshUserStatus(poll));
-        ASSERT_TRUE(root().account.isSignedIn());
+        signInAs(QStringLiteral("tok-free"));
         test::runTask(root().config.refresh());
         ASSERT_TRUE(root().config.value(QStringLiteral("payment_inquiry_link")).has_value());
         sim->clearRequests();

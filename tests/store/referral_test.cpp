@@ -61,12 +61,7 @@ protected:
         startBackend();
         test::runTask(root().account.ready());
     }
-    void useAccount(const char *token) {
-        StatusPollOptions poll;
-        poll.token = QLatin1String(token);
-        test::runTask(root().account.refreshUserStatus(poll));
-        ASSERT_TRUE(root().account.isSignedIn());
-    }
+    void useAccount(const char *token) { signInAs(QLatin1String(token)); }
     ReferralScreenDeps deps() {
         CompositionRoot &r = root();
         return ReferralScreenDeps{r.account, r.plans,     r.api, r.prompts, r.config, r.l10n, r.analytics, r.dialogs, r.navigator,

@@ -17,12 +17,7 @@ protected:
         startBackend();
         runTask(root().account.ready());
     }
-    void signIn(const QString &token = QStringLiteral("tok-free")) {
-        StatusPollOptions poll;
-        poll.token = token;
-        runTask(root().account.refreshUserStatus(poll));
-        ASSERT_TRUE(root().account.isSignedIn());
-    }
+    void signIn(const QString &token = QStringLiteral("tok-free")) { signInAs(token); }
     QString tr(const char *key) { return root().l10n.translate(QLatin1String(key)); }
     QVariantMap topDialog() {
         const QVariantList open = root().dialogs.dialogs();

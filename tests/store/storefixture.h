@@ -47,12 +47,7 @@ protected:
         BackendTest::TearDown();
     }
 
-    void signIn() {
-        StatusPollOptions poll;
-        poll.token = QStringLiteral("tok-free");
-        runTask(root().account.refreshUserStatus(poll));
-        ASSERT_TRUE(root().account.isSignedIn());
-    }
+    void signIn() { signInAs(QStringLiteral("tok-free")); }
 
     void loadPlans(bool showIAP = true) {
         LoadPlansOptions options;

@@ -21,12 +21,7 @@ protected:
         // when a test ends.
         test::runTask(root().config.refresh());
     }
-    void signIn() {
-        StatusPollOptions poll;
-        poll.token = QStringLiteral("tok-free");
-        test::runTask(root().account.refreshUserStatus(poll));
-        ASSERT_TRUE(root().account.isSignedIn());
-    }
+    void signIn() { signInAs(QStringLiteral("tok-free")); }
     std::unique_ptr<StoreState> open(PlanRouteArgs args = {}) {
         auto state = std::make_unique<StoreState>(test::storeDeps(root()), args);
         EXPECT_TRUE(test::waitUntil([&] { return !state->vipCards().isEmpty() && !root().plans.loading(); }));

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/account/accountcontroller.h"
 #include "sim/backend/simbackend.h"
 #include "support/asynctest.h"
 #include "support/testroot.h"
@@ -42,6 +43,16 @@ protected:
         sim->setTls(tls);
         ASSERT_TRUE(sim->listen());
         world->useHost(sim->baseUrl());
+    }
+
+    // Signs in with a token the simulated backend knows, as a kept session
+    // is taken up: through the status poll.
+    void signInAs(const QString &token) {
+        runTask(root().account.ready());
+        StatusPollOptions poll;
+        poll.token = token;
+        const AccountOutcome outcome = runTask(root().account.refreshUserStatus(poll));
+        ASSERT_TRUE(root().account.isSignedIn()) << outcome.message().toStdString();
     }
 
     QList<QJsonObject> analyticsEvents() const {
