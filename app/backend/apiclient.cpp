@@ -17,11 +17,13 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSslConfiguration>
 #include <QTimer>
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vesk {
@@ -160,8 +162,6 @@ ApiResult formatErrorResult(const QString &text, const LocalisationController &l
 } // namespace
 
 QCoro::Task<ApiResult> ApiClient::sendGetRequest(QString path, GetOptions options) {
-    // A child of the client: requests of a client that is gone end with it.
-    NetworkManagerPtr nam(new QNetworkAccessManager(this));
     QString base;
     QString text;
     try {
@@ -171,15 +171,12 @@ QCoro::Task<ApiResult> ApiClient::sendGetRequest(QString path, GetOptions option
     }
     const QString urlText = base + text;
     const QUrl url = QUrl::fromEncoded(urlText.toUtf8(), QUrl::StrictMode);
-    auto pending = exchange(*nam, url, QByteArrayLiteral("GET"), {}, options.retries, options.timeout);
-    auto handled = handleApiResponse(std::move(pending), std::move(nam), base, options.rawBody, url, QStringLiteral("GET"),
-                                     options.rawUrl);
+    auto pending = exchange(url, QByteArrayLiteral("GET"), {}, options.retries, options.timeout);
+    auto handled = handleApiResponse(std::move(pending), base, options.rawBody, url, QStringLiteral("GET"), options.rawUrl);
     co_return co_await std::move(handled);
 }
 
 QCoro::Task<ApiResult> ApiClient::sendPostRequest(QString path, OrderedMap body, PostOptions options) {
-    // A child of the client: requests of a client that is gone end with it.
-    NetworkManagerPtr nam(new QNetworkAccessManager(this));
     const QString base = m_hosts.apiHost();
     QUrl url;
     try {
@@ -190,8 +187,8 @@ QCoro::Task<ApiResult> ApiClient::sendPostRequest(QString path, OrderedMap body,
     }
     const OrderedMap fields = buildPostBody(std::move(body), options);
     const QByteArray bytes = toCompactJson(QVariant::fromValue(fields)).toUtf8();
-    auto pending = exchange(*nam, url, QByteArrayLiteral("POST"), bytes, 3, std::nullopt);
-    auto handled = handleApiResponse(std::move(pending), std::move(nam), base, options.rawBody, url, QStringLiteral("POST"), false);
+    auto pending = exchange(url, QByteArrayLiteral("POST"), bytes, 3, std::nullopt);
+    auto handled = handleApiResponse(std::move(pending), base, options.rawBody, url, QStringLiteral("POST"), false);
     co_return co_await std::move(handled);
 }
 
@@ -236,8 +233,8 @@ bool isSocketError(QNetworkReply::NetworkError error) {
 
 } // namespace
 
-QCoro::Task<ApiRawResponse> ApiClient::exchange(QNetworkAccessManager &nam, QUrl url, QByteArray method, QByteArray body,
-                                                int retries, std::optional<std::chrono::milliseconds> given) {
+QCoro::Task<ApiRawResponse> ApiClient::exchange(QUrl url, QByteArray method, QByteArray body, int retries,
+                                                std::optional<std::chrono::milliseconds> given) {
     const std::optional<std::chrono::milliseconds> timeout = given.value_or(kLongestExchange);
     const QString urlText = QString::fromUtf8(url.toEncoded());
     if (!url.isValid() || url.host().isEmpty()) {
@@ -269,6 +266,13 @@ QCoro::Task<ApiRawResponse> ApiClient::exchange(QNetworkAccessManager &nam, QUrl
         QNetworkRequest request(url);
         if (method == "POST")
             request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json; charset=utf-8"));
+        // Every request stands alone: a cookie an answer sets is neither kept
+        // nor sent with a later request (retries of this one included).
+        request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+        request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+        // Taken per attempt: the manager of the first may have been retired
+        // by the time a retry goes out.
+        QNetworkAccessManager &nam = network();
         std::unique_ptr<QNetworkReply, DeleteLater> reply(method == "POST" ? nam.post(request, body) : nam.get(request));
         current = reply.get();
         // Awaited on the reply's own signal: a reply deleted with its client
@@ -286,11 +290,13 @@ QCoro::Task<ApiRawResponse> ApiClient::exchange(QNetworkAccessManager &nam, QUrl
             if (timeout) {
                 const auto left = *timeout - std::chrono::milliseconds(clock.elapsed());
                 if (left <= pause) {
-                    if (left.count() > 0) co_await pauseFor(nam, left);
+                    if (left.count() > 0) co_await pauseFor(*this, left);
                     throw timeoutFailure();
                 }
             }
-            co_await pauseFor(nam, pause);
+            // Owned by the client: a client that goes ends the pause with
+            // WaitCancelled, and this exchange with it.
+            co_await pauseFor(*this, pause);
             if (timedOut) throw timeoutFailure();
             continue;
         }
@@ -301,6 +307,42 @@ QCoro::Task<ApiRawResponse> ApiClient::exchange(QNetworkAccessManager &nam, QUrl
         out.body = reply->readAll();
         co_return out;
     }
+}
+
+namespace {
+
+// A manager let go once the replies it still carries have finished; the
+// coroutines that hold them have read them by then (they read a reply in
+// its finished signal), and deletion waits for the event loop.
+void retireWhenIdle(QNetworkAccessManager *manager) {
+    const auto idle = [manager] {
+        const auto replies = manager->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly);
+        return std::ranges::all_of(replies, [](const QNetworkReply *reply) { return reply->isFinished(); });
+    };
+    if (idle()) {
+        manager->deleteLater();
+        return;
+    }
+    QObject::connect(manager, &QNetworkAccessManager::finished, manager, [manager, idle] {
+        if (idle()) manager->deleteLater();
+    });
+}
+
+} // namespace
+
+// One manager for every request: one HTTP thread, and connections (with
+// their TLS set-up) kept per host instead of opened again for each request.
+// A host connection keeps the root certificates it was opened with, so when
+// the process-wide trust changes (the extra roots installed at start-up,
+// say) later requests go through a fresh manager, and a host that failed its
+// handshake before is tried again under the new roots.
+QNetworkAccessManager &ApiClient::network() {
+    const QSslConfiguration trust = QSslConfiguration::defaultConfiguration();
+    if (m_network && trust == m_networkTrust) return *m_network;
+    if (m_network) retireWhenIdle(m_network);
+    m_network = new QNetworkAccessManager(this);
+    m_networkTrust = trust;
+    return *m_network;
 }
 
 } // namespace vesk

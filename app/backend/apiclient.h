@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QSslConfiguration>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -34,7 +35,6 @@ struct DeleteLater {
         if (object) object->deleteLater();
     }
 };
-using NetworkManagerPtr = std::unique_ptr<QNetworkAccessManager, DeleteLater>;
 
 struct GetOptions {
     QString baseUrl;
@@ -96,10 +96,12 @@ Q_SIGNALS:
 
 private:
     struct Exchange;
-    QCoro::Task<ApiRawResponse> exchange(QNetworkAccessManager &nam, QUrl url, QByteArray method, QByteArray body,
-                                         int retries, std::optional<std::chrono::milliseconds> timeout);
-    QCoro::Task<ApiResult> handleApiResponse(QCoro::Task<ApiRawResponse> pending, NetworkManagerPtr nam,
-                                             QString base, bool rawBody, QUrl url, QString method, bool rawUrl);
+    QCoro::Task<ApiRawResponse> exchange(QUrl url, QByteArray method, QByteArray body, int retries,
+                                         std::optional<std::chrono::milliseconds> timeout);
+    QCoro::Task<ApiResult> handleApiResponse(QCoro::Task<ApiRawResponse> pending, QString base, bool rawBody, QUrl url,
+                                             QString method, bool rawUrl);
+    // The manager every request goes through; see network() in the source.
+    QNetworkAccessManager &network();
     ApiResult failureResult(const TransportFailure &failure, const QUrl &url);
     std::vector<std::pair<QString, QString>> commonQuery(const GetOptions &options) const;
 
@@ -111,6 +113,8 @@ private:
     AnalyticsService &m_analytics;
     QString m_signTable;
     FetchFreshness m_freshness;
+    QNetworkAccessManager *m_network = nullptr; // a child: requests end with the client
+    QSslConfiguration m_networkTrust;           // the trust m_network's connections were made with
 };
 
 // An error text with the request URL and host taken out.

@@ -11,7 +11,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QRegularExpression>
 #include <QUrlQuery>
 
@@ -70,8 +69,8 @@ ApiResult ApiClient::failureResult(const TransportFailure &failure, const QUrl &
                          {QStringLiteral("error_code"), code}}}};
 }
 
-QCoro::Task<ApiResult> ApiClient::handleApiResponse(QCoro::Task<ApiRawResponse> pending, NetworkManagerPtr nam,
-                                                    QString base, bool rawBody, QUrl url, QString method, bool rawUrl) {
+QCoro::Task<ApiResult> ApiClient::handleApiResponse(QCoro::Task<ApiRawResponse> pending, QString base, bool rawBody,
+                                                    QUrl url, QString method, bool rawUrl) {
     Q_UNUSED(method);
     try {
         const ApiRawResponse answer = co_await std::move(pending);
@@ -79,7 +78,6 @@ QCoro::Task<ApiResult> ApiClient::handleApiResponse(QCoro::Task<ApiRawResponse> 
         for (const auto &[name, value] : answer.headers)
             if (name.compare("content-type", Qt::CaseInsensitive) == 0) contentType = value;
         const std::optional<QVariantMap> body = decodeApiBody(answer.body, contentType);
-        nam.reset();
 
         if (!rawUrl && !base.isEmpty()) {
             HostState &hosts = m_hosts;
@@ -140,10 +138,8 @@ QCoro::Task<ApiResult> ApiClient::handleApiResponse(QCoro::Task<ApiRawResponse> 
         }
         co_return *body;
     } catch (const TransportFailure &failure) {
-        nam.reset();
         co_return failureResult(failure, url);
     } catch (const std::exception &e) {
-        nam.reset();
         co_return failureResult(TransportFailure(TransportKind::Other, {QStringLiteral("Exception"), QString::fromUtf8(e.what()), false}), url);
     }
 }
