@@ -13,7 +13,7 @@ set(VESK_INSTALL_SETTINGS "" CACHE FILEPATH
   "Deployment settings file installed as etc/vesk.conf (the real values are supplied at packaging time)")
 
 install(TARGETS vesk RUNTIME DESTINATION bin)
-install(TARGETS vesk-app vesk-platform LIBRARY DESTINATION lib)
+install(TARGETS vesk-app vesk-platform vesk-phonenumbers LIBRARY DESTINATION lib)
 if(VESK_INSTALL_SETTINGS)
   install(FILES ${VESK_INSTALL_SETTINGS} DESTINATION etc RENAME vesk.conf)
 endif()

@@ -1,5 +1,6 @@
 #include "platform/linuxphonenumbers.h"
 #include "platform/countrylist.h"
+#include "platform/phonenumbersentry.h"
 
 #include <phonenumbers/phonenumberutil.h>
 
@@ -121,3 +122,11 @@ std::optional<QString> LinuxPhoneNumbers::format(const QString &text, const QStr
 }
 
 } // namespace vesk
+
+// The entry point LazyPhoneNumbers looks up (platform/phonenumbersentry.h).
+extern "C" __attribute__((visibility("default"))) vesk::PhoneNumbers *vesk_create_phone_numbers(
+    const std::shared_ptr<vesk::CountryList> &names) {
+    return new vesk::LinuxPhoneNumbers(names);
+}
+// The entry point's signature is the one LazyPhoneNumbers calls it by.
+[[maybe_unused]] static constexpr vesk::CreatePhoneNumbers kPhoneNumbersEntry = &vesk_create_phone_numbers;

@@ -10,7 +10,7 @@
 #include "platform/linuxdeviceinfo.h"
 #include "platform/linuxflagsource.h"
 #include "platform/linuximagefiles.h"
-#include "platform/linuxphonenumbers.h"
+#include "platform/lazyphonenumbers.h"
 #include "platform/networkimagecache.h"
 #include "platform/unavailablestorefacility.h"
 #include "platform/urllauncher.h"
@@ -38,7 +38,7 @@ PlatformLayers PlatformLayers::desktop(LinkSource &links, MethodChannel &vpnChan
     p.analyticsSink = std::make_shared<JsonLinesAnalyticsSink>(JsonLinesAnalyticsSink::pathFromEnvironment());
     p.secureStorage = systemSecureStorageFactory(settings);
     p.countryList = std::make_shared<LinuxCountryList>();
-    p.phoneNumbers = std::make_shared<LinuxPhoneNumbers>(p.countryList);
+    p.phoneNumbers = std::make_shared<LazyPhoneNumbers>(p.countryList);
     // The session bus is reached only when notifications are first needed.
     p.localNotifier = [] {
         return std::make_shared<DBusLocalNotifier>(QDBusConnection::sessionBus(), QCoreApplication::applicationName());

@@ -43,6 +43,7 @@ void Theme::applyFont() {
     if (m_fontApplied) return;
     m_fontApplied = true;
     const ThemeFont font = chooseThemeFont(QString::fromLatin1(kFontFamily));
+    preferIconFontFile();
     if (font.fellBack)
         logMessage(QStringLiteral("Font %1 is not installed (fonts-lato): texts use %2").arg(QString::fromLatin1(kFontFamily), font.family));
     // Texts and controls take the application font unless a view sets another.

@@ -2,7 +2,7 @@
 #include "fakes/fakeimagecache.h"
 #include "fakes/fakephonenumbers.h"
 #include "fakes/fakecountrylist.h"
-#include "platform/linuxphonenumbers.h"
+#include "platform/lazyphonenumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ using namespace vesk;
 // what the real layer answers for the countries and cases it covers.
 TEST(Fakes, PhoneNumbersAgreeWithTheRealLayer) {
     const test::FakePhoneNumbers fake;
-    const LinuxPhoneNumbers real(std::make_shared<FakeCountryList>());
+    const LazyPhoneNumbers real(std::make_shared<FakeCountryList>());
     for (const char *iso : {"CN", "us", "GB", "ZZ"}) EXPECT_EQ(fake.dialCode(iso), real.dialCode(iso)) << iso;
     for (const char *dial : {"+86", "+999"}) EXPECT_EQ(fake.regionsForDialCode(dial), real.regionsForDialCode(dial)) << dial;
     // The fake knows fewer countries per code, with the same main one.

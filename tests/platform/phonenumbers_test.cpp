@@ -1,5 +1,7 @@
 #include "fakes/fakecountrylist.h"
-#include "platform/linuxphonenumbers.h"
+#include "platform/lazyphonenumbers.h"
+
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -19,7 +21,7 @@ std::shared_ptr<FakeCountryList> names() {
 } // namespace
 
 TEST(PhoneNumbers, DialCodesOfCountriesAndCountriesOfDialCodes) {
-    const LinuxPhoneNumbers phones(names());
+    const LazyPhoneNumbers phones(names());
     const struct {
         const char *iso;
         std::optional<QString> dial;
@@ -39,7 +41,7 @@ TEST(PhoneNumbers, DialCodesOfCountriesAndCountriesOfDialCodes) {
 }
 
 TEST(PhoneNumbers, ReadsNationalAndInternationalNumbers) {
-    const LinuxPhoneNumbers phones(names());
+    const LazyPhoneNumbers phones(names());
     const struct {
         const char *text, *iso;
         std::optional<ParsedPhoneNumber> want;
@@ -66,7 +68,7 @@ TEST(PhoneNumbers, ReadsNationalAndInternationalNumbers) {
 }
 
 TEST(PhoneNumbers, ValidatesAndFormatsByTheCountrysPlan) {
-    const LinuxPhoneNumbers phones(names());
+    const LazyPhoneNumbers phones(names());
     const struct {
         const char *text, *iso;
         bool valid;
@@ -88,7 +90,7 @@ TEST(PhoneNumbers, ValidatesAndFormatsByTheCountrysPlan) {
 }
 
 TEST(PhoneNumbers, CountriesCarryDialCodesAndNamesInTheLanguage) {
-    const LinuxPhoneNumbers phones(names());
+    const LazyPhoneNumbers phones(names());
     const QList<PhoneCountry> chinese = phones.countries(QStringLiteral("zh_hans"));
     EXPECT_GT(chinese.size(), 200);
     EXPECT_TRUE(std::is_sorted(chinese.begin(), chinese.end(), [](const auto &a, const auto &b) { return a.isoCode < b.isoCode; }));
@@ -100,4 +102,14 @@ TEST(PhoneNumbers, CountriesCarryDialCodesAndNamesInTheLanguage) {
     EXPECT_EQ(find("GB"), (PhoneCountry{"GB", "+44", "United Kingdom"})); // English where the language has no name
     EXPECT_EQ(find("XK"), (PhoneCountry{"XK", "+383", "XK"}));          // the code where the list has none
     for (const PhoneCountry &c : chinese) EXPECT_EQ(CountryList::normaliseCode(c.isoCode), c.isoCode);
+}
+
+TEST(PhoneNumbers, LoadedFromTheLibraryBesideThePlatformLayers) {
+    // Built beside libvesk-platform.so, as it is installed.
+    EXPECT_TRUE(LazyPhoneNumbers::defaultLibraryPath().endsWith(QStringLiteral("/lib/libvesk-phonenumbers.so")));
+    EXPECT_TRUE(QFileInfo::exists(LazyPhoneNumbers::defaultLibraryPath()));
+    // Without it, the call that needs the numbers fails, and fails again.
+    const LazyPhoneNumbers missing(names(), QStringLiteral("/nonexistent/libvesk-phonenumbers.so"));
+    EXPECT_THROW(missing.dialCode(QStringLiteral("CN")), std::runtime_error);
+    EXPECT_THROW(missing.isValid(QStringLiteral("13812345678"), QStringLiteral("CN")), std::runtime_error);
 }

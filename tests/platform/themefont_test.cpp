@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QRawFont>
 
 #include <gtest/gtest.h>
 
@@ -24,4 +25,14 @@ TEST(ThemeFont, SystemSansWhenTheFamilyIsMissing) {
         EXPECT_NE(font.family, wanted);
         EXPECT_EQ(font.family, QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
     }
+}
+
+TEST(ThemeFont, IconFamilyOpensFromItsTrueTypeFile) {
+    // fonts-material-design-icons-iconfont of scripts/setup.
+    ASSERT_TRUE(preferIconFontFile());
+    QFont icons(QStringLiteral("Material Icons"));
+    EXPECT_EQ(QFontInfo(icons).family(), "Material Icons");
+    // The back arrow of the app bar.
+    EXPECT_TRUE(QRawFont::fromFont(icons).supportsCharacter(QChar(0xE5C4)));
+    EXPECT_FALSE(preferIconFontFile(QStringLiteral("/nonexistent/MaterialIcons-Regular.ttf")));
 }
