@@ -280,6 +280,12 @@ void CompositionRoot::connectFeatures() {
         plans.resetPlans();
         m_tasks.start(nodes.clearNodeSelection());
     });
+    // A sign-in of the account's screens fetches the node list; a new
+    // account drops the selection of the one before; home again after a
+    // deletion, an update check it interrupted runs again.
+    connect(&accountEvents, &AccountEvents::nodeListDue, this, [this] { m_tasks.start(nodes.fetchNodeList()); });
+    connect(&accountEvents, &AccountEvents::signedUp, this, [this] { m_tasks.start(nodes.clearNodeSelection()); });
+    connect(&accountEvents, &AccountEvents::returnedHomeAfterDeletion, &updates, [this] { updates.resumeInterruptedCheck(); });
     // Plan time is back while the automatic node pick waits for it.
     connect(&account, &AccountController::nodeReselectionDue, this, [this] {
         if (!nodes.hasNodes()) return;
@@ -338,20 +344,13 @@ void CompositionRoot::registerRoutes() {
     screens.add({QStringLiteral("init"), QStringLiteral("qrc:/Vesk/StartupPage.qml"), {},
                  [this](const QVariantMap &, QObject *parent) -> QObject * { return new StartupPageState(startupPageDeps(), parent); }});
     registerAccountRoutes(screens,
-                          LoginDeps{api, config, prefs, secure, analytics, account, dialogs, navigator, l10n, errors, brand,
-                                    [this](QString token) -> QCoro::Task<> { VESK_AWAIT(orders.loadAccesses(std::move(token))); },
-                                    [this](const QString &region) { ads.showAdOverlay(region); },
-                                    [this] { m_tasks.start(nodes.fetchNodeList()); }},
+                          LoginDeps{api, config, prefs, secure, analytics, account, dialogs, navigator, l10n, errors, brand, orders, ads,
+                                    accountEvents},
                           DeviceListDeps{account, prompts, analytics, context, dialogs, navigator, l10n, errors},
                           AccountFormDeps{account, config, secure, analytics, context, brand, dialogs, navigator, l10n,
-                                          *platformLayers.phoneNumbers, *platformLayers.flags, errors,
-                                          [this](QString token) -> QCoro::Task<> { VESK_AWAIT(orders.loadAccesses(std::move(token))); },
-                                          [this](const QString &region) { ads.showAdOverlay(region); },
-                                          [this] { m_tasks.start(nodes.fetchNodeList()); },
-                                          [this] { m_tasks.start(nodes.clearNodeSelection()); }});
+                                          *platformLayers.phoneNumbers, *platformLayers.flags, errors, orders, ads, accountEvents});
     registerAccountPageRoute(screens,
-                             AccountPageDeps{account, prompts, config, dialogs, navigator, analytics, l10n,
-                                             [this] { updates.resumeInterruptedCheck(); }, errors},
+                             AccountPageDeps{account, prompts, config, dialogs, navigator, analytics, l10n, accountEvents, errors},
                              PlanStatusCardDeps{account, navigator, l10n}, MyPlanDeps{account, orders, dialogs, analytics, l10n, errors});
     registerStoreRoutes(screens, context.appStoreMode(),
                         StoreScreenDeps{plans, orders, account, prompts, config, l10n, analytics, context, dialogs, navigator, urls, errors,

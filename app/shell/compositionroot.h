@@ -1,5 +1,6 @@
 #pragma once
 #include "app/account/accountcontroller.h"
+#include "app/account/accountevents.h"
 #include "app/account/accountprompts.h"
 #include "app/backend/apiclient.h"
 #include "app/backend/countrystate.h"
@@ -146,6 +147,8 @@ public:
     InitialisedSignal servicesSetUp;
     // Features.
     AccountController account;
+    // What the account's screens announce to the features above the account.
+    AccountEvents accountEvents;
     AppRouter router;
     UrlOpener urls;
     PlansController plans;
