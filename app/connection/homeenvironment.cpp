@@ -24,7 +24,7 @@ void HomeEnvironment::requireComplete() const {
         {"guest", guest.has_value()},
         {"timeLeft", timeLeft.has_value()},
         {"footerBanner", bool(footerBanner)},
-        {"checkInButton", bool(checkInButton)},
+        {"checkIn", checkIn.has_value()},
         {"menuOffersTopSites", bool(menuOffersTopSites)},
         {"showSitesOnConnect", bool(showSitesOnConnect)},
         {"openTopSitesOnConnect", bool(openTopSitesOnConnect)},

@@ -2,6 +2,7 @@
 #include "app/connection/guestmode.h"
 #include "app/connection/timeleftindicator.h"
 #include "app/content/menus.h"
+#include "app/store/checkinstate.h"
 #include "app/ui/appdialog.h"
 #include "app/ui/urlopener.h"
 
@@ -20,7 +21,6 @@
 namespace vesk {
 
 class AdBannerHost;
-class CheckInState;
 class ErrorReporter;
 class LocalisationController;
 class StorePurchases;
@@ -74,8 +74,8 @@ struct HomeEnvironment {
     std::optional<TimeLeftDeps> timeLeft;
     // The banner of the region "home_footer", owned by the given parent.
     std::function<AdBannerHost *(QObject *parent)> footerBanner;
-    // The daily check-in button's state, owned by the given parent.
-    std::function<CheckInState *(QObject *parent)> checkInButton;
+    // What the daily check-in button works with.
+    std::optional<CheckInDeps> checkIn;
     std::function<bool()> menuOffersTopSites;
     std::function<std::optional<bool>()> showSitesOnConnect;
     std::function<void()> openTopSitesOnConnect;

@@ -191,7 +191,7 @@ void HomeState::initHomeState() {
     if (m_tunnel && m_tunnel->isTunnelConnected()) startStatusRefreshTimer();
     if (m_env.startHostRetryTimer) m_env.startHostRetryTimer(m_hostRetryTimer);
     m_footerBanner = m_env.footerBanner(this);
-    m_checkIn = m_env.checkInButton(this);
+    m_checkIn = new CheckInState(*m_env.checkIn, this);
     m_timeLeft = new TimeLeftIndicatorState(*m_env.timeLeft, *this);
     if (m_env.watchHolders) m_env.watchHolders(this, [this] {
         checkNodeTierAccess();
