@@ -10,6 +10,7 @@ void HomeEnvironment::requireComplete() const {
         {"tunnel", tunnel != nullptr},
         {"l10n", l10n != nullptr},
         {"errors", errors != nullptr},
+        {"activity", activity != nullptr},
         {"account", bool(account)},
         {"refreshUserStatus", bool(refreshUserStatus)},
         {"refreshUserStatusAtMost", bool(refreshUserStatusAtMost)},

@@ -21,6 +21,7 @@
 namespace vesk {
 
 class AdBannerHost;
+class AppActivity;
 class ErrorReporter;
 class LocalisationController;
 class StorePurchases;
@@ -55,6 +56,8 @@ struct HomeEnvironment {
     TunnelService *tunnel = nullptr;
     const LocalisationController *l10n = nullptr;
     const ErrorReporter *errors = nullptr;
+    // The application's return to the foreground the home screen reacts to.
+    const AppActivity *activity = nullptr;
     std::function<HomeAccountView()> account;
     // The status poll of a connect request (usage requested, the node text).
     std::function<QCoro::Task<>(std::optional<QString> node)> refreshUserStatus;

@@ -62,7 +62,7 @@ CompositionRoot::CompositionRoot(DeploymentSettings deployment, PlatformLayers p
       context(prefs, packageOf(settings), platformLayers.deviceInfo, user), l10n(prefs, analytics, context, errors),
       brand(context, errors), hosts(analytics, prefs, secure),
       api(context, hosts, config, prefs, l10n, analytics, settings.signTable()),
-      config(api, hosts, context, secure, prefs, analytics, errors), theme(nullptr), dialogs(l10n, config),
+      config(api, hosts, context, secure, prefs, analytics, activity, errors), theme(nullptr), dialogs(l10n, config),
       tunnel(prefs, analytics, context, user, config, *platformLayers.vpnChannel, errors), country(prefs, api, l10n),
       discovery(DiscoveryDeps{hosts, api, secure, prefs, config, country, tunnel, user, l10n, errors},
                 DiscoverySettings::fromDeployment(settings)),
@@ -75,7 +75,7 @@ CompositionRoot::CompositionRoot(DeploymentSettings deployment, PlatformLayers p
       ads(adSlotDeps(), navigator, errors),
       contentLists(ContentListsDeps{api, context, config, hosts, l10n, account, *platformLayers.imageCache, errors}),
       sitesDialog(contentScreenDeps(), dialogs),
-      notifications(LocalNotificationsDeps{prefs, config, account, context, analytics, urls, errors, platformLayers.localNotifier,
+      notifications(LocalNotificationsDeps{prefs, config, account, context, analytics, urls, activity, errors, platformLayers.localNotifier,
                                            platformLayers.notificationsFile}),
       countryDetection(api, tunnel, country, l10n, CountryServices::fromDeployment(settings)),
       regionTestUi(dialogs, navigator, l10n, errors),
@@ -155,6 +155,7 @@ HomeEnvironment CompositionRoot::homeEnvironment() {
     env.tunnel = &tunnel;
     env.l10n = &l10n;
     env.errors = &errors;
+    env.activity = &activity;
     env.account = [this] {
         HomeAccountView view;
         view.signedIn = account.isSignedIn();
@@ -206,7 +207,8 @@ HomeEnvironment CompositionRoot::homeEnvironment() {
     env.guest.emplace(GuestModeDeps{account, prompts, config, prefs, dialogs, nodes, ads, analytics, l10n, errors});
     env.timeLeft.emplace(TimeLeftDeps{account, tunnel, hosts, secure, dialogs, navigator, l10n, errors, m_planSecond});
     env.footerBanner = [this](QObject *parent) { return new AdBannerHost(adSlotDeps(), QStringLiteral("home_footer"), parent); };
-    env.checkIn.emplace(CheckInDeps{account, orders, prompts, config, l10n, analytics, dialogs, navigator, ads, checkInClock, errors});
+    env.checkIn.emplace(CheckInDeps{account, orders, prompts, config, l10n, analytics, dialogs, navigator, ads, checkInClock, activity,
+                                    errors});
     env.menuOffersTopSites = [this] {
         QVariantList menu;
         for (const MenuGroup &group : menus.mainMenuGroups()) {
@@ -253,7 +255,7 @@ HomeEnvironment CompositionRoot::homeEnvironment() {
 AboutScreenDeps CompositionRoot::aboutScreenDeps() {
     return AboutScreenDeps{brand, context, l10n, config, account, menus, navigator, updates, analytics,
                            DiagnosticsDeps{hosts, discovery, api, config, context, secure, prefs, tunnel, dialogs, navigator, urls,
-                                           l10n, reload, errors},
+                                           l10n, reload, *platformLayers.shareService, errors},
                            errors};
 }
 

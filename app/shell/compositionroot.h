@@ -28,6 +28,7 @@
 #include "app/content/topsitesdialog.h"
 #include "app/content/updatecheck.h"
 #include "app/foundation/analyticsservice.h"
+#include "app/foundation/appactivity.h"
 #include "app/foundation/appcontext.h"
 #include "app/foundation/brandassets.h"
 #include "app/foundation/currentuser.h"
@@ -129,6 +130,8 @@ public:
     AppContext context;
     LocalisationController l10n;
     BrandAssets brand;
+    // Whether the user is at the application, and its returns to it.
+    AppActivity activity;
     // Backend and tunnel.
     HostState hosts;
     ApiClient api;

@@ -49,7 +49,7 @@ protected:
     std::unique_ptr<CheckInState> button() {
         CompositionRoot &r = root();
         return std::make_unique<CheckInState>(CheckInDeps{r.account, r.orders, r.prompts, r.config, r.l10n, r.analytics, r.dialogs,
-                                                          r.navigator, ads, clock, r.errors});
+                                                          r.navigator, ads, clock, r.activity, r.errors});
     }
     QStringList topButtons() {
         QStringList out;
