@@ -17,11 +17,7 @@ class AccountFormFixture : public BackendTest {
 protected:
     void SetUp() override {
         BackendTest::SetUp();
-        startBackend();
-        runTask(root().account.ready());
-        // A configuration of this minute: the pages' own refreshes have
-        // nothing to fetch, so no request outlives a test.
-        runTask(root().config.refresh());
+        startReadyBackend();
     }
     AccountFormDeps deps() {
         CompositionRoot &r = root();

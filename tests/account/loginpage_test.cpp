@@ -23,11 +23,7 @@ class LoginPageTest : public test::BackendTest {
 protected:
     void SetUp() override {
         BackendTest::SetUp();
-        startBackend();
-        test::runTask(root().account.ready());
-        // Fresh now, so a page's own refresh sends nothing that could
-        // outlive the test's backend.
-        test::runTask(root().config.refresh({}));
+        startReadyBackend();
     }
     LoginDeps deps(SecureValueStore &store) {
         CompositionRoot &r = root();

@@ -17,10 +17,7 @@ class AccountEventsTest : public test::BackendTest {
 protected:
     void SetUp() override {
         BackendTest::SetUp();
-        startBackend();
-        test::runTask(root().account.ready());
-        // Fresh now: no page refreshes it on its own.
-        test::runTask(root().config.refresh({}));
+        startReadyBackend();
     }
     void TearDown() override {
         // The region names a node list fetches run on after it.

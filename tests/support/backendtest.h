@@ -43,6 +43,14 @@ protected:
         ASSERT_TRUE(sim->listen());
         world->useHost(sim->baseUrl());
     }
+    // The backend, the account holder ready and a configuration of this
+    // minute: a page's own refresh sends nothing that could outlive the
+    // test's backend.
+    void startReadyBackend() {
+        startBackend();
+        runTask(root().account.ready());
+        runTask(root().config.refresh({}));
+    }
 
     QList<QJsonObject> analyticsEvents() const {
         QList<QJsonObject> out;
