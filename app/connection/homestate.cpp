@@ -11,7 +11,6 @@
 #include "app/ui/dialogbuilders.h"
 #include "app/ui/urlopener.h"
 
-
 #include "app/foundation/awaitnamed.h"
 
 namespace vesk {
