@@ -9,12 +9,14 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
 #include <optional>
 
 namespace vesk {
 
+class AccessLoader;
 class AccountController;
+class AccountEvents;
+class AdOverlayService;
 class AnalyticsService;
 class AppContext;
 class BrandAssets;
@@ -26,8 +28,10 @@ class PhoneNumbers;
 class RemoteConfig;
 class SecureValueStore;
 
-// What the two steps of the account form (code, then credentials) need,
-// and what a finished form sets going in the features above the account.
+// What the two steps of the account form (code, then credentials) need: the
+// orders a finished form awaits, the advertisement overlay it shows, and the
+// events it announces to the features above the account (the node list and
+// its selection).
 struct AccountFormDeps {
     AccountController &account;
     RemoteConfig &config;
@@ -41,10 +45,9 @@ struct AccountFormDeps {
     const PhoneNumbers &phones;
     FlagSource &flags;
     const ErrorReporter &errors;
-    std::function<QCoro::Task<>(QString token)> loadAccesses;
-    std::function<void(const QString &region)> showAdOverlay;
-    std::function<void()> fetchNodeList;
-    std::function<void()> clearNodeSelection;
+    AccessLoader &accesses;
+    AdOverlayService &ads;
+    AccountEvents &events;
 };
 
 // What both steps of the account form share: the kind of form ("register"

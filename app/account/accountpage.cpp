@@ -1,6 +1,7 @@
 #include "app/account/accountpage.h"
 
 #include "app/account/accountcontroller.h"
+#include "app/account/accountevents.h"
 #include "app/account/accountprompts.h"
 #include "app/account/validators.h"
 #include "app/backend/remoteconfig.h"
@@ -141,12 +142,12 @@ QCoro::Task<> AccountPageState::showSuccessAndReturnHome() {
     // The page may be gone by the time the dialog closes; what follows uses
     // only services that outlive it.
     Navigator *navigator = &m_deps.navigator;
-    const std::function<void()> resume = m_deps.resumeUpdateCheck;
+    AccountEvents *events = &m_deps.events;
     VESK_AWAIT(m_deps.dialogs.show(d));
     OpenRouteOptions home;
     home.go = true;
     VESK_AWAIT(navigator->openRoute(QStringLiteral("home"), home));
-    resume();
+    emit events->returnedHomeAfterDeletion();
 }
 
 } // namespace vesk

@@ -7,12 +7,12 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
 #include <optional>
 
 namespace vesk {
 
 class AccountController;
+class AccountEvents;
 class ConfigValues;
 struct ConfirmDialog;
 class AccountPrompts;
@@ -30,9 +30,8 @@ struct AccountPageDeps {
     Navigator &navigator;
     AnalyticsService &analytics;
     const LocalisationController &l10n;
-    // The page returned home after a deletion: an update check that was
-    // interrupted by it runs again.
-    std::function<void()> resumeUpdateCheck;
+    // Told when the page returned home after a deletion.
+    AccountEvents &events;
     const ErrorReporter &errors;
 };
 

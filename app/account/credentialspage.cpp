@@ -1,6 +1,8 @@
 #include "app/account/credentialspage.h"
 
+#include "app/account/accessloader.h"
 #include "app/account/accountcontroller.h"
+#include "app/account/accountevents.h"
 #include "app/account/loginrules.h"
 #include "app/account/validators.h"
 #include "app/backend/remoteconfig.h"
@@ -10,6 +12,7 @@
 #include "app/foundation/errorreporter.h"
 #include "app/foundation/localisationcontroller.h"
 #include "app/foundation/securevaluestore.h"
+#include "app/ui/adoverlayservice.h"
 #include "app/ui/dialogbuilders.h"
 #include "app/ui/navigator.h"
 #include "app/ui/theme.h"
@@ -123,13 +126,13 @@ QCoro::Task<> CredentialsPageState::submitSignUp() {
     VESK_AWAIT_AS(const AccountOutcome outcome, deps.account.signUp(std::move(form)));
     if (!self || !settle(outcome, QStringLiteral("register_failed"))) co_return;
     deps.analytics.logEvent(QStringLiteral("sign_up"), {{QStringLiteral("method"), kind()}});
-    deps.clearNodeSelection();
+    emit deps.events.signedUp();
     VESK_AWAIT(finishAccountForm(*outcome.value));
     if (self) {
         const std::optional<QString> configured = deps.config.value(QStringLiteral("register_success_msg"));
         VESK_AWAIT(showSuccess(QStringLiteral("register_success"), configured && !configured->isEmpty() ? configured : std::nullopt));
     }
-    deps.showAdOverlay(QStringLiteral("signup"));
+    deps.ads.showAdOverlay(QStringLiteral("signup"));
     if (self) closeDownToPrev();
 }
 
@@ -155,7 +158,7 @@ QCoro::Task<> CredentialsPageState::finishAccountForm(User user) {
     RefreshConfigOptions recent;
     recent.maxAge = std::chrono::seconds(60);
     auto configTask = deps.config.refresh(recent);
-    auto accessesTask = deps.loadAccesses(user.token);
+    auto accessesTask = deps.accesses.loadAccesses(user.token);
     // The login page offers what the form signed in with. A number outside
     // the prefix's country is kept with its dial code, so that it is not
     // sent under the prefix's country next time.
@@ -178,7 +181,7 @@ QCoro::Task<> CredentialsPageState::finishAccountForm(User user) {
     }
     if (!self) co_return;
     setLoading(false);
-    deps.fetchNodeList();
+    emit deps.events.nodeListDue();
 }
 
 QCoro::Task<> CredentialsPageState::showSuccess(QString prefix, std::optional<QString> message) {

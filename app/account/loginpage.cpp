@@ -1,7 +1,9 @@
 #include "app/account/loginpage.h"
 
+#include "app/account/accessloader.h"
 #include "app/account/accountcontroller.h"
 #include "app/account/accounterrors.h"
+#include "app/account/accountevents.h"
 #include "app/account/loginrules.h"
 #include "app/account/signinrequests.h"
 #include "app/account/validators.h"
@@ -12,6 +14,7 @@
 #include "app/foundation/localisationcontroller.h"
 #include "app/foundation/preferences.h"
 #include "app/foundation/securevaluestore.h"
+#include "app/ui/adoverlayservice.h"
 #include "app/ui/dialogbuilders.h"
 #include "app/ui/navigator.h"
 
@@ -229,7 +232,7 @@ QCoro::Task<> LoginPageState::onSignedIn(User user, DialogHandle loadingDialog) 
     QPointer<LoginPageState> self(this);
     LoginDeps deps = m_deps;
     auto configTask = deps.config.refresh(recentConfig());
-    auto accessesTask = deps.loadAccesses(user.token);
+    auto accessesTask = deps.accesses.loadAccesses(user.token);
     const std::optional<QString> name = user.name;
     const QString method = isValidEmail(deps.config, name) ? QStringLiteral("email")
                            : isValidPhone(deps.config, name) ? QStringLiteral("phone")
@@ -243,12 +246,12 @@ QCoro::Task<> LoginPageState::onSignedIn(User user, DialogHandle loadingDialog) 
         deps.errors.report(QString::fromUtf8(e.what()));
     }
     if (self) stopLoading();
-    deps.showAdOverlay(QStringLiteral("login"));
+    deps.ads.showAdOverlay(QStringLiteral("login"));
     if (!self) {
         loadingDialog.close();
         co_return;
     }
-    deps.fetchNodeList();
+    emit deps.events.nodeListDue();
     loadingDialog.close();
     closeDownToPrev();
 }

@@ -10,12 +10,14 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <exception>
-#include <functional>
 #include <optional>
 
 namespace vesk {
 
+class AccessLoader;
 class AccountController;
+class AccountEvents;
+class AdOverlayService;
 class AnalyticsService;
 class ApiClient;
 class BrandAssets;
@@ -26,8 +28,9 @@ class Preferences;
 class RemoteConfig;
 class SecureValueStore;
 
-// What the login needs, and what a sign-in sets going in the features above
-// the account (orders, the advertisement overlay, the node list).
+// What the login needs: the orders a sign-in awaits, the advertisement
+// overlay it shows, and the events it announces to the features above the
+// account (the node list).
 struct LoginDeps {
     ApiClient &api;
     RemoteConfig &config;
@@ -40,9 +43,9 @@ struct LoginDeps {
     const LocalisationController &l10n;
     const ErrorReporter &errors;
     BrandAssets &brand;
-    std::function<QCoro::Task<>(QString token)> loadAccesses;
-    std::function<void(const QString &region)> showAdOverlay;
-    std::function<void()> fetchNodeList;
+    AccessLoader &accesses;
+    AdOverlayService &ads;
+    AccountEvents &events;
 };
 
 // The login page: checks the account, hands over to the device list when

@@ -18,11 +18,10 @@
 #include "app/ui/navigator.h"
 #include "app/ui/theme.h"
 #include "app/ui/urlopener.h"
+#include "platform/shareservice.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDateTime>
-#include <QGuiApplication>
-#include <QClipboard>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSysInfo>
@@ -161,7 +160,7 @@ QString DiagnosticsState::hostHint() const {
 }
 
 void DiagnosticsState::copy(const QString &value) {
-    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) app->clipboard()->setText(value);
+    m_deps.share.copyText(value);
 }
 
 void DiagnosticsState::openLink(const QString &link) {

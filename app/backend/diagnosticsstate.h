@@ -27,6 +27,7 @@ class Navigator;
 class Preferences;
 class RemoteConfig;
 class SecureValueStore;
+class ShareService;
 class TunnelService;
 class UrlOpener;
 
@@ -44,6 +45,8 @@ struct DiagnosticsDeps {
     UrlOpener &urls;
     const LocalisationController &l10n;
     HostReload &reload;
+    // The clipboard a pressed row is copied to.
+    ShareService &share;
     const ErrorReporter &errors;
 };
 

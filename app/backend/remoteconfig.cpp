@@ -7,6 +7,7 @@
 #include "app/backend/hoststate.h"
 #include "app/foundation/analyticsservice.h"
 #include "app/foundation/apitext.h"
+#include "app/foundation/appactivity.h"
 #include "app/foundation/appcontext.h"
 #include "app/foundation/awaitnamed.h"
 #include "app/foundation/logsink.h"
@@ -17,7 +18,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QGuiApplication>
 #include <QSet>
 
 #include <stdexcept>
@@ -27,11 +27,6 @@ namespace vesk {
 namespace {
 const QString kConfig = QStringLiteral("config");
 constexpr int kDefaultInterval = 15;
-
-bool inForeground() {
-    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) &&
-           QGuiApplication::applicationState() == Qt::ApplicationActive;
-}
 
 QString normalisedValue(const QVariant &v) {
     QString text;
@@ -50,9 +45,10 @@ QString normalisedValue(const QVariant &v) {
 } // namespace
 
 RemoteConfig::RemoteConfig(ApiClient &api, HostState &hosts, AppContext &context, SecureValueStore &secure,
-                           Preferences &prefs, AnalyticsService &analytics, const ErrorReporter &errors, QObject *parent)
+                           Preferences &prefs, AnalyticsService &analytics, const AppActivity &activity, const ErrorReporter &errors,
+                           QObject *parent)
     : QObject(parent), m_api(api), m_hosts(hosts), m_context(context), m_secure(secure), m_prefs(prefs),
-      m_analytics(analytics), m_tasks(errors) {
+      m_analytics(analytics), m_activity(activity), m_tasks(errors) {
     m_timer.setInterval(std::chrono::seconds(60));
     connect(&m_timer, &QTimer::timeout, this, [this] {
         RefreshConfigOptions options;
@@ -121,7 +117,7 @@ QCoro::Task<std::optional<QString>> RemoteConfig::refresh(RefreshConfigOptions o
 
 QCoro::Task<QVariantMap> RemoteConfig::fetchServerConfig(QString base, std::optional<bool> useCachedOnError, QString state) {
     QString path = base + QStringLiteral("/light/dispatch/v2?cmd=const&active=") +
-                   (inForeground() ? QStringLiteral("true") : QStringLiteral("false"));
+                   (m_activity.active() ? QStringLiteral("true") : QStringLiteral("false"));
     if (!state.isEmpty()) path += QStringLiteral("&state=") + state;
     GetOptions options;
     options.rawBody = true;

@@ -16,6 +16,7 @@ namespace vesk {
 
 class AnalyticsService;
 class ApiClient;
+class AppActivity;
 class AppContext;
 class HostState;
 class Preferences;
@@ -41,7 +42,7 @@ class RemoteConfig : public QObject, public ConfigValues {
     Q_PROPERTY(QString officialWebDomain READ officialWebDomain NOTIFY applied)
 public:
     RemoteConfig(ApiClient &api, HostState &hosts, AppContext &context, SecureValueStore &secure, Preferences &prefs,
-                 AnalyticsService &analytics, const ErrorReporter &errors, QObject *parent = nullptr);
+                 AnalyticsService &analytics, const AppActivity &activity, const ErrorReporter &errors, QObject *parent = nullptr);
 
     // A value of "const"."kv": none when missing or null.
     std::optional<QString> value(const QString &key) const override;
@@ -90,6 +91,8 @@ private:
     SecureValueStore &m_secure;
     Preferences &m_prefs;
     AnalyticsService &m_analytics;
+    // The request tells the backend whether the user is at the application.
+    const AppActivity &m_activity;
     QHash<QString, std::optional<QString>> m_values;
     QVariantMap m_updateInfo;
     bool m_appReviewSwitch = false;

@@ -2,6 +2,7 @@
 #include "app/connection/guestmode.h"
 #include "app/connection/timeleftindicator.h"
 #include "app/content/menus.h"
+#include "app/store/checkinstate.h"
 #include "app/ui/appdialog.h"
 #include "app/ui/urlopener.h"
 
@@ -20,7 +21,7 @@
 namespace vesk {
 
 class AdBannerHost;
-class CheckInState;
+class AppActivity;
 class ErrorReporter;
 class LocalisationController;
 class StorePurchases;
@@ -55,6 +56,8 @@ struct HomeEnvironment {
     TunnelService *tunnel = nullptr;
     const LocalisationController *l10n = nullptr;
     const ErrorReporter *errors = nullptr;
+    // The application's return to the foreground the home screen reacts to.
+    const AppActivity *activity = nullptr;
     std::function<HomeAccountView()> account;
     // The status poll of a connect request (usage requested, the node text).
     std::function<QCoro::Task<>(std::optional<QString> node)> refreshUserStatus;
@@ -74,8 +77,8 @@ struct HomeEnvironment {
     std::optional<TimeLeftDeps> timeLeft;
     // The banner of the region "home_footer", owned by the given parent.
     std::function<AdBannerHost *(QObject *parent)> footerBanner;
-    // The daily check-in button's state, owned by the given parent.
-    std::function<CheckInState *(QObject *parent)> checkInButton;
+    // What the daily check-in button works with.
+    std::optional<CheckInDeps> checkIn;
     std::function<bool()> menuOffersTopSites;
     std::function<std::optional<bool>()> showSitesOnConnect;
     std::function<void()> openTopSitesOnConnect;

@@ -4,13 +4,12 @@
 #include "app/connection/menuicon.h"
 #include "app/connection/regionname.h"
 #include "app/content/menus.h"
+#include "app/foundation/appactivity.h"
 #include "app/store/storepurchases.h"
 #include "app/foundation/localisationcontroller.h"
 #include "app/tunnel/tunnelservice.h"
 #include "app/ui/dialogbuilders.h"
 #include "app/ui/urlopener.h"
-
-#include <QGuiApplication>
 
 #include "app/foundation/awaitnamed.h"
 
@@ -184,14 +183,12 @@ void HomeState::initHomeState() {
         m_lastGlobalMode = m_tunnel->currentGlobalMode();
     }
     updateConnectionStatusText();
-    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        m_lifecycleConnection = connect(app, &QGuiApplication::applicationStateChanged, this,
-                                        [this](Qt::ApplicationState state) { m_tasks->start(onHomeResumed(state)); });
-    }
+    m_lifecycleConnection = connect(m_env.activity, &AppActivity::stateChanged, this,
+                                    [this](Qt::ApplicationState state) { m_tasks->start(onHomeResumed(state)); });
     if (m_tunnel && m_tunnel->isTunnelConnected()) startStatusRefreshTimer();
     if (m_env.startHostRetryTimer) m_env.startHostRetryTimer(m_hostRetryTimer);
     m_footerBanner = m_env.footerBanner(this);
-    m_checkIn = m_env.checkInButton(this);
+    m_checkIn = new CheckInState(*m_env.checkIn, this);
     m_timeLeft = new TimeLeftIndicatorState(*m_env.timeLeft, *this);
     if (m_env.watchHolders) m_env.watchHolders(this, [this] {
         checkNodeTierAccess();

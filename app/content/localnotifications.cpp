@@ -5,6 +5,7 @@
 #include "app/content/notificationid.h"
 #include "app/content/notificationtimeline.h"
 #include "app/foundation/analyticsservice.h"
+#include "app/foundation/appactivity.h"
 #include "app/foundation/appcontext.h"
 #include "app/foundation/awaitnamed.h"
 #include "app/foundation/logsink.h"
@@ -12,7 +13,6 @@
 #include "app/foundation/user.h"
 #include "app/ui/urlopener.h"
 
-#include <QGuiApplication>
 #include <QPointer>
 
 #include <cmath>
@@ -50,11 +50,9 @@ QCoro::Task<> LocalNotifications::initialise(bool force) {
         if (!m_scheduler->restoreOutcome().ok()) logMessage(m_scheduler->restoreOutcome().error);
         connect(&shown, &LocalNotifier::tapped, this, &LocalNotifications::onNotificationTap);
         // Timers do not count time the machine slept: set them anew on return.
-        if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-            connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-                if (state == Qt::ApplicationActive && m_scheduler) m_scheduler->resume();
-            });
-        }
+        connect(&m_deps.activity, &AppActivity::stateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive && m_scheduler) m_scheduler->resume();
+        });
     } catch (const std::exception &e) {
         // Left uninitialised: a later call tries again.
         logMessage(QStringLiteral("Local notifications could not be initialised: ") + QString::fromUtf8(e.what()));

@@ -18,6 +18,7 @@ namespace vesk {
 
 class AccountController;
 class AnalyticsService;
+class AppActivity;
 class AppContext;
 class Preferences;
 class RemoteConfig;
@@ -30,6 +31,8 @@ struct LocalNotificationsDeps {
     const AppContext &context;
     AnalyticsService &analytics;
     UrlOpener &urls;
+    // A return to the application sets the timers anew.
+    const AppActivity &activity;
     const ErrorReporter &errors;
     LocalNotifierFactory makeNotifier;
     QString stateFile; // where notifications still to come wait between runs

@@ -62,7 +62,7 @@ CompositionRoot::CompositionRoot(DeploymentSettings deployment, PlatformLayers p
       context(prefs, packageOf(settings), platformLayers.deviceInfo, user), l10n(prefs, analytics, context, errors),
       brand(context, errors), hosts(analytics, prefs, secure),
       api(context, hosts, config, prefs, l10n, analytics, settings.signTable()),
-      config(api, hosts, context, secure, prefs, analytics, errors), theme(nullptr), dialogs(l10n, config),
+      config(api, hosts, context, secure, prefs, analytics, activity, errors), theme(nullptr), dialogs(l10n, config),
       tunnel(prefs, analytics, context, user, config, *platformLayers.vpnChannel, errors), country(prefs, api, l10n),
       discovery(DiscoveryDeps{hosts, api, secure, prefs, config, country, tunnel, user, l10n, errors},
                 DiscoverySettings::fromDeployment(settings)),
@@ -75,7 +75,7 @@ CompositionRoot::CompositionRoot(DeploymentSettings deployment, PlatformLayers p
       ads(adSlotDeps(), navigator, errors),
       contentLists(ContentListsDeps{api, context, config, hosts, l10n, account, *platformLayers.imageCache, errors}),
       sitesDialog(contentScreenDeps(), dialogs),
-      notifications(LocalNotificationsDeps{prefs, config, account, context, analytics, urls, errors, platformLayers.localNotifier,
+      notifications(LocalNotificationsDeps{prefs, config, account, context, analytics, urls, activity, errors, platformLayers.localNotifier,
                                            platformLayers.notificationsFile}),
       countryDetection(api, tunnel, country, l10n, CountryServices::fromDeployment(settings)),
       regionTestUi(dialogs, navigator, l10n, errors),
@@ -155,6 +155,7 @@ HomeEnvironment CompositionRoot::homeEnvironment() {
     env.tunnel = &tunnel;
     env.l10n = &l10n;
     env.errors = &errors;
+    env.activity = &activity;
     env.account = [this] {
         HomeAccountView view;
         view.signedIn = account.isSignedIn();
@@ -206,10 +207,8 @@ HomeEnvironment CompositionRoot::homeEnvironment() {
     env.guest.emplace(GuestModeDeps{account, prompts, config, prefs, dialogs, nodes, ads, analytics, l10n, errors});
     env.timeLeft.emplace(TimeLeftDeps{account, tunnel, hosts, secure, dialogs, navigator, l10n, errors, m_planSecond});
     env.footerBanner = [this](QObject *parent) { return new AdBannerHost(adSlotDeps(), QStringLiteral("home_footer"), parent); };
-    env.checkInButton = [this](QObject *parent) {
-        return new CheckInState(CheckInDeps{account, orders, prompts, config, l10n, analytics, dialogs, navigator, ads, checkInClock, errors},
-                                parent);
-    };
+    env.checkIn.emplace(CheckInDeps{account, orders, prompts, config, l10n, analytics, dialogs, navigator, ads, checkInClock, activity,
+                                    errors});
     env.menuOffersTopSites = [this] {
         QVariantList menu;
         for (const MenuGroup &group : menus.mainMenuGroups()) {
@@ -256,7 +255,7 @@ HomeEnvironment CompositionRoot::homeEnvironment() {
 AboutScreenDeps CompositionRoot::aboutScreenDeps() {
     return AboutScreenDeps{brand, context, l10n, config, account, menus, navigator, updates, analytics,
                            DiagnosticsDeps{hosts, discovery, api, config, context, secure, prefs, tunnel, dialogs, navigator, urls,
-                                           l10n, reload, errors},
+                                           l10n, reload, *platformLayers.shareService, errors},
                            errors};
 }
 
@@ -280,6 +279,12 @@ void CompositionRoot::connectFeatures() {
         plans.resetPlans();
         m_tasks.start(nodes.clearNodeSelection());
     });
+    // A sign-in of the account's screens fetches the node list; a new
+    // account drops the selection of the one before; home again after a
+    // deletion, an update check it interrupted runs again.
+    connect(&accountEvents, &AccountEvents::nodeListDue, this, [this] { m_tasks.start(nodes.fetchNodeList()); });
+    connect(&accountEvents, &AccountEvents::signedUp, this, [this] { m_tasks.start(nodes.clearNodeSelection()); });
+    connect(&accountEvents, &AccountEvents::returnedHomeAfterDeletion, &updates, [this] { updates.resumeInterruptedCheck(); });
     // Plan time is back while the automatic node pick waits for it.
     connect(&account, &AccountController::nodeReselectionDue, this, [this] {
         if (!nodes.hasNodes()) return;
@@ -338,20 +343,13 @@ void CompositionRoot::registerRoutes() {
     screens.add({QStringLiteral("init"), QStringLiteral("qrc:/Vesk/StartupPage.qml"), {},
                  [this](const QVariantMap &, QObject *parent) -> QObject * { return new StartupPageState(startupPageDeps(), parent); }});
     registerAccountRoutes(screens,
-                          LoginDeps{api, config, prefs, secure, analytics, account, dialogs, navigator, l10n, errors, brand,
-                                    [this](QString token) -> QCoro::Task<> { VESK_AWAIT(orders.loadAccesses(std::move(token))); },
-                                    [this](const QString &region) { ads.showAdOverlay(region); },
-                                    [this] { m_tasks.start(nodes.fetchNodeList()); }},
+                          LoginDeps{api, config, prefs, secure, analytics, account, dialogs, navigator, l10n, errors, brand, orders, ads,
+                                    accountEvents},
                           DeviceListDeps{account, prompts, analytics, context, dialogs, navigator, l10n, errors},
                           AccountFormDeps{account, config, secure, analytics, context, brand, dialogs, navigator, l10n,
-                                          *platformLayers.phoneNumbers, *platformLayers.flags, errors,
-                                          [this](QString token) -> QCoro::Task<> { VESK_AWAIT(orders.loadAccesses(std::move(token))); },
-                                          [this](const QString &region) { ads.showAdOverlay(region); },
-                                          [this] { m_tasks.start(nodes.fetchNodeList()); },
-                                          [this] { m_tasks.start(nodes.clearNodeSelection()); }});
+                                          *platformLayers.phoneNumbers, *platformLayers.flags, errors, orders, ads, accountEvents});
     registerAccountPageRoute(screens,
-                             AccountPageDeps{account, prompts, config, dialogs, navigator, analytics, l10n,
-                                             [this] { updates.resumeInterruptedCheck(); }, errors},
+                             AccountPageDeps{account, prompts, config, dialogs, navigator, analytics, l10n, accountEvents, errors},
                              PlanStatusCardDeps{account, navigator, l10n}, MyPlanDeps{account, orders, dialogs, analytics, l10n, errors});
     registerStoreRoutes(screens, context.appStoreMode(),
                         StoreScreenDeps{plans, orders, account, prompts, config, l10n, analytics, context, dialogs, navigator, urls, errors,

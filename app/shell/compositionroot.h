@@ -1,5 +1,6 @@
 #pragma once
 #include "app/account/accountcontroller.h"
+#include "app/account/accountevents.h"
 #include "app/account/accountprompts.h"
 #include "app/backend/apiclient.h"
 #include "app/backend/countrystate.h"
@@ -27,6 +28,7 @@
 #include "app/content/topsitesdialog.h"
 #include "app/content/updatecheck.h"
 #include "app/foundation/analyticsservice.h"
+#include "app/foundation/appactivity.h"
 #include "app/foundation/appcontext.h"
 #include "app/foundation/brandassets.h"
 #include "app/foundation/currentuser.h"
@@ -128,6 +130,8 @@ public:
     AppContext context;
     LocalisationController l10n;
     BrandAssets brand;
+    // Whether the user is at the application, and its returns to it.
+    AppActivity activity;
     // Backend and tunnel.
     HostState hosts;
     ApiClient api;
@@ -146,6 +150,8 @@ public:
     InitialisedSignal servicesSetUp;
     // Features.
     AccountController account;
+    // What the account's screens announce to the features above the account.
+    AccountEvents accountEvents;
     AppRouter router;
     UrlOpener urls;
     PlansController plans;

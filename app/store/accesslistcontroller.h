@@ -1,4 +1,5 @@
 #pragma once
+#include "app/account/accessloader.h"
 #include "app/foundation/viewservices.h"
 #include "app/store/access.h"
 
@@ -21,7 +22,7 @@ class LocalisationController;
 
 // The shared state holder of the signed-in user's orders, enabled and
 // disabled, newest payment first.
-class AccessListController : public QObject {
+class AccessListController : public QObject, public AccessLoader {
     Q_OBJECT
     QML_NAMED_ELEMENT(Accesses)
     QML_SINGLETON
@@ -45,7 +46,7 @@ public:
     // Loads the orders of the token; nothing while a load runs. An answer
     // that arrives after the account changed or the lists were reset is
     // dropped.
-    QCoro::Task<> loadAccesses(std::optional<QString> token = std::nullopt);
+    QCoro::Task<> loadAccesses(std::optional<QString> token) override;
     void resetAccesses();
     QCoro::Task<> handleAccessListError(std::exception_ptr error);
 

@@ -4,6 +4,7 @@
 #include "app/account/accountprompts.h"
 #include "app/backend/remoteconfig.h"
 #include "app/foundation/analyticsservice.h"
+#include "app/foundation/appactivity.h"
 #include "app/foundation/awaitnamed.h"
 #include "app/foundation/localisationcontroller.h"
 #include "app/store/accesslistcontroller.h"
@@ -13,7 +14,6 @@
 #include "app/ui/navigator.h"
 #include "app/ui/theme.h"
 
-#include <QGuiApplication>
 #include <QPointer>
 
 namespace vesk {
@@ -92,11 +92,9 @@ CheckInState::CheckInState(CheckInDeps deps, QObject *parent) : QObject(parent),
     connect(&m_deps.account, &AccountController::changed, this, &CheckInState::syncLastCheckIn);
     connect(&m_deps.orders, &AccessListController::changed, this, &CheckInState::syncLastCheckIn);
     connect(&m_deps.clock, &CheckInClock::moved, this, &CheckInState::remeasureWait);
-    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-            if (state == Qt::ApplicationActive) remeasureWait();
-        });
-    }
+    connect(&m_deps.activity, &AppActivity::stateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) remeasureWait();
+    });
     syncLastCheckIn();
 }
 

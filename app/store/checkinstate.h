@@ -16,6 +16,7 @@ class AccountController;
 class AccountPrompts;
 class AdOverlayService;
 class AnalyticsService;
+class AppActivity;
 class CheckInClock;
 class DialogService;
 class LocalisationController;
@@ -34,6 +35,8 @@ struct CheckInDeps {
     Navigator &navigator;
     AdOverlayService &ads;
     CheckInClock &clock;
+    // A return to the application measures the wait again.
+    const AppActivity &activity;
     const ErrorReporter &errors;
 };
 

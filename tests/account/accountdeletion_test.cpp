@@ -1,6 +1,7 @@
 #include "support/backendtest.h"
 
 #include "app/account/accountcontroller.h"
+#include "app/account/accountevents.h"
 #include "app/account/accountpage.h"
 #include "app/foundation/logsink.h"
 #include "app/store/accesslistcontroller.h"
@@ -18,6 +19,7 @@ protected:
         startBackend();
         account = &root().account;
         test::runTask(account->ready());
+        QObject::connect(&events, &AccountEvents::returnedHomeAfterDeletion, [this] { ++resumed; });
     }
     void TearDown() override {
         setLogObserver({});
@@ -36,7 +38,7 @@ protected:
     }
     AccountPageDeps pageDeps() {
         CompositionRoot &r = root();
-        return AccountPageDeps{r.account, r.prompts, r.config, r.dialogs, r.navigator, r.analytics, r.l10n, [this] { ++resumed; }, r.errors};
+        return AccountPageDeps{r.account, r.prompts, r.config, r.dialogs, r.navigator, r.analytics, r.l10n, events, r.errors};
     }
     bool loadingOpen() {
         for (const QVariant &d : root().dialogs.dialogs())
@@ -50,6 +52,8 @@ protected:
         done = true;
     }
     AccountController *account = nullptr;
+    // The page's events, kept from the root's features.
+    AccountEvents events;
     int resumed = 0;
 };
 

@@ -2,8 +2,11 @@
 #include "support/backendtest.h"
 
 #include "app/account/accountcontroller.h"
+#include "app/account/accountevents.h"
 #include "app/account/accountform.h"
 #include "backend/recordingnavigator.h"
+#include "support/recordingaccessloader.h"
+#include "support/recordingadoverlay.h"
 
 namespace vesk::test {
 
@@ -14,17 +17,12 @@ class AccountFormFixture : public BackendTest {
 protected:
     void SetUp() override {
         BackendTest::SetUp();
-        startBackend();
-        runTask(root().account.ready());
-        // A configuration of this minute: the pages' own refreshes have
-        // nothing to fetch, so no request outlives a test.
-        runTask(root().config.refresh());
+        startReadyBackend();
     }
     AccountFormDeps deps() {
         CompositionRoot &r = root();
         return AccountFormDeps{r.account, r.config, r.secure, r.analytics, r.context, r.brand, r.dialogs, navigator, r.l10n,
-                               *world->phones, *world->flags, r.errors,
-                               [](QString) -> QCoro::Task<> { co_return; }, [](const QString &) {}, [] {}, [] {}};
+                               *world->phones, *world->flags, r.errors, accesses, ads, events};
     }
     // Loads the configuration the backend is told to give.
     void useConfig(const QHash<QString, QString> &values) {
@@ -32,6 +30,10 @@ protected:
         runTask(root().config.refresh());
     }
     RecordingNavigator navigator;
+    // What a finished form sets going above the account, kept from the root's features.
+    RecordingAccessLoader accesses;
+    RecordingAdOverlay ads;
+    AccountEvents events;
 };
 
 } // namespace vesk::test

@@ -1,11 +1,14 @@
 #include "support/backendtest.h"
 
 #include "app/account/accountcontroller.h"
+#include "app/account/accountevents.h"
 #include "app/account/loginpage.h"
 #include "app/backend/remoteconfig.h"
 #include "app/foundation/securevaluestore.h"
 #include "platform/filesecurestorage.h"
 #include "platform/memorysecurestorage.h"
+#include "support/recordingaccessloader.h"
+#include "support/recordingadoverlay.h"
 
 #include <QTemporaryDir>
 
@@ -20,16 +23,12 @@ class LoginPageTest : public test::BackendTest {
 protected:
     void SetUp() override {
         BackendTest::SetUp();
-        startBackend();
-        test::runTask(root().account.ready());
-        // Fresh now, so a page's own refresh sends nothing that could
-        // outlive the test's backend.
-        test::runTask(root().config.refresh({}));
+        startReadyBackend();
     }
     LoginDeps deps(SecureValueStore &store) {
         CompositionRoot &r = root();
         return LoginDeps{r.api, r.config, r.prefs, store, r.analytics, r.account, r.dialogs, r.navigator, r.l10n, r.errors, r.brand,
-                         [](QString) -> QCoro::Task<> { co_return; }, [](const QString &) {}, [] {}};
+                         accesses, ads, events};
     }
     // Once the remembered credentials are in, the form's values are the test's.
     void fill(LoginPageState &page, const QString &identifier, const QString &password) {
@@ -46,6 +45,10 @@ protected:
         return n;
     }
     QTemporaryDir dir;
+    // What a sign-in sets going above the account, kept from the root's features.
+    test::RecordingAccessLoader accesses;
+    test::RecordingAdOverlay ads;
+    AccountEvents events;
 };
 
 TEST_F(LoginPageTest, ThePasswordIsRememberedInAKeychainOnlyNeverInAPlainFile) {
@@ -74,6 +77,23 @@ TEST_F(LoginPageTest, ThePasswordIsRememberedInAKeychainOnlyNeverInAPlainFile) {
         else EXPECT_FALSE(kept.has_value());
         test::runTask(root().account.signOut(true));
     }
+}
+
+// The orders load before the page lets go; the overlay shows, then the node
+// list is asked for, both once.
+TEST_F(LoginPageTest, ASignInAwaitsTheOrdersThenShowsTheOverlayThenAsksForTheNodeList) {
+    QStringList seen;
+    QObject::connect(&events, &AccountEvents::nodeListDue, [&] {
+        seen << QStringLiteral("nodes after %1 load(s) and %2 overlay(s)").arg(accesses.tokens.size()).arg(ads.regions.size());
+    });
+    LoginPageState page(deps(root().secure), {});
+    fill(page, QStringLiteral("vip@example.com"), QStringLiteral("vip-pass-1"));
+    page.submitLogin();
+    ASSERT_TRUE(test::waitUntil([&] { return !seen.isEmpty(); }));
+    ASSERT_TRUE(root().account.current().has_value());
+    EXPECT_EQ(accesses.tokens, QStringList{root().account.current()->token});
+    EXPECT_EQ(ads.regions, QStringList{QStringLiteral("login")});
+    EXPECT_EQ(seen, QStringList{QStringLiteral("nodes after 1 load(s) and 1 overlay(s)")});
 }
 
 TEST_F(LoginPageTest, ASubmitWhileAnotherAccountOperationRunsIsRefusedVisibly) {

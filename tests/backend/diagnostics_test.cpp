@@ -30,7 +30,7 @@ protected:
     std::unique_ptr<DiagnosticsState> makeState() {
         CompositionRoot &r = root();
         return std::make_unique<DiagnosticsState>(DiagnosticsDeps{r.hosts, r.discovery, r.api, r.config, r.context, r.secure, r.prefs, r.tunnel,
-                                                                  r.dialogs, navigator, r.urls, r.l10n, reload, r.errors});
+                                                                  r.dialogs, navigator, r.urls, r.l10n, reload, *world->share, r.errors});
     }
     QString text(const char *key) { return TranslatedBackendTest::text(QString::fromLatin1(key)); }
     // The keychain account the secure values go to now: the one opened last.
@@ -104,6 +104,12 @@ TEST_F(DiagnosticsTest, InvalidWordAndSecondPressDoNothingElse) {
     state->switchServiceApp();
     ASSERT_TRUE(waitUntil([&] { return !state->busy() && !root().dialogs.dialogs().isEmpty(); }));
     EXPECT_EQ(sim->requestCount(QStringLiteral("/light/link")), 1);
+}
+
+TEST_F(DiagnosticsTest, APressedRowIsCopiedToTheClipboard) {
+    const auto state = makeState();
+    state->copy(QStringLiteral("ref ==> abc"));
+    EXPECT_EQ(world->share->copied, QStringList{QStringLiteral("ref ==> abc")});
 }
 
 TEST_F(DiagnosticsTest, RowsShowDefaults) {

@@ -1,5 +1,6 @@
 #include "translatedbackendtest.h"
 
+#include <QGuiApplication>
 #include <QTcpServer>
 
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -124,6 +125,23 @@ TEST_F(RemoteConfigTest, HubDomainsTakeHttpsHostsOnly) {
     setConfigValues({{QStringLiteral("hub_domains"), QStringLiteral("http://plain.example")}});
     config().mergeConfigHostLists();
     EXPECT_FALSE(hosts.savedHosts().contains(QStringLiteral("http://plain.example")));
+}
+
+// The request says whether the user is at the application, as the
+// application last reported it.
+TEST_F(RemoteConfigTest, TheRequestSaysWhetherTheApplicationIsActive) {
+    startBackend();
+    const struct {
+        Qt::ApplicationState state;
+        const char *flag;
+    } cases[] = {{Qt::ApplicationActive, "active=true"}, {Qt::ApplicationInactive, "active=false"}, {Qt::ApplicationHidden, "active=false"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.flag);
+        emit qGuiApp->applicationStateChanged(c.state);
+        EXPECT_EQ(runTask(config().refresh()), std::nullopt);
+        EXPECT_TRUE(sim->requests().last().target.startsWith(QStringLiteral("/light/dispatch/v2?cmd=const&") + QLatin1String(c.flag)))
+            << sim->requests().last().target.toStdString();
+    }
 }
 
 TEST_F(RemoteConfigTest, RefreshAppliesAndStoresTheAnswer) {

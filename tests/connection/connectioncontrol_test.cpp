@@ -1,5 +1,7 @@
 #include "hometestsupport.h"
 
+#include <QGuiApplication>
+
 using namespace vesk;
 using namespace vesk::test;
 using Answer = FakeChannelHandler::Answer;
@@ -199,6 +201,17 @@ TEST_F(HomeTest, TheConnectedTickPollsAtMostEveryFiveMinutesAndRefreshesTheTunne
     ASSERT_TRUE(waitUntil([&] { return quietPolls.size() >= 2; }));
     EXPECT_EQ(quietPolls.first(), 300);
     EXPECT_TRUE(channel->methods().contains("get_status"));
+}
+
+// The home screen hears the application's own returns to the foreground,
+// and only those.
+TEST_F(HomeTest, TheApplicationsReturnToTheForegroundReachesTheHomeScreen) {
+    makeHome();
+    events.clear();
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    ASSERT_TRUE(waitUntil([&] { return events.contains(QStringLiteral("app_open")); }));
+    EXPECT_EQ(events.count(QStringLiteral("app_open")), 1);
 }
 
 TEST_F(HomeTest, ReturnToTheForegroundStopsAnExpiredTunnelAndPollsSooner) {

@@ -7,6 +7,8 @@
 #include "support/asynctest.h"
 #include "support/testroot.h"
 
+#include <QGuiApplication>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -109,6 +111,19 @@ TEST_F(LocalNotificationsTest, DelayedNotificationsCountFromTheLastLaunch) {
     EXPECT_EQ(world->notifier->cancelled, (QList<int>{1, 2, 3, 4}));
     ASSERT_EQ(notifications().pending().size(), 1);
     EXPECT_EQ(now.msecsTo(notifications().pending().first().fireAt), 2 * 3600'000LL - 70'000);
+}
+
+// Timers do not count a suspend: the application's return shows what came
+// due while the machine slept.
+TEST_F(LocalNotificationsTest, TheApplicationsReturnShowsWhatCameDueWhileAway) {
+    launchedAgo(10'000);
+    configure(QStringLiteral(R"([{"id":1,"delay_time":"2","delay_unit":"HOURS"}])"));
+    ASSERT_EQ(notifications().pending().size(), 1);
+    now = now.addSecs(3 * 3600);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(world->notifier->shown.isEmpty());
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_TRUE(waitUntil([&] { return world->notifier->shown.size() == 1; }));
 }
 
 TEST_F(LocalNotificationsTest, AnEntryOfTheWrongKindVoidsTheListAndIsLoggedByItsId) {

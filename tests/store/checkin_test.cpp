@@ -3,8 +3,8 @@
 #include "app/store/accesslistcontroller.h"
 #include "app/store/checkinclock.h"
 #include "app/store/checkinstate.h"
-#include "app/ui/adoverlayservice.h"
 #include "sim/backend/simusers.h"
+#include "support/recordingadoverlay.h"
 
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -16,13 +16,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kCheckIn = QStringLiteral("/light/dispatch/v2?cmd=checkin");
-
-// The regions the button asked to show an advertisement for.
-class RecordingAds : public AdOverlayService {
-public:
-    void showAdOverlay(const QString &region) override { regions << region; }
-    QStringList regions;
-};
 
 // The home screen's check-in button over the root's services and the
 // simulated backend, on a clock of the test's own.
@@ -56,7 +49,7 @@ protected:
     std::unique_ptr<CheckInState> button() {
         CompositionRoot &r = root();
         return std::make_unique<CheckInState>(CheckInDeps{r.account, r.orders, r.prompts, r.config, r.l10n, r.analytics, r.dialogs,
-                                                          r.navigator, ads, clock, r.errors});
+                                                          r.navigator, ads, clock, r.activity, r.errors});
     }
     QStringList topButtons() {
         QStringList out;
@@ -72,7 +65,7 @@ protected:
     }
 
     CheckInClock clock;
-    RecordingAds ads;
+    test::RecordingAdOverlay ads;
 };
 
 TEST_F(CheckInTest, TheNewestFreeOrderDecidesTheLook) {

@@ -44,6 +44,14 @@ protected:
         ASSERT_TRUE(sim->listen());
         world->useHost(sim->baseUrl());
     }
+    // The backend, the account holder ready and a configuration of this
+    // minute: a page's own refresh sends nothing that could outlive the
+    // test's backend.
+    void startReadyBackend() {
+        startBackend();
+        runTask(root().account.ready());
+        runTask(root().config.refresh({}));
+    }
 
     // Signs in with a token the simulated backend knows, as a kept session
     // is taken up: through the status poll.
