@@ -43,9 +43,11 @@ TestRoot::~TestRoot() {
     // Work still waiting on an answer would stay suspended for ever once the
     // root is gone; let it end first, within a bound. A dialog nobody answered
     // will not be answered now: the work awaiting it ends as the root's
-    // teardown would end it.
+    // teardown would end it. The bound is generous: work that ends at all
+    // ends in milliseconds on a quiet machine, but a region test a test left
+    // running took more than two seconds on a busy one.
     if (root) root->dialogs.cancelAll();
-    waitUntil([] { return TaskScope::running() == 0; }, std::chrono::seconds(2));
+    waitUntil([] { return TaskScope::running() == 0; }, std::chrono::seconds(10));
     root.reset();
     channel.reset();
 }
