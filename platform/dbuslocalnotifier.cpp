@@ -57,11 +57,15 @@ QCoro::Task<bool> DBusLocalNotifier::show(int id, QString title, QString body, Q
     QDBusMessage notify = serviceCall(QStringLiteral("Notify"));
     notify << m_appName << m_serverIds.value(id, 0u) << QString() << title << (markup ? body.toHtmlEscaped() : body)
            << QStringList{kDefaultAction, QString()} << QVariantMap() << qint32(-1);
+    ++m_postsOnTheirWay;
     const QDBusMessage reply = co_await callDBus(m_bus, notify, kCallTimeoutMs);
     if (!self) co_return false;
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) co_return false;
     bool converted = false;
-    const uint serverId = reply.arguments().first().toUInt(&converted);
+    const uint serverId = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+        ? reply.arguments().first().toUInt(&converted)
+        : 0u;
+    const bool tappedAlready = converted && serverId != 0 && m_earlyTaps.remove(serverId);
+    if (--m_postsOnTheirWay == 0) m_earlyTaps.clear(); // the rest were other applications' notifications
     if (!converted || serverId == 0) co_return false;
 
     if (m_latestCall.value(id) != call) {
@@ -73,6 +77,7 @@ QCoro::Task<bool> DBusLocalNotifier::show(int id, QString title, QString body, Q
     if (previous != 0 && previous != serverId) m_shown.remove(previous);
     m_serverIds.insert(id, serverId);
     m_shown.insert(serverId, Shown{id, payload});
+    if (tappedAlready) emit tapped(id, payload);
     co_return true;
 }
 
@@ -119,7 +124,12 @@ void DBusLocalNotifier::forget(uint serverId) {
 void DBusLocalNotifier::onActionInvoked(uint serverId, const QString &actionKey) {
     if (actionKey != kDefaultAction) return;
     const auto it = m_shown.constFind(serverId);
-    if (it == m_shown.constEnd()) return; // another application's notification
+    if (it == m_shown.constEnd()) {
+        // Another application's notification, or ours with the service's
+        // answer to the post still to be taken in.
+        if (m_postsOnTheirWay > 0) m_earlyTaps.insert(serverId);
+        return;
+    }
     const Shown shown = *it;
     emit tapped(shown.id, shown.payload);
 }

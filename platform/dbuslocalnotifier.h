@@ -3,6 +3,7 @@
 
 #include <QDBusConnection>
 #include <QHash>
+#include <QSet>
 
 #include <optional>
 
@@ -49,6 +50,12 @@ private:
     QHash<int, quint64> m_latestCall;
     quint64 m_calls = 0;
     std::optional<bool> m_bodyMarkup;
+    // Taps on notifications whose service identifier is not known yet. The
+    // bus delivers the answer to a post before any tap on it, but an answer
+    // reaches its waiter one turn of the event loop after it arrives, so a tap
+    // right behind it can be handled first. Kept while a post is on its way.
+    int m_postsOnTheirWay = 0;
+    QSet<uint> m_earlyTaps;
 };
 
 } // namespace vesk

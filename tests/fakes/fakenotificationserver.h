@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QMap>
 #include <QStringList>
+#include <QThread>
 
 namespace vesk::test {
 
@@ -33,6 +34,12 @@ public:
             notified << n;
             open.insert(n.id, n);
             connection.send(message.createReply(QVariant::fromValue(n.id)));
+            if (tapOnPost) {
+                // The click right behind the answer. This thread stays busy a
+                // moment, so a client on it finds both waiting together.
+                invokeAction(n.id);
+                QThread::msleep(200);
+            }
         } else if (member == QLatin1String("CloseNotification") && args.size() == 1) {
             const uint id = args[0].toUInt();
             closed << id;
@@ -60,6 +67,7 @@ public:
         if (open.remove(id)) emitClosed(id, 2);
     }
 
+    bool tapOnPost = false; // each notification is clicked as soon as it is answered
     QList<Notification> notified;
     QList<uint> closed;
     QMap<uint, Notification> open;

@@ -106,6 +106,16 @@ TEST_F(DBusLocalNotifierTest, ATapOnOurNotificationSignalsItsIdAndPayload) {
     EXPECT_EQ(taps.front().payload, QStringLiteral("https://x.test/open"));
 }
 
+TEST_F(DBusLocalNotifierTest, ATapRightBehindTheAnswerToThePostCounts) {
+    startServer();
+    server->tapOnPost = true;
+    ASSERT_TRUE(runTask(notifier().show(3, QStringLiteral("T"), QStringLiteral("B"), QStringLiteral("https://x.test/open"))));
+    roundTrip();
+    ASSERT_EQ(taps.size(), 1u);
+    EXPECT_EQ(taps.front().id, 3);
+    EXPECT_EQ(taps.front().payload, QStringLiteral("https://x.test/open"));
+}
+
 TEST_F(DBusLocalNotifierTest, ACancelWhileTheShowIsOnItsWayTakesItOffAgain) {
     startServer();
     ASSERT_TRUE(runTask(notifier().show(1, QStringLiteral("warm-up"), QString(), QString())));
