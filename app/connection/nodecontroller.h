@@ -184,6 +184,8 @@ private:
 
     NodeControllerDeps m_deps;
     NodeControllerEnvironment m_env;
+    // Before the tasks: probes still running hand their sockets back to these.
+    std::shared_ptr<ProbeThreads> m_probeThreads;
     TaskScope m_tasks;
     QVariantMap m_rawNodes;
     NodeTiers m_enabled;

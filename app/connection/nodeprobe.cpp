@@ -62,7 +62,7 @@ QCoro::Task<Attempt> attempt(ProbeEnvironment env, std::shared_ptr<ServerNode> n
     if (!ok || port == 0 || port > 65535) co_return Attempt{Attempt::Failed, 0, false, QStringLiteral("Invalid port")};
     if (address.isEmpty()) co_return Attempt{Attempt::Failed, 0, false, QStringLiteral("No address")};
 
-    ProbeConnection connection;
+    ProbeConnection connection(env.threads);
     ProbeStage stage = co_await connection.connectTo(address, quint16(port), env.limits.connect);
     if (!stage.ok) co_return Attempt{Attempt::Failed, 0, false, stage.error, stage.addressUnavailable};
     if (node->probeStamp != stamp) co_return Attempt{Attempt::Failed, 0, false, kProbeCancelled, false, true};

@@ -1,4 +1,5 @@
 #include "app/connection/nodeprobe.h"
+#include "app/connection/probethreads.h"
 #include "app/foundation/deploymentsettings.h"
 #include "sim/nodes/simnodeset.h"
 #include "support/asynctest.h"
@@ -127,12 +128,17 @@ TEST(NodeProbe, ScriptedNodes) {
         {"never starts TLS", {NodeAnswer::NoTls}, false, "Handshake timed out"},
         {"floods", {NodeAnswer::Flood}, false, "Reply too long"},
     };
+    // The same on the caller's thread and with the connection on a probe thread.
+    auto threads = std::make_shared<ProbeThreads>(2);
+    for (const bool threaded : {false, true})
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + (threaded ? " (probe thread)" : ""));
         SimNode sim(c.script);
         ASSERT_TRUE(sim.start());
         auto node = nodeFor(sim);
-        const Outcome out = runProbe(quickEnvironment(), node);
+        ProbeEnvironment env = quickEnvironment();
+        if (threaded) env.threads = threads;
+        const Outcome out = runProbe(env, node);
         EXPECT_EQ(out.ok, c.ok);
         if (c.ok) {
             ASSERT_TRUE(out.delay.has_value());
