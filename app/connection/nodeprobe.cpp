@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSslCertificate>
 #include <QStringDecoder>
 
@@ -31,9 +32,18 @@ QSslConfiguration nodeProbeSslConfiguration(const DeploymentSettings &settings) 
     }
     // An empty list means the system roots load on demand; an explicit list
     // turns that off, so it starts from them.
-    QList<QSslCertificate> roots = config.caCertificates();
-    if (roots.isEmpty()) roots = QSslConfiguration::systemCaCertificates();
-    roots += extra; // added to the system roots, never in place of them
+    QList<QSslCertificate> system = config.caCertificates();
+    if (system.isEmpty()) system = QSslConfiguration::systemCaCertificates();
+    // The system's list holds every root twice (the bundle file and the files
+    // beside it), and each connection adds every root of the list to a trust
+    // store of its own: each root once halves that work.
+    QList<QSslCertificate> roots;
+    QSet<QSslCertificate> seen;
+    for (const QSslCertificate &root : system + extra) // added to the system roots, never in place of them
+        if (!seen.contains(root)) {
+            seen.insert(root);
+            roots << root;
+        }
     config.setCaCertificates(roots);
     return config;
 }

@@ -4,6 +4,9 @@
 #include "sim/nodes/simnodeset.h"
 #include "support/asynctest.h"
 
+#include <QSet>
+#include <QSslCertificate>
+
 #include <gtest/gtest.h>
 
 using namespace vesk;
@@ -191,6 +194,17 @@ TEST(NodeProbe, RefusesWhatItCannotTrustOrSend) {
         EXPECT_FALSE(runProbe(quickEnvironment(), node).ok);
     }
     EXPECT_EQ(sim.connections(), before);
+}
+
+TEST(NodeProbe, TrustHoldsEverySystemRootOnceAndTheExtraRoot) {
+    const DeploymentSettings settings = DeploymentSettings::load(DeploymentSettings::defaultPath());
+    const QList<QSslCertificate> roots = nodeProbeSslConfiguration(settings).caCertificates();
+    const QSet<QSslCertificate> distinct(roots.cbegin(), roots.cend());
+    EXPECT_EQ(qsizetype(distinct.size()), roots.size());
+    for (const QSslCertificate &root : QSslConfiguration::systemCaCertificates()) EXPECT_TRUE(distinct.contains(root));
+    const QList<QSslCertificate> extra = QSslCertificate::fromPath(QStringLiteral(VESK_SIM_NODE_CERT_DIR "/ca.pem"), QSsl::Pem);
+    ASSERT_EQ(extra.size(), 1);
+    EXPECT_TRUE(distinct.contains(extra.first()));
 }
 
 TEST(NodeProbe, StatusAddressRetryAndCancel) {
