@@ -79,7 +79,11 @@ NodeController::NodeController(NodeControllerDeps deps, NodeControllerEnvironmen
     });
 }
 
-NodeController::~NodeController() { *m_alive = false; }
+NodeController::~NodeController() {
+    *m_alive = false;
+    // Probes still under way keep only their connections; nothing runs on.
+    m_probeThreads->stop();
+}
 
 void NodeController::storeSecureValue(const QString &key, const QString &text) {
     // Saving is not awaited.

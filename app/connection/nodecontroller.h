@@ -184,7 +184,7 @@ private:
 
     NodeControllerDeps m_deps;
     NodeControllerEnvironment m_env;
-    // Before the tasks: probes still running hand their sockets back to these.
+    // Stopped when the holder goes, probes still under way or not.
     std::shared_ptr<ProbeThreads> m_probeThreads;
     TaskScope m_tasks;
     QVariantMap m_rawNodes;

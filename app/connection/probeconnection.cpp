@@ -10,10 +10,11 @@ namespace vesk {
 
 ProbeConnection::ProbeConnection(std::shared_ptr<ProbeThreads> threads, QObject *parent)
     : QObject(parent), m_threads(std::move(threads)), m_socket(new ProbeSocket) {
-    if (m_threads) {
-        QThread *thread = m_threads->next();
-        m_ownThread = thread == QThread::currentThread();
-        if (!m_ownThread) m_socket->moveToThread(thread);
+    QThread *thread = m_threads ? m_threads->next() : nullptr;
+    m_ownThread = !thread || thread == QThread::currentThread();
+    if (!m_ownThread) {
+        m_socket->moveToThread(thread);
+        m_threads->adopt(m_socket);
     }
     // Queued even on the same thread, so that an outcome always arrives from
     // the event loop, with its waiter in place.
@@ -21,6 +22,7 @@ ProbeConnection::ProbeConnection(std::shared_ptr<ProbeThreads> threads, QObject 
 }
 
 ProbeConnection::~ProbeConnection() {
+    if (!m_socket) return; // gone with stopped threads
     disconnect(m_socket, nullptr, this, nullptr);
     if (m_ownThread) {
         delete m_socket;
@@ -28,7 +30,7 @@ ProbeConnection::~ProbeConnection() {
     }
     // Deleted on its own thread, after any call already sent to it.
     QMetaObject::invokeMethod(m_socket, &ProbeSocket::close, Qt::QueuedConnection);
-    m_socket->deleteLater();
+    m_threads->handBack(m_socket);
 }
 
 void ProbeConnection::stageEnded(bool ok, const QString &error, bool addressUnavailable, const QByteArray &reply) {
@@ -40,7 +42,8 @@ void ProbeConnection::stageEnded(bool ok, const QString &error, bool addressUnav
 
 template <typename Call> QCoro::Task<ProbeStage> ProbeConnection::runStage(Call call) {
     m_result.reset();
-    QMetaObject::invokeMethod(m_socket, [socket = m_socket, call = std::move(call)] { call(*socket); }, Qt::QueuedConnection);
+    if (!m_socket) co_return ProbeStage{false, QStringLiteral("Connection closed")};
+    QMetaObject::invokeMethod(m_socket, [socket = m_socket.data(), call = std::move(call)] { call(*socket); }, Qt::QueuedConnection);
     while (!m_result) co_await qCoro(this, &ProbeConnection::stageDone);
     ProbeStage out = *m_result;
     m_result.reset();
@@ -66,7 +69,7 @@ QCoro::Task<ProbeStage> ProbeConnection::exchange(const QByteArray &request, std
 }
 
 void ProbeConnection::close() {
-    QMetaObject::invokeMethod(m_socket, &ProbeSocket::close, Qt::QueuedConnection);
+    if (m_socket) QMetaObject::invokeMethod(m_socket, &ProbeSocket::close, Qt::QueuedConnection);
 }
 
 } // namespace vesk

@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QSslConfiguration>
 
 #include <QCoro/QCoroTask>
@@ -49,8 +50,10 @@ private:
     template <typename Call> QCoro::Task<ProbeStage> runStage(Call call);
     void stageEnded(bool ok, const QString &error, bool addressUnavailable, const QByteArray &reply);
 
-    std::shared_ptr<ProbeThreads> m_threads; // outlives the socket's deletion
-    ProbeSocket *m_socket = nullptr;
+    std::shared_ptr<ProbeThreads> m_threads;
+    // Cleared when stopping threads delete it; read on this thread only after
+    // they have ended.
+    QPointer<ProbeSocket> m_socket;
     bool m_ownThread = true;
     std::optional<ProbeStage> m_result;
     QByteArray m_reply;

@@ -59,7 +59,9 @@ QSslSocket &ProbeSocket::socket() {
 }
 
 ProbeSocket::~ProbeSocket() {
-    m_stage = Stage::Idle;
+    // Deleted in the middle of a stage (its thread stopping): the stage ends
+    // as a closed connection would end it, so its waiter is not left waiting.
+    finish(false, QStringLiteral("Connection closed"));
     if (m_socket) m_socket->abort();
 }
 

@@ -196,6 +196,26 @@ TEST(NodeProbe, RefusesWhatItCannotTrustOrSend) {
     EXPECT_EQ(sim.connections(), before);
 }
 
+TEST(NodeProbe, ThreadsStopWithAProbeStillUnderWay) {
+    SimNode sim(NodeScript{NodeAnswer::Never});
+    ASSERT_TRUE(sim.start());
+    ProbeEnvironment env = quickEnvironment();
+    env.limits.reply = 60s; // still waiting when the threads stop
+    auto threads = std::make_shared<ProbeThreads>(1);
+    env.threads = threads;
+    QString failure;
+    QCoro::Task<bool> probe = probeNode(env, nodeFor(sim), {}, [&failure](const QString &error) { failure = error; });
+    ASSERT_TRUE(test::waitUntil([&] { return !sim.requests().isEmpty(); }));
+    threads->stop();
+    EXPECT_EQ(threads->next(), nullptr);
+    EXPECT_FALSE(test::runTask(std::move(probe), 5s));
+    EXPECT_EQ(failure, QStringLiteral("Connection closed"));
+    // A probe begun after the stop works on the caller's thread.
+    SimNode good(NodeScript{NodeAnswer::Good, 120, true});
+    ASSERT_TRUE(good.start());
+    EXPECT_TRUE(runProbe(env, nodeFor(good)).ok);
+}
+
 TEST(NodeProbe, TrustHoldsEverySystemRootOnceAndTheExtraRoot) {
     const DeploymentSettings settings = DeploymentSettings::load(DeploymentSettings::defaultPath());
     const QList<QSslCertificate> roots = nodeProbeSslConfiguration(settings).caCertificates();
