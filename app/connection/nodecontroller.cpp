@@ -6,6 +6,7 @@
 #include "app/backend/hoststate.h"
 #include "app/connection/countrydetection.h"
 #include "app/connection/nodeselection.h"
+#include "app/connection/probethreads.h"
 #include "app/connection/regionname.h"
 #include "app/connection/regiontest.h"
 #include "app/foundation/analyticsservice.h"
@@ -65,7 +66,8 @@ void NodeControllerEnvironment::requireComplete() const {
 }
 
 NodeController::NodeController(NodeControllerDeps deps, NodeControllerEnvironment env, QObject *parent)
-    : QObject(parent), m_deps(deps), m_env(std::move(env)), m_tasks(deps.errors), m_alive(std::make_shared<bool>(true)) {
+    : QObject(parent), m_deps(deps), m_env(std::move(env)), m_probeThreads(std::make_shared<ProbeThreads>()),
+      m_tasks(deps.errors), m_alive(std::make_shared<bool>(true)) {
     m_env.requireComplete();
     // From the event loop: the holder's neighbours are all in place by then.
     QTimer::singleShot(0, this, [this] {
@@ -77,7 +79,11 @@ NodeController::NodeController(NodeControllerDeps deps, NodeControllerEnvironmen
     });
 }
 
-NodeController::~NodeController() { *m_alive = false; }
+NodeController::~NodeController() {
+    *m_alive = false;
+    // Probes still under way keep only their connections; nothing runs on.
+    m_probeThreads->stop();
+}
 
 void NodeController::storeSecureValue(const QString &key, const QString &text) {
     // Saving is not awaited.
@@ -454,6 +460,7 @@ ProbeEnvironment NodeController::probeEnvironment() {
     env.limits = m_env.probeLimits;
     env.tunnelUp = m_env.tunnelUp;
     env.sendServerEndpoint = m_env.sendServerEndpoint;
+    env.threads = m_probeThreads;
     return env;
 }
 

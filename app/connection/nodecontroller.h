@@ -184,6 +184,8 @@ private:
 
     NodeControllerDeps m_deps;
     NodeControllerEnvironment m_env;
+    // Stopped when the holder goes, probes still under way or not.
+    std::shared_ptr<ProbeThreads> m_probeThreads;
     TaskScope m_tasks;
     QVariantMap m_rawNodes;
     NodeTiers m_enabled;

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSslCertificate>
 #include <QStringDecoder>
 
@@ -31,9 +32,18 @@ QSslConfiguration nodeProbeSslConfiguration(const DeploymentSettings &settings) 
     }
     // An empty list means the system roots load on demand; an explicit list
     // turns that off, so it starts from them.
-    QList<QSslCertificate> roots = config.caCertificates();
-    if (roots.isEmpty()) roots = QSslConfiguration::systemCaCertificates();
-    roots += extra; // added to the system roots, never in place of them
+    QList<QSslCertificate> system = config.caCertificates();
+    if (system.isEmpty()) system = QSslConfiguration::systemCaCertificates();
+    // The system's list holds every root twice (the bundle file and the files
+    // beside it), and each connection adds every root of the list to a trust
+    // store of its own: each root once halves that work.
+    QList<QSslCertificate> roots;
+    QSet<QSslCertificate> seen;
+    for (const QSslCertificate &root : system + extra) // added to the system roots, never in place of them
+        if (!seen.contains(root)) {
+            seen.insert(root);
+            roots << root;
+        }
     config.setCaCertificates(roots);
     return config;
 }
@@ -62,7 +72,7 @@ QCoro::Task<Attempt> attempt(ProbeEnvironment env, std::shared_ptr<ServerNode> n
     if (!ok || port == 0 || port > 65535) co_return Attempt{Attempt::Failed, 0, false, QStringLiteral("Invalid port")};
     if (address.isEmpty()) co_return Attempt{Attempt::Failed, 0, false, QStringLiteral("No address")};
 
-    ProbeConnection connection;
+    ProbeConnection connection(env.threads);
     ProbeStage stage = co_await connection.connectTo(address, quint16(port), env.limits.connect);
     if (!stage.ok) co_return Attempt{Attempt::Failed, 0, false, stage.error, stage.addressUnavailable};
     if (node->probeStamp != stamp) co_return Attempt{Attempt::Failed, 0, false, kProbeCancelled, false, true};

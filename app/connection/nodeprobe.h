@@ -16,6 +16,8 @@
 
 namespace vesk {
 
+class ProbeThreads;
+
 // Bounds of one probe. A node that accepts a connection and then stays
 // silent must not keep a region test open for ever.
 struct ProbeLimits {
@@ -33,6 +35,8 @@ struct ProbeEnvironment {
     TaskScope *tasks = nullptr;
     QSslConfiguration ssl;                                                        // trust for the node's certificate
     ProbeLimits limits;
+    // Where the connections run; none: on the caller's thread.
+    std::shared_ptr<ProbeThreads> threads;
 };
 
 class DeploymentSettings;

@@ -1,74 +1,49 @@
 #include "app/connection/probeconnection.h"
 
+#include "app/connection/probesocket.h"
+#include "app/connection/probethreads.h"
+
 #include <QCoro/QCoroSignal>
+#include <QThread>
 
 namespace vesk {
 
-ProbeConnection::ProbeConnection(QObject *parent) : QObject(parent) {
-    m_timer.setSingleShot(true);
-    connect(&m_socket, &QAbstractSocket::connected, this, [this] {
-        if (m_stage == Stage::Connecting) finish(true, {});
-    });
-    connect(&m_socket, &QSslSocket::encrypted, this, [this] {
-        if (m_stage == Stage::Handshaking) finish(true, {});
-    });
-    connect(&m_socket, &QSslSocket::sslErrors, this, [this](const QList<QSslError> &errors) {
-        // Verification stays on: any error ends the probe.
-        QStringList texts;
-        for (const QSslError &e : errors) texts << e.errorString();
-        finish(false, QStringLiteral("TLS handshake failed: ") + texts.join(QStringLiteral("; ")));
-        m_socket.abort();
-    });
-    connect(&m_socket, &QIODevice::readyRead, this, [this] {
-        if (m_stage != Stage::Exchanging) return;
-        m_reply += m_socket.read(m_maxBytes - m_reply.size() + 1);
-        if (m_reply.size() > m_maxBytes) {
-            finish(false, QStringLiteral("Reply too long"));
-            m_socket.abort();
-        }
-    });
-    connect(&m_socket, &QAbstractSocket::disconnected, this, [this] {
-        if (m_stage == Stage::Exchanging) {
-            m_reply += m_socket.read(m_maxBytes - m_reply.size() + 1);
-            if (m_reply.size() > m_maxBytes) finish(false, QStringLiteral("Reply too long"));
-            else finish(true, {});
-        } else if (m_stage != Stage::Idle) {
-            finish(false, QStringLiteral("Connection closed"));
-        }
-    });
-    connect(&m_socket, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
-        // The peer closing is how a reply ends; "disconnected" follows.
-        if (m_stage == Stage::Exchanging && error == QAbstractSocket::RemoteHostClosedError) return;
-        if (m_stage == Stage::Idle) return;
-        // Detected by meaning, not by the platform's error number.
-        const bool unavailable = error == QAbstractSocket::SocketAddressNotAvailableError
-            || m_socket.errorString().contains(QLatin1String("assign requested address"), Qt::CaseInsensitive)
-            || m_socket.errorString().contains(QLatin1String("address not available"), Qt::CaseInsensitive);
-        finish(false, m_socket.errorString(), unavailable);
-    });
+ProbeConnection::ProbeConnection(std::shared_ptr<ProbeThreads> threads, QObject *parent)
+    : QObject(parent), m_threads(std::move(threads)), m_socket(new ProbeSocket) {
+    QThread *thread = m_threads ? m_threads->next() : nullptr;
+    m_ownThread = !thread || thread == QThread::currentThread();
+    if (!m_ownThread) {
+        m_socket->moveToThread(thread);
+        m_threads->adopt(m_socket);
+    }
+    // Queued even on the same thread, so that an outcome always arrives from
+    // the event loop, with its waiter in place.
+    connect(m_socket, &ProbeSocket::stageEnded, this, &ProbeConnection::stageEnded, Qt::QueuedConnection);
 }
 
 ProbeConnection::~ProbeConnection() {
-    m_stage = Stage::Idle;
-    m_socket.abort();
+    if (!m_socket) return; // gone with stopped threads
+    disconnect(m_socket, nullptr, this, nullptr);
+    if (m_ownThread) {
+        delete m_socket;
+        return;
+    }
+    // Deleted on its own thread, after any call already sent to it.
+    QMetaObject::invokeMethod(m_socket, &ProbeSocket::close, Qt::QueuedConnection);
+    m_threads->handBack(m_socket);
 }
 
-void ProbeConnection::finish(bool ok, const QString &error, bool addressUnavailable) {
-    if (m_stage == Stage::Idle || m_result) return;
-    m_timer.stop();
+void ProbeConnection::stageEnded(bool ok, const QString &error, bool addressUnavailable, const QByteArray &reply) {
+    if (m_result) return;
     m_result = ProbeStage{ok, error, addressUnavailable};
-    m_stage = Stage::Idle;
-    // Delivered from the event loop, so a waiter is always in place.
-    QMetaObject::invokeMethod(this, &ProbeConnection::stageDone, Qt::QueuedConnection);
+    m_reply = reply;
+    emit stageDone();
 }
 
-QCoro::Task<ProbeStage> ProbeConnection::awaitStage(std::chrono::milliseconds bound, const QString &timeoutText) {
-    QObject::disconnect(&m_timer, nullptr, this, nullptr);
-    connect(&m_timer, &QTimer::timeout, this, [this, timeoutText] {
-        finish(false, timeoutText);
-        m_socket.abort();
-    });
-    m_timer.start(bound);
+template <typename Call> QCoro::Task<ProbeStage> ProbeConnection::runStage(Call call) {
+    m_result.reset();
+    if (!m_socket) co_return ProbeStage{false, QStringLiteral("Connection closed")};
+    QMetaObject::invokeMethod(m_socket, [socket = m_socket.data(), call = std::move(call)] { call(*socket); }, Qt::QueuedConnection);
     while (!m_result) co_await qCoro(this, &ProbeConnection::stageDone);
     ProbeStage out = *m_result;
     m_result.reset();
@@ -76,38 +51,25 @@ QCoro::Task<ProbeStage> ProbeConnection::awaitStage(std::chrono::milliseconds bo
 }
 
 QCoro::Task<ProbeStage> ProbeConnection::connectTo(const QString &address, quint16 port, std::chrono::milliseconds bound) {
-    m_result.reset();
-    m_stage = Stage::Connecting;
-    m_socket.connectToHost(address, port);
-    co_return co_await awaitStage(bound, QStringLiteral("Connection timed out"));
+    // No temporaries in the awaited expression (g++ 12 may destroy them twice).
+    QCoro::Task<ProbeStage> stage = runStage([address, port, bound](ProbeSocket &s) { s.connectTo(address, port, bound); });
+    co_return co_await std::move(stage);
 }
 
 QCoro::Task<ProbeStage> ProbeConnection::handshake(const QSslConfiguration &config, const QString &serverName,
                                                    std::chrono::milliseconds bound) {
-    m_result.reset();
-    if (m_socket.state() != QAbstractSocket::ConnectedState) co_return ProbeStage{false, QStringLiteral("Connection closed")};
-    m_stage = Stage::Handshaking;
-    m_socket.setSslConfiguration(config);
-    m_socket.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    m_socket.setPeerVerifyName(serverName);
-    m_socket.startClientEncryption();
-    co_return co_await awaitStage(bound, QStringLiteral("Handshake timed out"));
+    QCoro::Task<ProbeStage> stage = runStage([config, serverName, bound](ProbeSocket &s) { s.handshake(config, serverName, bound); });
+    co_return co_await std::move(stage);
 }
 
 QCoro::Task<ProbeStage> ProbeConnection::exchange(const QByteArray &request, std::chrono::milliseconds bound, qint64 maxBytes) {
-    m_result.reset();
     m_reply.clear();
-    m_maxBytes = maxBytes;
-    if (m_socket.state() != QAbstractSocket::ConnectedState) co_return ProbeStage{false, QStringLiteral("Connection closed")};
-    m_stage = Stage::Exchanging;
-    m_socket.write(request);
-    co_return co_await awaitStage(bound, QStringLiteral("Reply timed out"));
+    QCoro::Task<ProbeStage> stage = runStage([request, bound, maxBytes](ProbeSocket &s) { s.exchange(request, bound, maxBytes); });
+    co_return co_await std::move(stage);
 }
 
 void ProbeConnection::close() {
-    m_stage = Stage::Idle;
-    m_timer.stop();
-    m_socket.abort();
+    if (m_socket) QMetaObject::invokeMethod(m_socket, &ProbeSocket::close, Qt::QueuedConnection);
 }
 
 } // namespace vesk

@@ -1,16 +1,19 @@
 #pragma once
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QSslConfiguration>
-#include <QSslSocket>
-#include <QTimer>
 
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 namespace vesk {
+
+class ProbeSocket;
+class ProbeThreads;
 
 // The outcome of one stage of a probe connection: empty when it worked,
 // otherwise the failure text.
@@ -23,10 +26,12 @@ struct ProbeStage {
 // One raw TLS connection to a node, driven stage by stage (TCP connect, TLS
 // handshake, request and reply) so the caller can check between stages
 // whether a newer probe has taken over. Every stage ends within its bound.
+// Given probe threads, the socket works on one of them and only the stages'
+// outcomes come back to the caller's thread.
 class ProbeConnection : public QObject {
     Q_OBJECT
 public:
-    explicit ProbeConnection(QObject *parent = nullptr);
+    explicit ProbeConnection(std::shared_ptr<ProbeThreads> threads = {}, QObject *parent = nullptr);
     ~ProbeConnection() override;
 
     QCoro::Task<ProbeStage> connectTo(const QString &address, quint16 port, std::chrono::milliseconds bound);
@@ -41,16 +46,17 @@ Q_SIGNALS:
     void stageDone();
 
 private:
-    enum class Stage { Idle, Connecting, Handshaking, Exchanging };
-    QCoro::Task<ProbeStage> awaitStage(std::chrono::milliseconds bound, const QString &timeoutText);
-    void finish(bool ok, const QString &error, bool addressUnavailable = false);
+    // Runs the call on the socket's thread and waits for the stage's end.
+    template <typename Call> QCoro::Task<ProbeStage> runStage(Call call);
+    void stageEnded(bool ok, const QString &error, bool addressUnavailable, const QByteArray &reply);
 
-    QSslSocket m_socket;
-    QTimer m_timer;
-    Stage m_stage = Stage::Idle;
+    std::shared_ptr<ProbeThreads> m_threads;
+    // Cleared when stopping threads delete it; read on this thread only after
+    // they have ended.
+    QPointer<ProbeSocket> m_socket;
+    bool m_ownThread = true;
     std::optional<ProbeStage> m_result;
     QByteArray m_reply;
-    qint64 m_maxBytes = 0;
 };
 
 } // namespace vesk

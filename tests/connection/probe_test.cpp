@@ -1,7 +1,11 @@
 #include "app/connection/nodeprobe.h"
+#include "app/connection/probethreads.h"
 #include "app/foundation/deploymentsettings.h"
 #include "sim/nodes/simnodeset.h"
 #include "support/asynctest.h"
+
+#include <QSet>
+#include <QSslCertificate>
 
 #include <gtest/gtest.h>
 
@@ -127,12 +131,17 @@ TEST(NodeProbe, ScriptedNodes) {
         {"never starts TLS", {NodeAnswer::NoTls}, false, "Handshake timed out"},
         {"floods", {NodeAnswer::Flood}, false, "Reply too long"},
     };
+    // The same on the caller's thread and with the connection on a probe thread.
+    auto threads = std::make_shared<ProbeThreads>(2);
+    for (const bool threaded : {false, true})
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + (threaded ? " (probe thread)" : ""));
         SimNode sim(c.script);
         ASSERT_TRUE(sim.start());
         auto node = nodeFor(sim);
-        const Outcome out = runProbe(quickEnvironment(), node);
+        ProbeEnvironment env = quickEnvironment();
+        if (threaded) env.threads = threads;
+        const Outcome out = runProbe(env, node);
         EXPECT_EQ(out.ok, c.ok);
         if (c.ok) {
             ASSERT_TRUE(out.delay.has_value());
@@ -185,6 +194,37 @@ TEST(NodeProbe, RefusesWhatItCannotTrustOrSend) {
         EXPECT_FALSE(runProbe(quickEnvironment(), node).ok);
     }
     EXPECT_EQ(sim.connections(), before);
+}
+
+TEST(NodeProbe, ThreadsStopWithAProbeStillUnderWay) {
+    SimNode sim(NodeScript{NodeAnswer::Never});
+    ASSERT_TRUE(sim.start());
+    ProbeEnvironment env = quickEnvironment();
+    env.limits.reply = 60s; // still waiting when the threads stop
+    auto threads = std::make_shared<ProbeThreads>(1);
+    env.threads = threads;
+    QString failure;
+    QCoro::Task<bool> probe = probeNode(env, nodeFor(sim), {}, [&failure](const QString &error) { failure = error; });
+    ASSERT_TRUE(test::waitUntil([&] { return !sim.requests().isEmpty(); }));
+    threads->stop();
+    EXPECT_EQ(threads->next(), nullptr);
+    EXPECT_FALSE(test::runTask(std::move(probe), 5s));
+    EXPECT_EQ(failure, QStringLiteral("Connection closed"));
+    // A probe begun after the stop works on the caller's thread.
+    SimNode good(NodeScript{NodeAnswer::Good, 120, true});
+    ASSERT_TRUE(good.start());
+    EXPECT_TRUE(runProbe(env, nodeFor(good)).ok);
+}
+
+TEST(NodeProbe, TrustHoldsEverySystemRootOnceAndTheExtraRoot) {
+    const DeploymentSettings settings = DeploymentSettings::load(DeploymentSettings::defaultPath());
+    const QList<QSslCertificate> roots = nodeProbeSslConfiguration(settings).caCertificates();
+    const QSet<QSslCertificate> distinct(roots.cbegin(), roots.cend());
+    EXPECT_EQ(qsizetype(distinct.size()), roots.size());
+    for (const QSslCertificate &root : QSslConfiguration::systemCaCertificates()) EXPECT_TRUE(distinct.contains(root));
+    const QList<QSslCertificate> extra = QSslCertificate::fromPath(QStringLiteral(VESK_SIM_NODE_CERT_DIR "/ca.pem"), QSsl::Pem);
+    ASSERT_EQ(extra.size(), 1);
+    EXPECT_TRUE(distinct.contains(extra.first()));
 }
 
 TEST(NodeProbe, StatusAddressRetryAndCancel) {

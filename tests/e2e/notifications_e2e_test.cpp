@@ -109,10 +109,8 @@ TEST_F(NotificationsE2e, ATapOnANotificationOpensItsAddress) {
     launch();
     ASSERT_TRUE(test::waitUntil([&] { return !server->notified.isEmpty(); }, std::chrono::seconds(30)));
     EXPECT_EQ(server->notified.first().summary, QStringLiteral("P"));
-    // A round trip to the client: it has taken in the service's answer to the
-    // post before the click comes, as any click a person makes would.
-    notifications();
-
+    // Clicked at once: the client may not have taken in the service's answer
+    // to the post yet, and the click still counts.
     server->invokeAction(server->notified.first().id);
     ASSERT_TRUE(test::waitUntil([&] { return value({{"cmd", "route"}}).toObject().value("name").toString() == QLatin1String("faq"); }));
     const QList<QJsonObject> clicks = analyticsEvents(QStringLiteral("notification_click"));
