@@ -44,7 +44,9 @@ void AccessListController::resetAccesses() {
     m_disabled.clear();
 }
 
-QCoro::Task<> AccessListController::loadAccesses(std::optional<QString> token) {
+QCoro::Task<> AccessListController::loadAccesses(std::optional<QString> token) { return loadAccessesNow(std::move(token)); }
+
+QCoro::Task<> AccessListController::loadAccessesNow(std::optional<QString> token) {
     if (m_loading) co_return;
     QPointer<AccessListController> self(this);
     m_loading = true;

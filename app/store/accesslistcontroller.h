@@ -54,6 +54,11 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // The load itself. The override above only hands it on: g++ 12 leaves
+    // out the thunk through which the loader interface reaches an
+    // overriding coroutine in unoptimised builds.
+    QCoro::Task<> loadAccessesNow(std::optional<QString> token);
+
     ApiClient &m_api;
     AccountController &m_account;
     const AppContext &m_context;
