@@ -55,16 +55,24 @@ TEST_F(NotificationSchedulerTest, ShowsEachAtItsMomentAndTakesItOffTheSavedList)
     auto scheduler = makeScheduler();
     std::vector<std::pair<int, bool>> fired;
     QObject::connect(scheduler.get(), &NotificationScheduler::fired, [&](int id, bool shown) { fired.emplace_back(id, shown); });
-    // Far enough apart that a slow first save (a sanitizer build on a busy
-    // machine) cannot let the later timer fire first.
-    EXPECT_TRUE(scheduler->schedule(note(1, kStart.addMSecs(600))).ok());
+    // The later one is an hour off: however slowly the saves go on a busy
+    // machine, the earlier one comes first, and the later one only once its
+    // moment has come on the clock.
+    EXPECT_TRUE(scheduler->schedule(note(1, kStart.addSecs(3600))).ok());
     EXPECT_TRUE(scheduler->schedule(note(2, kStart.addMSecs(40))).ok());
     EXPECT_EQ(savedList(stateFile).size(), 2);
 
-    ASSERT_TRUE(waitUntil([&] { return notifier.shown.size() == 2; }));
-    EXPECT_EQ(notifier.shownIds(), (QList<int>{2, 1}));
+    ASSERT_TRUE(waitUntil([&] { return notifier.shown.size() == 1; }));
     EXPECT_EQ(notifier.shown.first().title, QStringLiteral("title 2"));
     EXPECT_EQ(notifier.shown.first().payload, QStringLiteral("https://x.test/2"));
+    ASSERT_EQ(scheduler->pending().size(), 1);
+    EXPECT_EQ(scheduler->pending().first().id, 1);
+    EXPECT_EQ(savedList(stateFile).size(), 1);
+
+    now = kStart.addSecs(3600);
+    scheduler->resume();
+    ASSERT_TRUE(waitUntil([&] { return notifier.shown.size() == 2; }));
+    EXPECT_EQ(notifier.shownIds(), (QList<int>{2, 1}));
     EXPECT_TRUE(scheduler->pending().isEmpty());
     EXPECT_TRUE(savedList(stateFile).isEmpty());
     ASSERT_TRUE(waitUntil([&] { return fired.size() == 2; }));
