@@ -244,23 +244,22 @@ Heartbeat HostDiscovery::probeHost(QString host, std::function<void(const QVaria
         if (!m_deps.tunnel.isTunnelConnected() && !country.isEmpty() && countries.isCountryAuto() &&
             country != countries.currentCountryCode())
             countries.setCountryCode(country);
+        const bool marked = answer.contains(kMark);
+        // The record is written once, already with its final status: an
+        // answer without the mark ends it as failed, with its duration.
         if (stillNewest()) {
             record.insert(QStringLiteral("duration"), clock.elapsed());
-            record.insert(QStringLiteral("status"), 1);
+            record.insert(QStringLiteral("status"), marked ? 1 : -1);
             hs.setProbeRecord(host, record);
         }
         // Only the outcome: the answer of a failed heartbeat names the signed URL.
         logMessage(host + QStringLiteral(" response ") +
-                   (answer.contains(kMark) ? QStringLiteral("mark")
-                                           : answer.value(QStringLiteral("error")).toMap().value(QStringLiteral("error_code"), QStringLiteral("no mark")).toString()));
-        if (!answer.contains(kMark)) {
+                   (marked ? QStringLiteral("mark")
+                           : answer.value(QStringLiteral("error")).toMap().value(QStringLiteral("error_code"), QStringLiteral("no mark")).toString()));
+        if (!marked) {
             QVariantMap failure{{QStringLiteral("error"), QVariantMap{{QStringLiteral("message"), m_deps.l10n.translate(QStringLiteral("error_9500"))}}},
                                 {QStringLiteral("host"), host}};
             for (auto it = answer.cbegin(); it != answer.cend(); ++it) failure.insert(it.key(), it.value());
-            if (stillNewest()) {
-                record.insert(QStringLiteral("status"), -1);
-                hs.setProbeRecord(host, record);
-            }
             answer = failure;
         }
         if (onAnswer) onAnswer(answer);
