@@ -216,10 +216,10 @@ bool isSocketError(QNetworkReply::NetworkError error) {
 
 // The text names the failure only: the address (with its token, signature
 // and the rest of the query) stays out of every error text.
-[[noreturn]] void throwReplyError(QNetworkReply *reply, const QString &urlText) {
+[[noreturn]] void throwReplyError(QNetworkReply *reply, const QUrl &url) {
     // Qt quotes the address in some of its texts.
     QString message = reply->errorString();
-    message.replace(urlText, QStringLiteral("[URL]"));
+    message.replace(QString::fromUtf8(url.toEncoded()), QStringLiteral("[URL]"));
     message = withoutSecrets(message);
     if (reply->error() == QNetworkReply::SslHandshakeFailedError) {
         throw TransportFailure(TransportKind::Tls, {QStringLiteral("HandshakeException"),
@@ -236,7 +236,6 @@ bool isSocketError(QNetworkReply::NetworkError error) {
 QCoro::Task<ApiRawResponse> ApiClient::exchange(QUrl url, QByteArray method, QByteArray body, int retries,
                                                 std::optional<std::chrono::milliseconds> given) {
     const std::optional<std::chrono::milliseconds> timeout = given.value_or(kLongestExchange);
-    const QString urlText = QString::fromUtf8(url.toEncoded());
     if (!url.isValid() || url.host().isEmpty()) {
         throw TransportFailure(TransportKind::Other,
                                {QStringLiteral("ArgumentError"), QStringLiteral("Invalid argument(s): No host specified in URI"), false});
@@ -281,7 +280,7 @@ QCoro::Task<ApiRawResponse> ApiClient::exchange(QUrl url, QByteArray method, QBy
         current = nullptr;
         if (timedOut) throw timeoutFailure();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status <= 0) throwReplyError(reply.get(), urlText);
+        if (status <= 0) throwReplyError(reply.get(), url);
         if (status == 503 && attempt < retries) {
             // Let go of the reply before pausing: a pause that ends as the
             // client goes must not find it deleted with the client first.
