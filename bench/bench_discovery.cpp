@@ -8,6 +8,14 @@
 //               waiting, not work).
 // The hosts serve from a thread of their own, whose CPU is not the client's;
 // the benchmark waits in the event loop, never by spinning.
+// Both sides of cpu_ratio open a fresh connection per heartbeat (the hosts
+// answer with "Connection: close"), so the single heartbeat is no cheaper for
+// a kept connection. On loopback the kernel charges a packet's receive work
+// to the thread that sends it: the hosts' side of the client's connects,
+// requests and aborts lands in the client's CPU, the client's side of an
+// answer in the hosts' thread. Measured, that moves cpu_ratio by a few
+// percent at most. The run also sends the domain report, a second request:
+// the same run over the answering host alone costs about two heartbeats.
 #include "app/backend/hostdiscovery.h"
 #include "app/backend/hoststate.h"
 #include "app/foundation/awaitnamed.h"
