@@ -12,6 +12,7 @@
 #include <QSslSocket>
 #include <QTcpServer>
 
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -234,6 +235,10 @@ TEST(ProbeTls, VerifiesTheNodeAgainstTheTrust) {
         } else {
             EXPECT_TRUE(run.handshake.error.startsWith(QLatin1String("TLS handshake failed: "))) << run.handshake.error.toStdString();
             EXPECT_TRUE(run.reply.isEmpty());
+        }
+        // A failure leaves nothing on this thread's error queue for the next connection.
+        if (!threaded) {
+            EXPECT_EQ(ERR_peek_error(), 0ul);
         }
     }
 }
