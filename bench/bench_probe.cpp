@@ -1,7 +1,8 @@
 // Probes 50 simulated nodes whose answers are held back by delays spread up
 // to 300 ms. Reports the time until every probe has finished as a ratio to
 // the slowest node's hold-back (close to 1 when the probes run concurrently),
-// and the process's peak resident memory. The nodes serve from threads of
+// the client's CPU time per run (the process's, less the nodes' threads') and
+// the process's peak resident memory. The nodes serve from threads of
 // their own, so their side of the TLS handshakes is not charged to the client.
 #include "app/connection/nodeprobe.h"
 #include "support/testroot.h"
@@ -16,7 +17,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <pthread.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -29,6 +32,12 @@ namespace {
 
 constexpr int kNodes = 50;
 constexpr int kSlowestMs = 300;
+
+double cpuMs(clockid_t clock) {
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
 
 long peakRssKb() {
     rusage usage{};
@@ -49,9 +58,12 @@ public:
         m_cv.wait(lock, [this] { return m_ready; });
         return m_nodes;
     }
+    // The CPU time this thread has used so far: the nodes' side of the work.
+    double cpuMsSoFar() const { return cpuMs(m_clock); }
 
 protected:
     void run() override {
+        pthread_getcpuclockid(pthread_self(), &m_clock);
         std::vector<std::unique_ptr<sim::SimNode>> nodes;
         QMap<int, QJsonObject> described;
         bool ok = true;
@@ -78,6 +90,7 @@ private:
     std::condition_variable m_cv;
     bool m_ready = false;
     QMap<int, QJsonObject> m_nodes;
+    clockid_t m_clock = CLOCK_THREAD_CPUTIME_ID; // set before m_ready
 };
 
 void BM_ProbeFiftyNodes(benchmark::State &state) {
@@ -107,8 +120,15 @@ void BM_ProbeFiftyNodes(benchmark::State &state) {
     test::TestRoot root;
     ProbeEnvironment env = root->nodes.probeEnvironment();
     double ratioSum = 0;
+    double clientCpuMs = 0;
     int answered = 0;
+    auto nodesCpuMs = [&servers] {
+        double ms = 0;
+        for (const auto &server : servers) ms += server->cpuMsSoFar();
+        return ms;
+    };
     for (auto _ : state) {
+        const double cpuBefore = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - nodesCpuMs();
         QElapsedTimer timer;
         timer.start();
         int done = 0;
@@ -124,8 +144,10 @@ void BM_ProbeFiftyNodes(benchmark::State &state) {
         const double ms = double(timer.nsecsElapsed()) / 1e6;
         state.SetIterationTime(ms / 1000.0);
         ratioSum += ms / kSlowestMs;
+        clientCpuMs += cpuMs(CLOCK_PROCESS_CPUTIME_ID) - nodesCpuMs() - cpuBefore;
     }
     state.counters["ratio_to_slowest"] = ratioSum / double(state.iterations());
+    state.counters["client_cpu_ms_per_run"] = clientCpuMs / double(state.iterations());
     state.counters["answered_per_run"] = double(answered) / double(state.iterations());
     state.counters["peak_rss_mb"] = double(peakRssKb()) / 1024.0;
     stopServers();

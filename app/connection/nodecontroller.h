@@ -93,7 +93,7 @@ struct NodeControllerEnvironment {
     ProbeLimits probeLimits;
     // The trust of node probes; reading the system roots is slow, so it is
     // asked for when the first probe needs it.
-    std::function<QSslConfiguration()> probeSsl;
+    std::function<ProbeTrust()> probeSsl;
     RegionTestTiming timing;
     bool restoreAtStart = true;
 

@@ -35,8 +35,7 @@ QSslConfiguration nodeProbeSslConfiguration(const DeploymentSettings &settings) 
     QList<QSslCertificate> system = config.caCertificates();
     if (system.isEmpty()) system = QSslConfiguration::systemCaCertificates();
     // The system's list holds every root twice (the bundle file and the files
-    // beside it), and each connection adds every root of the list to a trust
-    // store of its own: each root once halves that work.
+    // beside it): each root once, so the trust's store is built from each once.
     QList<QSslCertificate> roots;
     QSet<QSslCertificate> seen;
     for (const QSslCertificate &root : system + extra) // added to the system roots, never in place of them

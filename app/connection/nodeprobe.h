@@ -1,5 +1,6 @@
 #pragma once
 #include "app/connection/probereply.h"
+#include "app/connection/probetrust.h"
 #include "app/foundation/taskscope.h"
 #include "app/tunnel/servernode.h"
 
@@ -33,7 +34,7 @@ struct ProbeEnvironment {
     std::function<QCoro::Task<>(std::shared_ptr<ServerNode>)> sendServerEndpoint;
     // Where the result handler runs: the prober's own unawaited work.
     TaskScope *tasks = nullptr;
-    QSslConfiguration ssl;                                                        // trust for the node's certificate
+    ProbeTrust ssl; // trust for the node's certificate, built once and shared
     ProbeLimits limits;
     // Where the connections run; none: on the caller's thread.
     std::shared_ptr<ProbeThreads> threads;
@@ -41,8 +42,9 @@ struct ProbeEnvironment {
 
 class DeploymentSettings;
 
-// The trust a probe uses: the process's default roots plus the extra root of
-// the development settings ("node_ca_file"), when there is one.
+// The roots a probe trusts: the process's default roots plus the extra root
+// of the development settings ("node_ca_file"), when there is one. Built into
+// a ProbeTrust once, not per probe.
 QSslConfiguration nodeProbeSslConfiguration(const DeploymentSettings &settings);
 
 using ProbeResultHandler = std::function<QCoro::Task<>(std::shared_ptr<ServerNode>, qint64 delay)>;

@@ -56,9 +56,9 @@ QCoro::Task<ProbeStage> ProbeConnection::connectTo(const QString &address, quint
     co_return co_await std::move(stage);
 }
 
-QCoro::Task<ProbeStage> ProbeConnection::handshake(const QSslConfiguration &config, const QString &serverName,
+QCoro::Task<ProbeStage> ProbeConnection::handshake(const ProbeTrust &trust, const QString &serverName,
                                                    std::chrono::milliseconds bound) {
-    QCoro::Task<ProbeStage> stage = runStage([config, serverName, bound](ProbeSocket &s) { s.handshake(config, serverName, bound); });
+    QCoro::Task<ProbeStage> stage = runStage([trust, serverName, bound](ProbeSocket &s) { s.handshake(trust, serverName, bound); });
     co_return co_await std::move(stage);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
+#include "app/connection/probetrust.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
-#include <QSslConfiguration>
 
 #include <QCoro/QCoroTask>
 
@@ -35,7 +36,7 @@ public:
     ~ProbeConnection() override;
 
     QCoro::Task<ProbeStage> connectTo(const QString &address, quint16 port, std::chrono::milliseconds bound);
-    QCoro::Task<ProbeStage> handshake(const QSslConfiguration &config, const QString &serverName, std::chrono::milliseconds bound);
+    QCoro::Task<ProbeStage> handshake(const ProbeTrust &trust, const QString &serverName, std::chrono::milliseconds bound);
     // Sends the request and reads until the peer closes, at most maxBytes.
     QCoro::Task<ProbeStage> exchange(const QByteArray &request, std::chrono::milliseconds bound, qint64 maxBytes);
     QByteArray reply() const { return m_reply; }

@@ -143,8 +143,9 @@ NodeControllerEnvironment CompositionRoot::nodeEnvironment() {
         m_tasks.start(account.refreshUserStatus(std::move(options)));
     };
     env.ui = std::shared_ptr<RegionTestUi>(&regionTestUi, [](RegionTestUi *) {});
-    env.probeSsl = [this, trust = std::make_shared<std::optional<QSslConfiguration>>()] {
-        if (!*trust) *trust = nodeProbeSslConfiguration(settings);
+    // One trust, with its context, for every probe of the process's life.
+    env.probeSsl = [this, trust = std::make_shared<std::optional<ProbeTrust>>()] {
+        if (!*trust) *trust = ProbeTrust(nodeProbeSslConfiguration(settings));
         return **trust;
     };
     return env;

@@ -74,7 +74,7 @@ inline NodeControllerEnvironment fakeEnvironment(CompositionRoot &root, std::sha
     };
     env.refreshUserStatus = [tunnel](const QString &nodeText) { tunnel->statusRefreshes << nodeText; };
     env.ui = ui;
-    env.probeSsl = [ssl = nodeProbeSslConfiguration(root.settings)] { return ssl; };
+    env.probeSsl = [ssl = ProbeTrust(nodeProbeSslConfiguration(root.settings))] { return ssl; };
     env.probeLimits.connect = 1s;
     env.probeLimits.handshake = 300ms;
     env.probeLimits.reply = 300ms;

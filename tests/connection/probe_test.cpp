@@ -29,7 +29,7 @@ std::shared_ptr<ServerNode> nodeFor(const SimNode &sim, const QString &host = QS
 // The trust of the development settings, which hold the simulated nodes' root.
 ProbeEnvironment quickEnvironment() {
     ProbeEnvironment env;
-    env.ssl = nodeProbeSslConfiguration(DeploymentSettings::load(DeploymentSettings::defaultPath()));
+    env.ssl = ProbeTrust(nodeProbeSslConfiguration(DeploymentSettings::load(DeploymentSettings::defaultPath())));
     env.limits.connect = 2s;
     env.limits.handshake = 400ms;
     env.limits.reply = 400ms;
@@ -172,7 +172,7 @@ TEST(NodeProbe, RefusesWhatItCannotTrustOrSend) {
     {
         SCOPED_TRACE("test root not trusted");
         ProbeEnvironment env = quickEnvironment();
-        env.ssl = QSslConfiguration::defaultConfiguration();
+        env.ssl = ProbeTrust(QSslConfiguration::defaultConfiguration());
         const Outcome out = runProbe(env, nodeFor(sim));
         EXPECT_FALSE(out.ok);
         EXPECT_TRUE(sim.requests().isEmpty());
