@@ -175,6 +175,21 @@ void HomeState::firstFrame() {
     m_env.showHomePopups();
 }
 
+void HomeState::viewBuilt(QQuickWindow *window) {
+    if (m_popupsShown) return;
+    if (!window || !window->isVisible()) {
+        QMetaObject::invokeMethod(this, &HomeState::firstFrame, Qt::QueuedConnection);
+        return;
+    }
+    // Queued: a threaded render loop swaps on its own thread. Whichever of
+    // the two comes first offers the pop-ups; the other then finds them shown.
+    connect(window, &QQuickWindow::frameSwapped, this, &HomeState::firstFrame,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
+        if (!visible) firstFrame();
+    });
+}
+
 void HomeState::initHomeState() {
     if (m_tunnel) {
         m_tunnelConnection = connect(m_tunnel, &TunnelService::stateChanged, this, &HomeState::onTunnelStateChanged);
