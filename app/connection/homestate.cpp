@@ -181,10 +181,15 @@ void HomeState::viewBuilt(QQuickWindow *window) {
         QMetaObject::invokeMethod(this, &HomeState::firstFrame, Qt::QueuedConnection);
         return;
     }
-    // Queued: a threaded render loop swaps on its own thread. Whichever of
-    // the two comes first offers the pop-ups; the other then finds them shown.
-    connect(window, &QQuickWindow::frameSwapped, this, &HomeState::firstFrame,
-            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    // At the swap itself where the window renders on this thread (queued
+    // from a render thread): the frame is announced as it happens, while the
+    // pop-ups' work waits for the next turn, out of the render loop's way.
+    // Whichever of the two comes first offers the pop-ups; the other then
+    // finds them shown.
+    connect(window, &QQuickWindow::frameSwapped, this, [this] {
+        m_env.firstFrameDrawn();
+        QMetaObject::invokeMethod(this, &HomeState::firstFrame, Qt::QueuedConnection);
+    }, Qt::SingleShotConnection);
     connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
         if (!visible) firstFrame();
     });

@@ -11,7 +11,7 @@ namespace vesk {
 //   VESK_HOME_FRAME_MARK=1    prints "home-frame" on stdout when the home screen's first frame is drawn
 void installDevHooks(QQuickWindow *window);
 // Called once the home screen's first frame was drawn, or with a window that
-// draws none yet (then its next frame is the first).
+// draws none yet (then its next frame is the first); later calls do nothing.
 void markHomeFrame(QQuickWindow *window);
 
 } // namespace vesk
