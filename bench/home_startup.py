@@ -16,12 +16,21 @@ base), the client's peak memory at the idle home screen and, once, its CPU over
 an idle minute at home.
 
   --load N   runs N busy processes beside the measurement (a loaded machine)
+  --base DIR a second client build (a build folder, or a copy of one's bin/
+             and lib/) measured in turn with the first, run by run, so that
+             both see the same machine; its figures are printed beside
+
+With the development log on (any build but a release one), the client's
+start-up is also broken down by the log's time stamps: from process start
+until "Go to home screen" (the start screen hands over), and from there to
+the home screen's first frame.
 
 The client prints "first-frame" and "home-frame" when VESK_FIRST_FRAME_MARK and
 VESK_HOME_FRAME_MARK are set (any build but a release one).
 
-Usage: bench/home_startup.py [BUILD_DIR (default build/dev)] [--runs N] [--idle SECONDS] [--load N]
+Usage: bench/home_startup.py [BUILD_DIR (default build/dev)] [--runs N] [--idle SECONDS] [--load N] [--base DIR]
 """
+import datetime
 import multiprocessing
 import os
 import re
@@ -37,6 +46,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import startup  # noqa: E402  (the bare window's measurement)
 
 TICKS = os.sysconf("SC_CLK_TCK")
+LOG_LINE = re.compile(r"\[vesk (\d\d):(\d\d):(\d\d)\.(\d\d\d)\] (.*)")
+HANDOVER = "Go to home screen"
 OFFSCREEN = {"QT_QPA_PLATFORM": "offscreen", "QT_QUICK_BACKEND": "software"}
 
 
@@ -104,6 +115,18 @@ def run_reference(bin_dir):
         proc.wait(timeout=30)
 
 
+def log_stamp(path, text, start_wall):
+    """Seconds from start_wall (time.time()) to the first log line that is text."""
+    day = datetime.datetime.fromtimestamp(start_wall).replace(hour=0, minute=0, second=0, microsecond=0).timestamp()
+    with open(path, errors="replace") as f:
+        for line in f:
+            m = LOG_LINE.match(line)
+            if m and m.group(5) == text:
+                h, mi, sec, ms = (int(x) for x in m.groups()[:4])
+                return day + h * 3600 + mi * 60 + sec + ms / 1000 - start_wall
+    return None
+
+
 def run_client(bin_dir, base, settle, idle=0):
     home = tempfile.mkdtemp(prefix="vesk-home-bench-")
     try:
@@ -113,10 +136,15 @@ def run_client(bin_dir, base, settle, idle=0):
             "VESK_CONFIG": write_config(home, base), "VESK_FIRST_FRAME_MARK": "1", "VESK_HOME_FRAME_MARK": "1",
             "HOME": home, "XDG_CONFIG_HOME": home + "/config", "XDG_DATA_HOME": home + "/data",
             "XDG_RUNTIME_DIR": home + "/run", "VESK_INSTANCE_SOCKET": home + "/instance.sock",
+            # A copied build finds its own libraries first.
+            "LD_LIBRARY_PATH": os.path.join(os.path.dirname(bin_dir), "lib"),
         })
-        start = time.monotonic()
-        proc = subprocess.Popen([os.path.join(bin_dir, "vesk")], env=env,
-                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        log_path = os.path.join(home, "client.log")
+        with open(log_path, "w") as log:
+            start_wall = time.time()
+            start = time.monotonic()
+            proc = subprocess.Popen([os.path.join(bin_dir, "vesk")], env=env,
+                                    stdout=subprocess.PIPE, stderr=log, text=True)
         try:
             marks = wait_marks(proc, start, ["first-frame", "home-frame"])
             time.sleep(settle)
@@ -128,7 +156,8 @@ def run_client(bin_dir, base, settle, idle=0):
                 cpu = cpu_seconds(proc.pid) - before
             proc.terminate()
             proc.wait(timeout=10)
-            return marks["first-frame"], marks["home-frame"], rss, cpu
+            handover = log_stamp(log_path, HANDOVER, start_wall)
+            return marks["first-frame"], marks["home-frame"], rss, cpu, handover
         finally:
             if proc.poll() is None:
                 proc.kill()
@@ -141,9 +170,34 @@ def busy():
         pass
 
 
+def report(name, client, ref):
+    med = statistics.median
+    ft, fc = med(c[0][0] for c in client) * 1000, med(c[0][1] for c in client) * 1000
+    ht, hc = med(c[1][0] for c in client) * 1000, med(c[1][1] for c in client) * 1000
+    cm = med(c[2] for c in client) / 1024
+    first_ratio = med(c[0][0] / r[0] for c, r in zip(client, ref))
+    home_ratio = med(c[1][0] / r[0] for c, r in zip(client, ref))
+    print(f"{name} start screen first frame {ft:7.1f} ms   CPU {fc:6.1f} ms")
+    print(f"{name} home screen  first frame {ht:7.1f} ms   CPU {hc:6.1f} ms   peak RSS {cm:6.1f} MB at idle home")
+    handovers = [c for c in client if c[4] is not None]
+    if handovers:
+        go = med(c[4] for c in handovers) * 1000
+        to_home = med(c[1][0] - c[4] for c in handovers) * 1000
+        print(f"{name} breakdown: first frame {ft:.1f} -> \"{HANDOVER}\" {go:.1f} -> home frame {ht:.1f} ms"
+              f"   (hand-over to home frame {to_home:.1f} ms)")
+    print(f"{name} start screen / reference = {first_ratio:.2f}   (aim 1.2)")
+    print(f"{name} home screen  / reference = {home_ratio:.2f}   (aim 2.0)")
+    return cm
+
+
 def main():
     args = sys.argv[1:]
     opts = {"--runs": 7, "--idle": 60, "--load": 0}
+    base_build = None
+    if "--base" in args:
+        i = args.index("--base")
+        base_build = args[i + 1]
+        del args[i:i + 2]
     for key in list(opts):
         if key in args:
             i = args.index(key)
@@ -151,37 +205,38 @@ def main():
             del args[i:i + 2]
     build = args[0] if args else os.path.join(ROOT, "build", "dev")
     bin_dir = os.path.join(build, "bin")
+    base_bin = os.path.join(base_build, "bin") if base_build else None
     load = [multiprocessing.Process(target=busy, daemon=True) for _ in range(opts["--load"])]
     for p in load:
         p.start()
     backend, base = start_backend(bin_dir)
     try:
         bare_env = dict(os.environ, **OFFSCREEN, HOME=tempfile.mkdtemp(prefix="vesk-bench-"))
-        bare, ref, client = [], [], []
+        bare, ref, client, base_client = [], [], [], []
         run_reference(bin_dir)  # warm-up: the file cache holds Qt's libraries from here on
         run_client(bin_dir, base, settle=0)
-        for _ in range(opts["--runs"]):
+        if base_bin:
+            run_client(base_bin, base, settle=0)
+        for i in range(opts["--runs"]):
             bare.append(startup.measure([os.path.join(bin_dir, "bare-window")], bare_env))
             ref.append(run_reference(bin_dir))
-            client.append(run_client(bin_dir, base, settle=3))
+            # Which build goes first alternates, so neither always runs second.
+            order = [(client, bin_dir), (base_client, base_bin)] if i % 2 == 0 else [(base_client, base_bin), (client, bin_dir)]
+            for runs, where in order:
+                if where:
+                    runs.append(run_client(where, base, settle=3))
         med = statistics.median
         bt, bm = med(r[0] for r in bare) * 1000, med(r[1] for r in bare) / 1024
         rt, rc = med(r[0] for r in ref) * 1000, med(r[1] for r in ref) * 1000
-        ft, fc = med(c[0][0] for c in client) * 1000, med(c[0][1] for c in client) * 1000
-        ht, hc = med(c[1][0] for c in client) * 1000, med(c[1][1] for c in client) * 1000
-        cm = med(c[2] for c in client) / 1024
-        first_ratio = med(c[0][0] / r[0] for c, r in zip(client, ref))
-        home_ratio = med(c[1][0] / r[0] for c, r in zip(client, ref))
         print(f"{opts['--runs']} runs, {opts['--load']} busy processes beside, medians")
         print(f"bare window       first frame {bt:7.1f} ms                  peak RSS {bm:6.1f} MB")
         print(f"reference page    first frame {rt:7.1f} ms   CPU {rc:6.1f} ms")
-        print(f"vesk start screen first frame {ft:7.1f} ms   CPU {fc:6.1f} ms")
-        print(f"vesk home screen  first frame {ht:7.1f} ms   CPU {hc:6.1f} ms   peak RSS {cm:6.1f} MB at idle home")
-        print(f"start screen / reference = {first_ratio:.2f}   (aim 1.2)")
-        print(f"home screen  / reference = {home_ratio:.2f}   (aim 2.0)")
+        if base_bin:
+            report("base", base_client, ref)
+        cm = report("vesk", client, ref)
         print(f"memory at idle home - bare window = {cm - bm:+.1f} MB   (budget +40 MB)")
         if opts["--idle"]:
-            _, _, _, cpu = run_client(bin_dir, base, settle=3, idle=opts["--idle"])
+            _, _, _, cpu, _ = run_client(bin_dir, base, settle=3, idle=opts["--idle"])
             print(f"idle CPU at home: {cpu:.2f} s over {opts['--idle']} s = {100 * cpu / opts['--idle']:.2f} % of a core")
     finally:
         backend.kill()

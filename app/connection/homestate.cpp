@@ -175,6 +175,26 @@ void HomeState::firstFrame() {
     m_env.showHomePopups();
 }
 
+void HomeState::viewBuilt(QQuickWindow *window) {
+    if (m_popupsShown) return;
+    if (!window || !window->isVisible()) {
+        QMetaObject::invokeMethod(this, &HomeState::firstFrame, Qt::QueuedConnection);
+        return;
+    }
+    // At the swap itself where the window renders on this thread (queued
+    // from a render thread): the frame is announced as it happens, while the
+    // pop-ups' work waits for the next turn, out of the render loop's way.
+    // Whichever of the two comes first offers the pop-ups; the other then
+    // finds them shown.
+    connect(window, &QQuickWindow::frameSwapped, this, [this] {
+        m_env.firstFrameDrawn();
+        QMetaObject::invokeMethod(this, &HomeState::firstFrame, Qt::QueuedConnection);
+    }, Qt::SingleShotConnection);
+    connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
+        if (!visible) firstFrame();
+    });
+}
+
 void HomeState::initHomeState() {
     if (m_tunnel) {
         m_tunnelConnection = connect(m_tunnel, &TunnelService::stateChanged, this, &HomeState::onTunnelStateChanged);

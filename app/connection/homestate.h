@@ -10,6 +10,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
@@ -105,6 +106,13 @@ public:
     void checkNodeTierAccess();
     // The view calls it once its first frame is drawn.
     Q_INVOKABLE void firstFrame();
+    // The view calls this once it is built, with the window that shows it:
+    // firstFrame follows the first frame that window draws, so the pop-ups
+    // and the requests they start do not hold that frame back. A window
+    // that draws none (hidden, or none at all) calls it in the next turn.
+    Q_INVOKABLE void viewBuilt(QQuickWindow *window);
+    // Whether firstFrame ran: the home pop-ups have been offered.
+    bool popupsShown() const { return m_popupsShown; }
 
     // --- header actions
     Q_INVOKABLE void openMenu();

@@ -45,11 +45,17 @@ void markHomeFrame(QQuickWindow *window) {
     static bool marked = false;
     if (!window || marked || !qEnvironmentVariableIsSet("VESK_HOME_FRAME_MARK")) return;
     marked = true;
-    window->update();
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [] {
+    const auto print = [] {
         std::printf("home-frame\n");
         std::fflush(stdout);
-    }, Qt::SingleShotConnection);
+    };
+    // A shown window has just drawn the home screen; a hidden one draws it
+    // once it shows.
+    if (window->isVisible()) {
+        print();
+        return;
+    }
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, print, Qt::SingleShotConnection);
 #endif
 }
 

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Window
 import Vesk
 
 // The home screen: header buttons, the header row, the notice bar, the
@@ -270,5 +271,6 @@ PageFrame {
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
     }
 
-    Component.onCompleted: Qt.callLater(page.home.firstFrame)
+    // The pop-ups follow the first frame the window draws of this page.
+    Component.onCompleted: page.home.viewBuilt(page.Window.window)
 }

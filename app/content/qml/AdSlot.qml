@@ -57,6 +57,7 @@ Item {
             objectName: "adText"
             width: parent.width
             html: adSlot.kind === AdSlotState.Text ? adSlot.slotState.body : ""
+            rendering: adSlot.kind === AdSlotState.Text
             opensLinks: false
             onLinkActivated: (link) => adSlot.slotState.openBodyLink(link)
             styleOverrides: ({ "body": "font-size: 16px; line-height: 138%; margin: 0px; color: #000000; background-color: #FFFFFF;" })

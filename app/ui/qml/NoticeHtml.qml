@@ -11,9 +11,13 @@ NoticeView {
     // A host that decides how its links open (an advertisement) turns this
     // off and takes linkActivated itself.
     property bool opensLinks: true
+    // A host that shows no text at present turns this off: nothing is
+    // rendered, since even an empty notice takes its style sheet through
+    // the renderer.
+    property bool rendering: true
     objectName: "noticeHtml"
-    renderedHtml: Notices.render(html, styleOverrides)
+    renderedHtml: rendering ? Notices.render(html, styleOverrides) : ""
     Accessible.role: Accessible.StaticText
-    Accessible.name: Notices.plainText(html)
+    Accessible.name: rendering ? Notices.plainText(html) : ""
     onLinkActivated: (link) => { if (notice.opensLinks) Notices.openLink(link) }
 }
