@@ -60,7 +60,7 @@ CompositionRoot::CompositionRoot(DeploymentSettings deployment, PlatformLayers p
       prefs(platformLayers.preferencesFile), analytics(platformLayers.analyticsSink, analyticsPlatformOptions(settings)),
       errors(&analytics), secure(settings.appKey(), platformLayers.secureStorage),
       context(prefs, packageOf(settings), platformLayers.deviceInfo, user), l10n(prefs, analytics, context, errors),
-      brand(context, errors), hosts(analytics, prefs, secure),
+      brand(context, errors), activity(platformLayers.application), hosts(analytics, prefs, secure),
       api(context, hosts, config, prefs, l10n, analytics, settings.signTable()),
       config(api, hosts, context, secure, prefs, analytics, activity, errors), theme(nullptr), dialogs(l10n, config),
       tunnel(prefs, analytics, context, user, config, *platformLayers.vpnChannel, errors), country(prefs, api, l10n),

@@ -122,15 +122,18 @@ Application::Application(std::unique_ptr<CompositionRoot> root) : m_root(std::mo
 
 Application::~Application() = default;
 
-std::unique_ptr<CompositionRoot> buildCompositionRoot(LinkSource &links, MethodChannel &vpnChannel) {
+std::unique_ptr<CompositionRoot> buildCompositionRoot(QGuiApplication *application, LinkSource &links,
+                                                      MethodChannel &vpnChannel) {
     const DeploymentSettings settings = DeploymentSettings::load(DeploymentSettings::defaultPath());
-    return std::make_unique<CompositionRoot>(settings, PlatformLayers::desktop(links, vpnChannel, settings));
+    PlatformLayers platform = PlatformLayers::desktop(links, vpnChannel, settings);
+    platform.application = application;
+    return std::make_unique<CompositionRoot>(settings, std::move(platform));
 }
 
-std::unique_ptr<Application> appMain(LinkSource &links, MethodChannel &vpnChannel) {
+std::unique_ptr<Application> appMain(QGuiApplication &application, LinkSource &links, MethodChannel &vpnChannel) {
     // Ready by the time the start screen's first secure request goes out.
     warmUpTlsInBackground();
-    auto app = std::make_unique<Application>(buildCompositionRoot(links, vpnChannel));
+    auto app = std::make_unique<Application>(buildCompositionRoot(&application, links, vpnChannel));
     app->root().tasks().start(runStartup(app->root()));
     return app;
 }

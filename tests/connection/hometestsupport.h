@@ -16,6 +16,9 @@ namespace vesk::test {
 // root's dialog service).
 class HomeTest : public TunnelTest {
 protected:
+    // The home screen hears the application's returns: the root follows the
+    // test's application.
+    HomeTest() { rootOptions.application = qGuiApp; }
     void SetUp() override {
         TunnelTest::SetUp();
         root().l10n.setLanguage(QStringLiteral("en"));
