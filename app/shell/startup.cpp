@@ -28,7 +28,7 @@ void reportStartupFailure(CompositionRoot &root, const QString &reason) {
     if (!view) return;
     // The tray is not set up after a failed start-up, so the window's own
     // close button and the Quit button end the process.
-    qApp->setQuitOnLastWindowClosed(true);
+    QGuiApplication::setQuitOnLastWindowClosed(true);
     root.startupFailure.set(reason);
     root.bindViewServices(*view->engine());
     view->setSource(QUrl(QStringLiteral("qrc:/Vesk/StartupFailure.qml")));
