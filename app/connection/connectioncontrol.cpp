@@ -4,6 +4,7 @@
 #include "app/account/accountprompts.h"
 #include "app/connection/homestate.h"
 #include "app/connection/nodetieraccess.h"
+#include "app/content/homenotice.h"
 #include "app/foundation/awaitnamed.h"
 #include "app/foundation/logsink.h"
 #include "app/tunnel/tunnelservice.h"
@@ -172,7 +173,7 @@ QCoro::Task<> HomeState::onHomeResumed(Qt::ApplicationState state) {
     TunnelService *const tunnel = m_tunnel;
     env.writeLaunchTime();
     const bool hostChosen = env.hostChosen();
-    const bool noticeOpen = env.homeNoticeOpen();
+    const bool noticeOpen = env.homeNotice->showing();
     if (!hostChosen) {
         VESK_AWAIT(env.recheckHostsSilently());
     }

@@ -37,10 +37,10 @@ void HomeEnvironment::requireComplete() const {
         {"showHomePopups", bool(showHomePopups)},
         {"homeIsTopRoute", bool(homeIsTopRoute)},
         {"showHomeNotice", bool(showHomeNotice)},
-        {"homeNoticeOpen", bool(homeNoticeOpen)},
-        {"configValue", bool(configValue)},
+        {"homeNotice", homeNotice != nullptr},
+        {"config", config != nullptr},
         {"openUrl", bool(openUrl)},
-        {"appBarMenus", bool(appBarMenus)},
+        {"menus", menus != nullptr},
         {"firstFrameDrawn", bool(firstFrameDrawn)},
         {"purchases", purchases != nullptr},
     };

@@ -22,7 +22,9 @@ namespace vesk {
 
 class AdBannerHost;
 class AppActivity;
+class ConfigValues;
 class ErrorReporter;
+class HomeNoticeState;
 class LocalisationController;
 class StorePurchases;
 class TunnelService;
@@ -94,11 +96,13 @@ struct HomeEnvironment {
     std::function<void()> showHomePopups;
     std::function<bool()> homeIsTopRoute;
     std::function<void(std::optional<bool> suppress)> showHomeNotice;
-    std::function<bool()> homeNoticeOpen;
-    // A value of the remote configuration; none when absent.
-    std::function<std::optional<QString>(const QString &key)> configValue;
+    // Whether the home notice is showing.
+    const HomeNoticeState *homeNotice = nullptr;
+    // The remote configuration's values (the notice bar and its link).
+    const ConfigValues *config = nullptr;
     std::function<void(const QString &url, OpenUrlOptions options)> openUrl;
-    std::function<QList<MenuItem>()> appBarMenus;
+    // The menus of the app bar.
+    const Menus *menus = nullptr;
     // The home screen drew its first frame.
     std::function<void()> firstFrameDrawn;
     // The store's purchase stream, listened to while signed in in a build

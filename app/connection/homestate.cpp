@@ -5,6 +5,7 @@
 #include "app/connection/regionname.h"
 #include "app/content/menus.h"
 #include "app/foundation/appactivity.h"
+#include "app/foundation/configvalues.h"
 #include "app/store/storepurchases.h"
 #include "app/foundation/localisationcontroller.h"
 #include "app/tunnel/tunnelservice.h"
@@ -142,7 +143,7 @@ void HomeState::openNoticeLink() {
     OpenUrlOptions options;
     options.type = QStringLiteral("launch_url_home_notice_bar");
     options.origin = UrlOrigin::Config;
-    m_env.openUrl(m_env.configValue(QStringLiteral("home_notice_bar_link")).value_or(QString()), options);
+    m_env.openUrl(m_env.config->value(QStringLiteral("home_notice_bar_link")).value_or(QString()), options);
 }
 
 void HomeState::openAppBarRoute(const QString &route) {
@@ -154,11 +155,11 @@ QString HomeState::connectionImage() const {
                        QStringLiteral(".png"));
 }
 
-QString HomeState::noticeBar() const { return m_env.configValue(QStringLiteral("home_notice_bar")).value_or(QString()); }
+QString HomeState::noticeBar() const { return m_env.config->value(QStringLiteral("home_notice_bar")).value_or(QString()); }
 
 QVariantList HomeState::appBarButtons() const {
     QVariantList out;
-    for (const MenuItem &item : m_env.appBarMenus()) {
+    for (const MenuItem &item : m_env.menus->appBarMenus()) {
         const QVariantMap icon = item.value(QStringLiteral("icon")).toMap();
         out << QVariantMap{{QStringLiteral("route"), item.value(QStringLiteral("route"))},
                            {QStringLiteral("title"), translate(item.value(QStringLiteral("title")).toString())},

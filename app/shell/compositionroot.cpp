@@ -243,10 +243,10 @@ HomeEnvironment CompositionRoot::homeEnvironment() {
     env.showHomeNotice = [this](std::optional<bool> suppress) {
         m_tasks.start(showHomeNotice(HomeNoticeDeps{config, secure, dialogs, urls, l10n}, &homeNotice, suppress));
     };
-    env.homeNoticeOpen = [this] { return homeNotice.showing(); };
-    env.configValue = [this](const QString &key) { return config.value(key); };
+    env.homeNotice = &homeNotice;
+    env.config = &config;
     env.openUrl = [this](const QString &url, OpenUrlOptions options) { urls.startOpenUrl(url, options); };
-    env.appBarMenus = [this] { return menus.appBarMenus(); };
+    env.menus = &menus;
     env.firstFrameDrawn = [this] { markHomeFrame(window.view()); };
     env.purchases = &purchases;
     return env;
