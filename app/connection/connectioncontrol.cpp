@@ -2,12 +2,14 @@
 // button does, the listener on the tunnel, the tick while connected, the
 // return to the foreground and the tier check.
 #include "app/account/accountprompts.h"
+#include "app/backend/hostdiscovery.h"
 #include "app/connection/homestate.h"
 #include "app/connection/nodetieraccess.h"
 #include "app/content/homenotice.h"
 #include "app/foundation/awaitnamed.h"
 #include "app/foundation/logsink.h"
 #include "app/tunnel/tunnelservice.h"
+#include "app/ui/adoverlayservice.h"
 
 #include <QCoro/QCoroTimer>
 
@@ -55,7 +57,7 @@ QCoro::Task<> HomeState::toggleConnection() {
                 log(env, QStringLiteral("connection_off"));
                 break;
             }
-            if (env.showAdOverlay) env.showAdOverlay(QStringLiteral("connect"));
+            env.ads->showAdOverlay(QStringLiteral("connect"));
             log(env, QStringLiteral("connection_click"), typed("on"));
 
             const std::optional<HomeSelectionView> selection = env.selection ? env.selection() : std::nullopt;
@@ -194,7 +196,7 @@ QCoro::Task<> HomeState::onHomeResumed(Qt::ApplicationState state) {
         QTimer::singleShot(env.noticeDelay, self, [env, suppress] { env.showHomeNotice(suppress); });
     }
     env.startPeriodicHostCheck();
-    env.startHostRetryTimer(self->m_hostRetryTimer);
+    env.discovery->startHostRetryTimer(self->m_hostRetryTimer);
 }
 
 void HomeState::checkNodeTierAccess() {

@@ -21,10 +21,12 @@
 namespace vesk {
 
 class AdBannerHost;
+class AdOverlayService;
 class AppActivity;
 class ConfigValues;
 class ErrorReporter;
 class HomeNoticeState;
+class HostDiscovery;
 class LocalisationController;
 class StorePurchases;
 class TunnelService;
@@ -72,7 +74,8 @@ struct HomeEnvironment {
     std::function<void(const QString &event, const QVariantMap &params)> logEvent;
     std::function<QCoro::Task<QVariant>(AppDialog dialog)> showDialog;
     std::function<void(const QString &route, const QVariantMap &query)> openRoute;
-    std::function<void(const QString &region)> showAdOverlay;
+    // The ad laid over the screen after a connect.
+    AdOverlayService *ads = nullptr;
     // The guest offer and the account prompts of a user without an account.
     std::optional<GuestModeDeps> guest;
     // The plan's time and data left in the header row.
@@ -86,10 +89,10 @@ struct HomeEnvironment {
     std::function<void()> openTopSitesOnConnect;
     std::function<void()> writeLaunchTime;
     std::function<QCoro::Task<>()> refreshRemoteConfigAtMost60s;
-    // The throttled host check of the return to the foreground, and the
-    // 60-second host retry timer the home screen holds.
+    // The throttled host check of the return to the foreground; the
+    // discovery starts the 60-second host retry timer the home screen holds.
     std::function<void()> startPeriodicHostCheck;
-    std::function<void(QTimer &timer)> startHostRetryTimer;
+    HostDiscovery *discovery = nullptr;
     // Calls back whenever the account or localisation holder notifies.
     std::function<void(QObject *receiver, std::function<void()> onChange)> watchHolders;
     // After the first frame: expiry notice, home notice and update check.
@@ -100,7 +103,8 @@ struct HomeEnvironment {
     const HomeNoticeState *homeNotice = nullptr;
     // The remote configuration's values (the notice bar and its link).
     const ConfigValues *config = nullptr;
-    std::function<void(const QString &url, OpenUrlOptions options)> openUrl;
+    // Opens the notice bar's link.
+    UrlOpener *urls = nullptr;
     // The menus of the app bar.
     const Menus *menus = nullptr;
     // The home screen drew its first frame.

@@ -1,6 +1,7 @@
 #include "app/connection/homestate.h"
 
 #include "app/account/accountprompts.h"
+#include "app/backend/hostdiscovery.h"
 #include "app/connection/menuicon.h"
 #include "app/connection/regionname.h"
 #include "app/content/menus.h"
@@ -143,7 +144,7 @@ void HomeState::openNoticeLink() {
     OpenUrlOptions options;
     options.type = QStringLiteral("launch_url_home_notice_bar");
     options.origin = UrlOrigin::Config;
-    m_env.openUrl(m_env.config->value(QStringLiteral("home_notice_bar_link")).value_or(QString()), options);
+    m_env.urls->startOpenUrl(m_env.config->value(QStringLiteral("home_notice_bar_link")).value_or(QString()), options);
 }
 
 void HomeState::openAppBarRoute(const QString &route) {
@@ -187,7 +188,7 @@ void HomeState::initHomeState() {
     m_lifecycleConnection = connect(m_env.activity, &AppActivity::stateChanged, this,
                                     [this](Qt::ApplicationState state) { m_tasks->start(onHomeResumed(state)); });
     if (m_tunnel && m_tunnel->isTunnelConnected()) startStatusRefreshTimer();
-    if (m_env.startHostRetryTimer) m_env.startHostRetryTimer(m_hostRetryTimer);
+    m_env.discovery->startHostRetryTimer(m_hostRetryTimer);
     m_footerBanner = m_env.footerBanner(this);
     m_checkIn = new CheckInState(*m_env.checkIn, this);
     m_timeLeft = new TimeLeftIndicatorState(*m_env.timeLeft, *this);

@@ -203,7 +203,7 @@ HomeEnvironment CompositionRoot::homeEnvironment() {
         if (!query.isEmpty()) options.query = query;
         navigator.startOpenRoute(route, options);
     };
-    env.showAdOverlay = [this](const QString &region) { ads.showAdOverlay(region); };
+    env.ads = &ads;
     env.guest.emplace(GuestModeDeps{account, prompts, config, prefs, dialogs, nodes, ads, analytics, l10n, errors});
     env.timeLeft.emplace(TimeLeftDeps{account, tunnel, hosts, secure, dialogs, navigator, l10n, errors, m_planSecond});
     env.footerBanner = [this](QObject *parent) { return new AdBannerHost(adSlotDeps(), QStringLiteral("home_footer"), parent); };
@@ -227,7 +227,7 @@ HomeEnvironment CompositionRoot::homeEnvironment() {
         VESK_AWAIT(config.refresh(options));
     };
     env.startPeriodicHostCheck = [this] { discovery.startPeriodicHostCheck(); };
-    env.startHostRetryTimer = [this](QTimer &timer) { discovery.startHostRetryTimer(timer); };
+    env.discovery = &discovery;
     env.watchHolders = [this](QObject *receiver, std::function<void()> onChange) {
         QObject::connect(&account, &AccountController::changed, receiver, onChange);
         QObject::connect(&l10n, &LocalisationController::changed, receiver, onChange);
@@ -245,7 +245,7 @@ HomeEnvironment CompositionRoot::homeEnvironment() {
     };
     env.homeNotice = &homeNotice;
     env.config = &config;
-    env.openUrl = [this](const QString &url, OpenUrlOptions options) { urls.startOpenUrl(url, options); };
+    env.urls = &urls;
     env.menus = &menus;
     env.firstFrameDrawn = [this] { markHomeFrame(window.view()); };
     env.purchases = &purchases;

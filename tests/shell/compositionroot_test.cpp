@@ -113,12 +113,12 @@ TEST(CompositionRootTest, AMissingPlatformLayerStopsTheBuildNamingIt) {
 TEST(CompositionRootTest, AnEnvironmentWithAGapIsRefusedNamingTheGap) {
     test::TestRoot root;
     HomeEnvironment home = root->homeEnvironment();
-    home.openUrl = nullptr;
+    home.urls = nullptr;
     try {
         home.requireComplete();
-        ADD_FAILURE() << "home environment accepted without openUrl";
+        ADD_FAILURE() << "home environment accepted without urls";
     } catch (const std::logic_error &e) {
-        EXPECT_NE(std::string(e.what()).find("openUrl"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("urls"), std::string::npos) << e.what();
     }
     NodeControllerEnvironment nodes = root->nodeEnvironment();
     nodes.probeSsl = nullptr;
