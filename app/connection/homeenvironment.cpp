@@ -24,7 +24,7 @@ void HomeEnvironment::requireComplete() const {
         {"ads", ads != nullptr},
         {"guest", guest.has_value()},
         {"timeLeft", timeLeft.has_value()},
-        {"footerBanner", bool(footerBanner)},
+        {"footerAds", footerAds.has_value()},
         {"checkIn", checkIn.has_value()},
         {"menuOffersTopSites", bool(menuOffersTopSites)},
         {"showSitesOnConnect", bool(showSitesOnConnect)},

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/connection/guestmode.h"
 #include "app/connection/timeleftindicator.h"
+#include "app/content/adslot.h"
 #include "app/content/menus.h"
 #include "app/store/checkinstate.h"
 #include "app/ui/appdialog.h"
@@ -20,7 +21,6 @@
 
 namespace vesk {
 
-class AdBannerHost;
 class AdOverlayService;
 class AppActivity;
 class ConfigValues;
@@ -80,8 +80,8 @@ struct HomeEnvironment {
     std::optional<GuestModeDeps> guest;
     // The plan's time and data left in the header row.
     std::optional<TimeLeftDeps> timeLeft;
-    // The banner of the region "home_footer", owned by the given parent.
-    std::function<AdBannerHost *(QObject *parent)> footerBanner;
+    // What the banner of the region "home_footer" shows its ads with.
+    std::optional<AdSlotDeps> footerAds;
     // What the daily check-in button works with.
     std::optional<CheckInDeps> checkIn;
     std::function<bool()> menuOffersTopSites;

@@ -189,7 +189,7 @@ void HomeState::initHomeState() {
                                     [this](Qt::ApplicationState state) { m_tasks->start(onHomeResumed(state)); });
     if (m_tunnel && m_tunnel->isTunnelConnected()) startStatusRefreshTimer();
     m_env.discovery->startHostRetryTimer(m_hostRetryTimer);
-    m_footerBanner = m_env.footerBanner(this);
+    m_footerBanner = new AdBannerHost(*m_env.footerAds, QStringLiteral("home_footer"), this);
     m_checkIn = new CheckInState(*m_env.checkIn, this);
     m_timeLeft = new TimeLeftIndicatorState(*m_env.timeLeft, *this);
     if (m_env.watchHolders) m_env.watchHolders(this, [this] {

@@ -206,7 +206,7 @@ HomeEnvironment CompositionRoot::homeEnvironment() {
     env.ads = &ads;
     env.guest.emplace(GuestModeDeps{account, prompts, config, prefs, dialogs, nodes, ads, analytics, l10n, errors});
     env.timeLeft.emplace(TimeLeftDeps{account, tunnel, hosts, secure, dialogs, navigator, l10n, errors, m_planSecond});
-    env.footerBanner = [this](QObject *parent) { return new AdBannerHost(adSlotDeps(), QStringLiteral("home_footer"), parent); };
+    env.footerAds.emplace(adSlotDeps());
     env.checkIn.emplace(CheckInDeps{account, orders, prompts, config, l10n, analytics, dialogs, navigator, ads, checkInClock, activity,
                                     errors});
     env.menuOffersTopSites = [this] {
