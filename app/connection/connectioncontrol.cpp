@@ -10,6 +10,7 @@
 #include "app/foundation/logsink.h"
 #include "app/tunnel/tunnelservice.h"
 #include "app/ui/adoverlayservice.h"
+#include "app/ui/navigator.h"
 
 #include <QCoro/QCoroTimer>
 
@@ -191,7 +192,7 @@ QCoro::Task<> HomeState::onHomeResumed(Qt::ApplicationState state) {
         VESK_AWAIT(env.refreshRemoteConfigAtMost60s());
     }
     if (!self || !self->m_mounted) co_return;
-    if (env.homeIsTopRoute()) {
+    if (env.navigator->currentName() == QLatin1String("home")) {
         const std::optional<bool> suppress = noticeOpen ? std::optional<bool>(true) : std::nullopt;
         QTimer::singleShot(env.noticeDelay, self, [env, suppress] { env.showHomeNotice(suppress); });
     }

@@ -35,7 +35,7 @@ void HomeEnvironment::requireComplete() const {
         {"discovery", discovery != nullptr},
         {"watchHolders", bool(watchHolders)},
         {"showHomePopups", bool(showHomePopups)},
-        {"homeIsTopRoute", bool(homeIsTopRoute)},
+        {"navigator", navigator != nullptr},
         {"showHomeNotice", bool(showHomeNotice)},
         {"homeNotice", homeNotice != nullptr},
         {"config", config != nullptr},

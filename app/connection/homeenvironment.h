@@ -28,6 +28,7 @@ class ErrorReporter;
 class HomeNoticeState;
 class HostDiscovery;
 class LocalisationController;
+class Navigator;
 class StorePurchases;
 class TunnelService;
 
@@ -97,7 +98,8 @@ struct HomeEnvironment {
     std::function<void(QObject *receiver, std::function<void()> onChange)> watchHolders;
     // After the first frame: expiry notice, home notice and update check.
     std::function<void()> showHomePopups;
-    std::function<bool()> homeIsTopRoute;
+    // Which page is on top (the return to the foreground acts on the home page only).
+    const Navigator *navigator = nullptr;
     std::function<void(std::optional<bool> suppress)> showHomeNotice;
     // Whether the home notice is showing.
     const HomeNoticeState *homeNotice = nullptr;

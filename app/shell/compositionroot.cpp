@@ -239,7 +239,7 @@ HomeEnvironment CompositionRoot::homeEnvironment() {
         m_tasks.start(showHomeNotice(HomeNoticeDeps{config, secure, dialogs, urls, l10n}, &homeNotice));
         updates.startCheckForUpdate(UpdateCheckOptions{.useChannelMode = false, .refreshConfig = false, .interactive = false});
     };
-    env.homeIsTopRoute = [this] { return router.currentName() == QLatin1String("home"); };
+    env.navigator = &navigator;
     env.showHomeNotice = [this](std::optional<bool> suppress) {
         m_tasks.start(showHomeNotice(HomeNoticeDeps{config, secure, dialogs, urls, l10n}, &homeNotice, suppress));
     };
