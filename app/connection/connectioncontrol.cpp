@@ -3,6 +3,7 @@
 // return to the foreground and the tier check.
 #include "app/account/accountprompts.h"
 #include "app/backend/hostdiscovery.h"
+#include "app/backend/hoststate.h"
 #include "app/connection/homestate.h"
 #include "app/connection/nodetieraccess.h"
 #include "app/content/homenotice.h"
@@ -72,7 +73,7 @@ QCoro::Task<> HomeState::toggleConnection() {
             }
             if (cancelled()) break;
 
-            if ((account.planSecondsLeft <= 0 || !account.hasDataLeft()) && env.hostChosen && env.hostChosen()) {
+            if ((account.planSecondsLeft <= 0 || !account.hasDataLeft()) && env.hosts->hostChosen()) {
                 if (self && self->m_mounted) {
                     VESK_AWAIT_AS(const QVariant result, env.showDialog(self->buildPlanExpiredDialog(account.signedIn)));
                     if (result.typeId() == QMetaType::Bool && result.toBool() && env.openRoute)
@@ -118,7 +119,7 @@ QCoro::Task<> HomeState::toggleConnection() {
                 if (self) self->showConnectionFailedDialog();
                 break;
             }
-            if (!env.hostChosen() && self) self->m_tasks->start(env.recheckHostsSilently());
+            if (!env.hosts->hostChosen() && self) self->m_tasks->start(env.recheckHostsSilently());
             if (env.menuOffersTopSites && env.menuOffersTopSites() && self && self->m_mounted) {
                 const std::optional<bool> show = env.showSitesOnConnect ? env.showSitesOnConnect() : std::nullopt;
                 if (show.value_or(true) && env.openTopSitesOnConnect) env.openTopSitesOnConnect();
@@ -175,7 +176,7 @@ QCoro::Task<> HomeState::onHomeResumed(Qt::ApplicationState state) {
     const HomeEnvironment env = m_env;
     TunnelService *const tunnel = m_tunnel;
     env.writeLaunchTime();
-    const bool hostChosen = env.hostChosen();
+    const bool hostChosen = env.hosts->hostChosen();
     const bool noticeOpen = env.homeNotice->showing();
     if (!hostChosen) {
         VESK_AWAIT(env.recheckHostsSilently());

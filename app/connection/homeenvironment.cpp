@@ -16,7 +16,7 @@ void HomeEnvironment::requireComplete() const {
         {"refreshUserStatusAtMost", bool(refreshUserStatusAtMost)},
         {"selection", bool(selection)},
         {"clearNodeSelection", bool(clearNodeSelection)},
-        {"hostChosen", bool(hostChosen)},
+        {"hosts", hosts != nullptr},
         {"recheckHostsSilently", bool(recheckHostsSilently)},
         {"logEvent", bool(logEvent)},
         {"showDialog", bool(showDialog)},

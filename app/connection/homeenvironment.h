@@ -27,6 +27,7 @@ class ConfigValues;
 class ErrorReporter;
 class HomeNoticeState;
 class HostDiscovery;
+class HostState;
 class LocalisationController;
 class Navigator;
 class StorePurchases;
@@ -70,7 +71,8 @@ struct HomeEnvironment {
     std::function<QCoro::Task<>(std::chrono::seconds minInterval)> refreshUserStatusAtMost;
     std::function<std::optional<HomeSelectionView>()> selection;
     std::function<void()> clearNodeSelection;
-    std::function<bool()> hostChosen;
+    // Whether a backend host is chosen.
+    const HostState *hosts = nullptr;
     std::function<QCoro::Task<>()> recheckHostsSilently;
     std::function<void(const QString &event, const QVariantMap &params)> logEvent;
     std::function<QCoro::Task<QVariant>(AppDialog dialog)> showDialog;

@@ -187,7 +187,7 @@ HomeEnvironment CompositionRoot::homeEnvironment() {
         return view;
     };
     env.clearNodeSelection = [this] { m_tasks.start(nodes.clearNodeSelection()); };
-    env.hostChosen = [this] { return hosts.hostChosen(); };
+    env.hosts = &hosts;
     env.recheckHostsSilently = [this]() -> QCoro::Task<> {
         RecheckOptions options;
         options.silent = true;
