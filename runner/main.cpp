@@ -55,6 +55,6 @@ int main(int argc, char **argv) {
     VPNPlugin::registerWithChannel(vpnChannel, HelperEnvironment::fromDeployment());
 
     // Declared after the QApplication, so it goes first.
-    const std::unique_ptr<Application> application = appMain(LinkSource::instance(), *vpnChannel);
+    const std::unique_ptr<Application> application = appMain(app, LinkSource::instance(), *vpnChannel);
     return app.exec();
 }

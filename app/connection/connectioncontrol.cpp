@@ -2,11 +2,16 @@
 // button does, the listener on the tunnel, the tick while connected, the
 // return to the foreground and the tier check.
 #include "app/account/accountprompts.h"
+#include "app/backend/hostdiscovery.h"
+#include "app/backend/hoststate.h"
 #include "app/connection/homestate.h"
 #include "app/connection/nodetieraccess.h"
+#include "app/content/homenotice.h"
 #include "app/foundation/awaitnamed.h"
 #include "app/foundation/logsink.h"
 #include "app/tunnel/tunnelservice.h"
+#include "app/ui/adoverlayservice.h"
+#include "app/ui/navigator.h"
 
 #include <QCoro/QCoroTimer>
 
@@ -54,7 +59,7 @@ QCoro::Task<> HomeState::toggleConnection() {
                 log(env, QStringLiteral("connection_off"));
                 break;
             }
-            if (env.showAdOverlay) env.showAdOverlay(QStringLiteral("connect"));
+            env.ads->showAdOverlay(QStringLiteral("connect"));
             log(env, QStringLiteral("connection_click"), typed("on"));
 
             const std::optional<HomeSelectionView> selection = env.selection ? env.selection() : std::nullopt;
@@ -68,7 +73,7 @@ QCoro::Task<> HomeState::toggleConnection() {
             }
             if (cancelled()) break;
 
-            if ((account.planSecondsLeft <= 0 || !account.hasDataLeft()) && env.hostChosen && env.hostChosen()) {
+            if ((account.planSecondsLeft <= 0 || !account.hasDataLeft()) && env.hosts->hostChosen()) {
                 if (self && self->m_mounted) {
                     VESK_AWAIT_AS(const QVariant result, env.showDialog(self->buildPlanExpiredDialog(account.signedIn)));
                     if (result.typeId() == QMetaType::Bool && result.toBool() && env.openRoute)
@@ -114,7 +119,7 @@ QCoro::Task<> HomeState::toggleConnection() {
                 if (self) self->showConnectionFailedDialog();
                 break;
             }
-            if (!env.hostChosen() && self) self->m_tasks->start(env.recheckHostsSilently());
+            if (!env.hosts->hostChosen() && self) self->m_tasks->start(env.recheckHostsSilently());
             if (env.menuOffersTopSites && env.menuOffersTopSites() && self && self->m_mounted) {
                 const std::optional<bool> show = env.showSitesOnConnect ? env.showSitesOnConnect() : std::nullopt;
                 if (show.value_or(true) && env.openTopSitesOnConnect) env.openTopSitesOnConnect();
@@ -171,8 +176,8 @@ QCoro::Task<> HomeState::onHomeResumed(Qt::ApplicationState state) {
     const HomeEnvironment env = m_env;
     TunnelService *const tunnel = m_tunnel;
     env.writeLaunchTime();
-    const bool hostChosen = env.hostChosen();
-    const bool noticeOpen = env.homeNoticeOpen();
+    const bool hostChosen = env.hosts->hostChosen();
+    const bool noticeOpen = env.homeNotice->showing();
     if (!hostChosen) {
         VESK_AWAIT(env.recheckHostsSilently());
     }
@@ -188,12 +193,12 @@ QCoro::Task<> HomeState::onHomeResumed(Qt::ApplicationState state) {
         VESK_AWAIT(env.refreshRemoteConfigAtMost60s());
     }
     if (!self || !self->m_mounted) co_return;
-    if (env.homeIsTopRoute()) {
+    if (env.navigator->currentName() == QLatin1String("home")) {
         const std::optional<bool> suppress = noticeOpen ? std::optional<bool>(true) : std::nullopt;
         QTimer::singleShot(env.noticeDelay, self, [env, suppress] { env.showHomeNotice(suppress); });
     }
     env.startPeriodicHostCheck();
-    env.startHostRetryTimer(self->m_hostRetryTimer);
+    env.discovery->startHostRetryTimer(self->m_hostRetryTimer);
 }
 
 void HomeState::checkNodeTierAccess() {

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/connection/guestmode.h"
 #include "app/connection/timeleftindicator.h"
+#include "app/content/adslot.h"
 #include "app/content/menus.h"
 #include "app/store/checkinstate.h"
 #include "app/ui/appdialog.h"
@@ -20,10 +21,15 @@
 
 namespace vesk {
 
-class AdBannerHost;
+class AdOverlayService;
 class AppActivity;
+class ConfigValues;
 class ErrorReporter;
+class HomeNoticeState;
+class HostDiscovery;
+class HostState;
 class LocalisationController;
+class Navigator;
 class StorePurchases;
 class TunnelService;
 
@@ -65,18 +71,20 @@ struct HomeEnvironment {
     std::function<QCoro::Task<>(std::chrono::seconds minInterval)> refreshUserStatusAtMost;
     std::function<std::optional<HomeSelectionView>()> selection;
     std::function<void()> clearNodeSelection;
-    std::function<bool()> hostChosen;
+    // Whether a backend host is chosen.
+    const HostState *hosts = nullptr;
     std::function<QCoro::Task<>()> recheckHostsSilently;
     std::function<void(const QString &event, const QVariantMap &params)> logEvent;
     std::function<QCoro::Task<QVariant>(AppDialog dialog)> showDialog;
     std::function<void(const QString &route, const QVariantMap &query)> openRoute;
-    std::function<void(const QString &region)> showAdOverlay;
+    // The ad laid over the screen after a connect.
+    AdOverlayService *ads = nullptr;
     // The guest offer and the account prompts of a user without an account.
     std::optional<GuestModeDeps> guest;
     // The plan's time and data left in the header row.
     std::optional<TimeLeftDeps> timeLeft;
-    // The banner of the region "home_footer", owned by the given parent.
-    std::function<AdBannerHost *(QObject *parent)> footerBanner;
+    // What the banner of the region "home_footer" shows its ads with.
+    std::optional<AdSlotDeps> footerAds;
     // What the daily check-in button works with.
     std::optional<CheckInDeps> checkIn;
     std::function<bool()> menuOffersTopSites;
@@ -84,21 +92,25 @@ struct HomeEnvironment {
     std::function<void()> openTopSitesOnConnect;
     std::function<void()> writeLaunchTime;
     std::function<QCoro::Task<>()> refreshRemoteConfigAtMost60s;
-    // The throttled host check of the return to the foreground, and the
-    // 60-second host retry timer the home screen holds.
+    // The throttled host check of the return to the foreground; the
+    // discovery starts the 60-second host retry timer the home screen holds.
     std::function<void()> startPeriodicHostCheck;
-    std::function<void(QTimer &timer)> startHostRetryTimer;
+    HostDiscovery *discovery = nullptr;
     // Calls back whenever the account or localisation holder notifies.
     std::function<void(QObject *receiver, std::function<void()> onChange)> watchHolders;
     // After the first frame: expiry notice, home notice and update check.
     std::function<void()> showHomePopups;
-    std::function<bool()> homeIsTopRoute;
+    // Which page is on top (the return to the foreground acts on the home page only).
+    const Navigator *navigator = nullptr;
     std::function<void(std::optional<bool> suppress)> showHomeNotice;
-    std::function<bool()> homeNoticeOpen;
-    // A value of the remote configuration; none when absent.
-    std::function<std::optional<QString>(const QString &key)> configValue;
-    std::function<void(const QString &url, OpenUrlOptions options)> openUrl;
-    std::function<QList<MenuItem>()> appBarMenus;
+    // Whether the home notice is showing.
+    const HomeNoticeState *homeNotice = nullptr;
+    // The remote configuration's values (the notice bar and its link).
+    const ConfigValues *config = nullptr;
+    // Opens the notice bar's link.
+    UrlOpener *urls = nullptr;
+    // The menus of the app bar.
+    const Menus *menus = nullptr;
     // The home screen drew its first frame.
     std::function<void()> firstFrameDrawn;
     // The store's purchase stream, listened to while signed in in a build

@@ -1,10 +1,12 @@
 #include "app/connection/homestate.h"
 
 #include "app/account/accountprompts.h"
+#include "app/backend/hostdiscovery.h"
 #include "app/connection/menuicon.h"
 #include "app/connection/regionname.h"
 #include "app/content/menus.h"
 #include "app/foundation/appactivity.h"
+#include "app/foundation/configvalues.h"
 #include "app/store/storepurchases.h"
 #include "app/foundation/localisationcontroller.h"
 #include "app/tunnel/tunnelservice.h"
@@ -142,7 +144,7 @@ void HomeState::openNoticeLink() {
     OpenUrlOptions options;
     options.type = QStringLiteral("launch_url_home_notice_bar");
     options.origin = UrlOrigin::Config;
-    m_env.openUrl(m_env.configValue(QStringLiteral("home_notice_bar_link")).value_or(QString()), options);
+    m_env.urls->startOpenUrl(m_env.config->value(QStringLiteral("home_notice_bar_link")).value_or(QString()), options);
 }
 
 void HomeState::openAppBarRoute(const QString &route) {
@@ -154,11 +156,11 @@ QString HomeState::connectionImage() const {
                        QStringLiteral(".png"));
 }
 
-QString HomeState::noticeBar() const { return m_env.configValue(QStringLiteral("home_notice_bar")).value_or(QString()); }
+QString HomeState::noticeBar() const { return m_env.config->value(QStringLiteral("home_notice_bar")).value_or(QString()); }
 
 QVariantList HomeState::appBarButtons() const {
     QVariantList out;
-    for (const MenuItem &item : m_env.appBarMenus()) {
+    for (const MenuItem &item : m_env.menus->appBarMenus()) {
         const QVariantMap icon = item.value(QStringLiteral("icon")).toMap();
         out << QVariantMap{{QStringLiteral("route"), item.value(QStringLiteral("route"))},
                            {QStringLiteral("title"), translate(item.value(QStringLiteral("title")).toString())},
@@ -206,8 +208,8 @@ void HomeState::initHomeState() {
     m_lifecycleConnection = connect(m_env.activity, &AppActivity::stateChanged, this,
                                     [this](Qt::ApplicationState state) { m_tasks->start(onHomeResumed(state)); });
     if (m_tunnel && m_tunnel->isTunnelConnected()) startStatusRefreshTimer();
-    if (m_env.startHostRetryTimer) m_env.startHostRetryTimer(m_hostRetryTimer);
-    m_footerBanner = m_env.footerBanner(this);
+    m_env.discovery->startHostRetryTimer(m_hostRetryTimer);
+    m_footerBanner = new AdBannerHost(*m_env.footerAds, QStringLiteral("home_footer"), this);
     m_checkIn = new CheckInState(*m_env.checkIn, this);
     m_timeLeft = new TimeLeftIndicatorState(*m_env.timeLeft, *this);
     if (m_env.watchHolders) m_env.watchHolders(this, [this] {

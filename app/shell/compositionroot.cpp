@@ -60,7 +60,7 @@ CompositionRoot::CompositionRoot(DeploymentSettings deployment, PlatformLayers p
       prefs(platformLayers.preferencesFile), analytics(platformLayers.analyticsSink, analyticsPlatformOptions(settings)),
       errors(&analytics), secure(settings.appKey(), platformLayers.secureStorage),
       context(prefs, packageOf(settings), platformLayers.deviceInfo, user), l10n(prefs, analytics, context, errors),
-      brand(context, errors), hosts(analytics, prefs, secure),
+      brand(context, errors), activity(platformLayers.application), hosts(analytics, prefs, secure),
       api(context, hosts, config, prefs, l10n, analytics, settings.signTable()),
       config(api, hosts, context, secure, prefs, analytics, activity, errors), theme(nullptr), dialogs(l10n, config),
       tunnel(prefs, analytics, context, user, config, *platformLayers.vpnChannel, errors), country(prefs, api, l10n),
@@ -188,7 +188,7 @@ HomeEnvironment CompositionRoot::homeEnvironment() {
         return view;
     };
     env.clearNodeSelection = [this] { m_tasks.start(nodes.clearNodeSelection()); };
-    env.hostChosen = [this] { return hosts.hostChosen(); };
+    env.hosts = &hosts;
     env.recheckHostsSilently = [this]() -> QCoro::Task<> {
         RecheckOptions options;
         options.silent = true;
@@ -204,10 +204,10 @@ HomeEnvironment CompositionRoot::homeEnvironment() {
         if (!query.isEmpty()) options.query = query;
         navigator.startOpenRoute(route, options);
     };
-    env.showAdOverlay = [this](const QString &region) { ads.showAdOverlay(region); };
+    env.ads = &ads;
     env.guest.emplace(GuestModeDeps{account, prompts, config, prefs, dialogs, nodes, ads, analytics, l10n, errors});
     env.timeLeft.emplace(TimeLeftDeps{account, tunnel, hosts, secure, dialogs, navigator, l10n, errors, m_planSecond});
-    env.footerBanner = [this](QObject *parent) { return new AdBannerHost(adSlotDeps(), QStringLiteral("home_footer"), parent); };
+    env.footerAds.emplace(adSlotDeps());
     env.checkIn.emplace(CheckInDeps{account, orders, prompts, config, l10n, analytics, dialogs, navigator, ads, checkInClock, activity,
                                     errors});
     env.menuOffersTopSites = [this] {
@@ -228,7 +228,7 @@ HomeEnvironment CompositionRoot::homeEnvironment() {
         VESK_AWAIT(config.refresh(options));
     };
     env.startPeriodicHostCheck = [this] { discovery.startPeriodicHostCheck(); };
-    env.startHostRetryTimer = [this](QTimer &timer) { discovery.startHostRetryTimer(timer); };
+    env.discovery = &discovery;
     env.watchHolders = [this](QObject *receiver, std::function<void()> onChange) {
         QObject::connect(&account, &AccountController::changed, receiver, onChange);
         QObject::connect(&l10n, &LocalisationController::changed, receiver, onChange);
@@ -240,14 +240,14 @@ HomeEnvironment CompositionRoot::homeEnvironment() {
         m_tasks.start(showHomeNotice(HomeNoticeDeps{config, secure, dialogs, urls, l10n}, &homeNotice));
         updates.startCheckForUpdate(UpdateCheckOptions{.useChannelMode = false, .refreshConfig = false, .interactive = false});
     };
-    env.homeIsTopRoute = [this] { return router.currentName() == QLatin1String("home"); };
+    env.navigator = &navigator;
     env.showHomeNotice = [this](std::optional<bool> suppress) {
         m_tasks.start(showHomeNotice(HomeNoticeDeps{config, secure, dialogs, urls, l10n}, &homeNotice, suppress));
     };
-    env.homeNoticeOpen = [this] { return homeNotice.showing(); };
-    env.configValue = [this](const QString &key) { return config.value(key); };
-    env.openUrl = [this](const QString &url, OpenUrlOptions options) { urls.startOpenUrl(url, options); };
-    env.appBarMenus = [this] { return menus.appBarMenus(); };
+    env.homeNotice = &homeNotice;
+    env.config = &config;
+    env.urls = &urls;
+    env.menus = &menus;
     env.firstFrameDrawn = [this] { markHomeFrame(window.view()); };
     env.purchases = &purchases;
     return env;

@@ -25,7 +25,7 @@ void installDevHooks(QQuickWindow *window) {
             std::printf("first-frame\n");
             std::fflush(stdout);
         }
-        if (quitAfter) QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        if (quitAfter) QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
         if (!shot.isEmpty()) {
             const int delayMs = qEnvironmentVariableIntValue("VESK_SCREENSHOT_DELAY_MS");
             QTimer::singleShot(delayMs > 0 ? delayMs : 3000, window, [window, shot] {

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class QGuiApplication;
+
 namespace vesk {
 
 class AnalyticsSink;
@@ -23,8 +25,9 @@ class StoreFacility;
 class UrlLauncher;
 
 // The platform interfaces the application runs on. The runner hands over the
-// link source and the VPN channel it shares with the application; the rest
-// are the desktop's own, or fakes in tests.
+// link source and the VPN channel it shares with the application, and the
+// running application itself; the rest are the desktop's own, or fakes in
+// tests.
 struct PlatformLayers {
     LinkSource *links = nullptr;
     MethodChannel *vpnChannel = nullptr;
@@ -42,6 +45,9 @@ struct PlatformLayers {
     LocalNotifierFactory localNotifier;
     QString notificationsFile; // notifications still to come, kept between runs
     std::shared_ptr<StoreFacility> storeFacility; // the in-app purchase store
+    // The running graphical application, whose state the activity follows;
+    // none in a process without one, which is then never active.
+    QGuiApplication *application = nullptr;
 
     // The Linux layers over the runner's link source and channel.
     static PlatformLayers desktop(LinkSource &links, MethodChannel &vpnChannel, const DeploymentSettings &settings);

@@ -28,7 +28,7 @@ void reportStartupFailure(CompositionRoot &root, const QString &reason) {
     if (!view) return;
     // The tray is not set up after a failed start-up, so the window's own
     // close button and the Quit button end the process.
-    qApp->setQuitOnLastWindowClosed(true);
+    QGuiApplication::setQuitOnLastWindowClosed(true);
     root.startupFailure.set(reason);
     root.bindViewServices(*view->engine());
     view->setSource(QUrl(QStringLiteral("qrc:/Vesk/StartupFailure.qml")));
@@ -122,15 +122,18 @@ Application::Application(std::unique_ptr<CompositionRoot> root) : m_root(std::mo
 
 Application::~Application() = default;
 
-std::unique_ptr<CompositionRoot> buildCompositionRoot(LinkSource &links, MethodChannel &vpnChannel) {
+std::unique_ptr<CompositionRoot> buildCompositionRoot(QGuiApplication *application, LinkSource &links,
+                                                      MethodChannel &vpnChannel) {
     const DeploymentSettings settings = DeploymentSettings::load(DeploymentSettings::defaultPath());
-    return std::make_unique<CompositionRoot>(settings, PlatformLayers::desktop(links, vpnChannel, settings));
+    PlatformLayers platform = PlatformLayers::desktop(links, vpnChannel, settings);
+    platform.application = application;
+    return std::make_unique<CompositionRoot>(settings, std::move(platform));
 }
 
-std::unique_ptr<Application> appMain(LinkSource &links, MethodChannel &vpnChannel) {
+std::unique_ptr<Application> appMain(QGuiApplication &application, LinkSource &links, MethodChannel &vpnChannel) {
     // Ready by the time the start screen's first secure request goes out.
     warmUpTlsInBackground();
-    auto app = std::make_unique<Application>(buildCompositionRoot(links, vpnChannel));
+    auto app = std::make_unique<Application>(buildCompositionRoot(&application, links, vpnChannel));
     app->root().tasks().start(runStartup(app->root()));
     return app;
 }

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+class QGuiApplication;
+
 namespace vesk {
 
 class CompositionRoot;
@@ -24,14 +26,16 @@ private:
     std::unique_ptr<CompositionRoot> m_root;
 };
 
-// The composition root over the desktop's platform layers, with the deployment
-// settings of this installation; what appMain runs.
-std::unique_ptr<CompositionRoot> buildCompositionRoot(LinkSource &links, MethodChannel &vpnChannel);
+// The composition root over the desktop's platform layers and the running
+// application (none: never active), with the deployment settings of this
+// installation; what appMain runs.
+std::unique_ptr<CompositionRoot> buildCompositionRoot(QGuiApplication *application, LinkSource &links,
+                                                      MethodChannel &vpnChannel);
 
 // The library's entry point: builds the composition root over the desktop's
-// platform layers and the runner's link source and VPN channel, starts the
-// start-up sequence and returns at once.
-std::unique_ptr<Application> appMain(LinkSource &links, MethodChannel &vpnChannel);
+// platform layers and the runner's application, link source and VPN channel,
+// starts the start-up sequence and returns at once.
+std::unique_ptr<Application> appMain(QGuiApplication &application, LinkSource &links, MethodChannel &vpnChannel);
 
 // The start-up sequence over a root: service set-up, identity, the tunnel,
 // the window and tray, then the root view. Any failure before the window

@@ -61,7 +61,7 @@ void TrayMenu::setUp() {
         // Without a status bar the menu cannot be reached, so the window's own
         // close button becomes the way out.
         logMessage(QStringLiteral("No system tray available: closing the window quits the application"));
-        qApp->setQuitOnLastWindowClosed(true);
+        QGuiApplication::setQuitOnLastWindowClosed(true);
     }
 }
 

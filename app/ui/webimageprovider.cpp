@@ -3,7 +3,6 @@
 #include "app/ui/webimages.h"
 #include "platform/imagecache.h"
 
-#include <QCoreApplication>
 #include <QImageReader>
 #include <QPointer>
 #include <QThread>
@@ -66,9 +65,9 @@ QImage readCachedImage(const QString &file, const QSize &requestedSize) {
 
 QQuickImageResponse *WebImageProvider::requestImageResponse(const QString &id, const QSize &requestedSize) {
     auto *response = new WebImageResponse(m_cache, webImageAddress(id), requestedSize);
-    // The reader asks from its own thread; the cache answers on the
-    // application's.
-    response->moveToThread(QCoreApplication::instance()->thread());
+    // The reader asks from its own thread; the cache answers on the one the
+    // engine made this provider on, the views' own.
+    response->moveToThread(thread());
     QMetaObject::invokeMethod(response, [response] { response->start(); }, Qt::QueuedConnection);
     return response;
 }

@@ -12,6 +12,8 @@ using namespace std::chrono;
 
 class RemoteConfigTest : public TranslatedBackendTest {
 protected:
+    // The request tells the application's state: the root follows the test's.
+    RemoteConfigTest() { rootOptions.application = qGuiApp; }
     RemoteConfig &config() { return root().config; }
     HostState &hosts() { return root().hosts; }
     FetchFreshness &freshness() { return root().api.freshness(); }

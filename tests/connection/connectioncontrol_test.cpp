@@ -78,7 +78,7 @@ TEST_F(HomeTest, RequestsThatCannotStartStopBeforeAnyTunnelCommand) {
         channel->clear();
         account.planSecondsLeft = c.secondsLeft;
         account.bytesLeft = c.bytesLeft;
-        hostChosen = c.hostChosen;
+        root().hosts.setHostChosen(c.hostChosen);
         if (c.noNode) selection.reset();
         else selection = HomeSelectionView{QStringLiteral("free"), QStringLiteral("us"), true, QStringLiteral("Node 1"), QStringLiteral("free")};
         makeHome();
@@ -144,7 +144,7 @@ TEST_F(HomeTest, FailedStartShowsTheConnectionFailedDialog) {
 }
 
 TEST_F(HomeTest, ConnectWithoutAHostRechecksAndOffersTopSitesFromTheMenu) {
-    hostChosen = false;
+    root().hosts.setHostChosen(false);
     topSitesInMenu = true;
     makeHome();
     pressAndWait();

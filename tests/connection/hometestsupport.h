@@ -16,6 +16,9 @@ namespace vesk::test {
 // root's dialog service).
 class HomeTest : public TunnelTest {
 protected:
+    // The home screen hears the application's returns: the root follows the
+    // test's application.
+    HomeTest() { rootOptions.application = qGuiApp; }
     void SetUp() override {
         TunnelTest::SetUp();
         root().l10n.setLanguage(QStringLiteral("en"));
@@ -36,6 +39,7 @@ protected:
         account.planSecondsLeft = 3600;
         account.bytesLeft = 10LL << 30;
         account.userType = QStringLiteral("free");
+        root().hosts.setHostChosen(true);
     }
     void TearDown() override {
         home.reset();
@@ -57,7 +61,6 @@ protected:
         };
         env.selection = [this] { return selection; };
         env.clearNodeSelection = [this] { ++cleared; };
-        env.hostChosen = [this] { return hostChosen; };
         env.recheckHostsSilently = [this]() -> QCoro::Task<> {
             ++rechecks;
             co_return;
@@ -102,7 +105,6 @@ protected:
     std::unique_ptr<HomeState> home;
     HomeAccountView account;
     std::optional<HomeSelectionView> selection;
-    bool hostChosen = true;
     bool topSitesInMenu = false;
     QVariant dialogResult;
     std::function<void()> afterPoll;

@@ -47,7 +47,7 @@ inline User tunnelUser(const QString &token, const QString &name, const QString 
 class TunnelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        world = std::make_unique<TestRoot>();
+        world = std::make_unique<TestRoot>(rootOptions);
         channel = world->channel.get();
         world->device->os = QStringLiteral("14.2.1 Beta");
         AppContext &context = root().context;
@@ -82,6 +82,7 @@ protected:
         return *service;
     }
 
+    TestRoot::Options rootOptions; // a fixture's own, set before SetUp
     std::unique_ptr<TestRoot> world;
     FakeChannelHandler *channel = nullptr;
     MapConfigValues config;

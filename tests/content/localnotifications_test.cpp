@@ -26,7 +26,11 @@ class LocalNotificationsTest : public ::testing::Test {
 protected:
     void SetUp() override { start(); }
     void start() {
-        world = std::make_unique<TestRoot>();
+        // What came due while away shows on the application's return: the
+        // root follows the test's application.
+        TestRoot::Options options;
+        options.application = qGuiApp;
+        world = std::make_unique<TestRoot>(options);
         (*world)->prefs.setValue(QStringLiteral("privacyPolicyAgreed"), true);
         (*world)->notifications.setClock([this] { return now; });
         runTask((*world)->account.ready());

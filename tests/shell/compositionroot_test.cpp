@@ -8,6 +8,7 @@
 #include "platform/methodchannel.h"
 #include "support/testroot.h"
 
+#include <QGuiApplication>
 #include <QObject>
 
 #include <gtest/gtest.h>
@@ -24,10 +25,38 @@ MethodChannel &testChannel() { return *MethodChannel::named(QStringLiteral("vesk
 TEST(CompositionRootTest, BuiltAsTheApplicationBuildsItEveryDependencyIsSet) {
     LinkSource links;
     std::unique_ptr<CompositionRoot> root;
-    ASSERT_NO_THROW(root = buildCompositionRoot(links, testChannel()));
+    ASSERT_NO_THROW(root = buildCompositionRoot(qGuiApp, links, testChannel()));
     EXPECT_NO_THROW(root->platformLayers.requireComplete());
     EXPECT_NO_THROW(root->homeEnvironment().requireComplete());
     EXPECT_NO_THROW(root->nodeEnvironment().requireComplete());
+}
+
+// The root's activity follows the application it is handed and nothing
+// else: without one, whatever the process's application reports, it is never
+// active and announces nothing.
+TEST(CompositionRootTest, TheActivityFollowsTheApplicationItIsHandedAndNoOther) {
+    const struct {
+        const char *name;
+        QGuiApplication *application;
+    } cases[] = {{"handed the application", qGuiApp}, {"handed none", nullptr}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestRoot::Options options;
+        options.application = c.application;
+        test::TestRoot root(options);
+        AppActivity &activity = root->activity;
+        EXPECT_EQ(activity.state(), c.application ? c.application->applicationState() : Qt::ApplicationInactive);
+        QList<Qt::ApplicationState> heard;
+        QObject::connect(&activity, &AppActivity::stateChanged, [&](Qt::ApplicationState state) { heard << state; });
+
+        emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+        EXPECT_EQ(activity.active(), c.application != nullptr);
+        emit qGuiApp->applicationStateChanged(Qt::ApplicationHidden);
+        EXPECT_FALSE(activity.active());
+        EXPECT_EQ(activity.state(), c.application ? Qt::ApplicationHidden : Qt::ApplicationInactive);
+        const QList<Qt::ApplicationState> reported{Qt::ApplicationActive, Qt::ApplicationHidden};
+        EXPECT_EQ(heard, c.application ? reported : QList<Qt::ApplicationState>());
+    }
 }
 
 // A page state is built when its page opens: each one the features register
@@ -84,12 +113,12 @@ TEST(CompositionRootTest, AMissingPlatformLayerStopsTheBuildNamingIt) {
 TEST(CompositionRootTest, AnEnvironmentWithAGapIsRefusedNamingTheGap) {
     test::TestRoot root;
     HomeEnvironment home = root->homeEnvironment();
-    home.openUrl = nullptr;
+    home.urls = nullptr;
     try {
         home.requireComplete();
-        ADD_FAILURE() << "home environment accepted without openUrl";
+        ADD_FAILURE() << "home environment accepted without urls";
     } catch (const std::logic_error &e) {
-        EXPECT_NE(std::string(e.what()).find("openUrl"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("urls"), std::string::npos) << e.what();
     }
     NodeControllerEnvironment nodes = root->nodeEnvironment();
     nodes.probeSsl = nullptr;

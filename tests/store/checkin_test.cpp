@@ -21,6 +21,9 @@ const QString kCheckIn = QStringLiteral("/light/dispatch/v2?cmd=checkin");
 // simulated backend, on a clock of the test's own.
 class CheckInTest : public test::RewardsTest {
 protected:
+    // The button measures its wait again on the application's returns: the
+    // root follows the test's application.
+    CheckInTest() { rootOptions.application = qGuiApp; }
     void loadOrders() { test::runTask(root().orders.loadAccesses(root().account.current()->token)); }
     // Presses as the user does and waits until the outcome is known.
     void press(CheckInState &state) {

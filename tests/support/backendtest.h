@@ -23,7 +23,7 @@ namespace vesk::test {
 class BackendTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        world = std::make_unique<TestRoot>();
+        world = std::make_unique<TestRoot>(rootOptions);
         CompositionRoot &root = **world;
         root.context.setApp(QStringLiteral("vesk"));
         root.context.setDeviceId(QStringLiteral("0123456789abcdef0123456789abcdef"));
@@ -70,6 +70,7 @@ protected:
         return out;
     }
 
+    TestRoot::Options rootOptions; // a fixture's own, set before SetUp
     std::unique_ptr<TestRoot> world;
     std::unique_ptr<sim::SimBackend> sim;
 };

@@ -35,6 +35,7 @@ TestRoot::TestRoot(Options options) {
     platform.localNotifier = [this] { return std::static_pointer_cast<LocalNotifier>(notifier); };
     platform.notificationsFile = dir.filePath(QStringLiteral("notifications.json"));
     platform.storeFacility = store;
+    platform.application = options.application;
     root = std::make_unique<CompositionRoot>(DeploymentSettings::load(settingsPath), platform);
     root->secure.openFor(root->context.app());
 }

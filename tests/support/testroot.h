@@ -16,6 +16,7 @@
 #include "platform/memorysecurestorage.h"
 #include "support/fakechannelhandler.h"
 
+#include <QGuiApplication>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -29,12 +30,16 @@ namespace vesk::test {
 // a recording URL launcher, a scripted country list, a recording notifier,
 // scripted region flags (none unless a test gives some), a scripted image
 // cache, image files in private folders (downloadsFolder(), created), a
-// recording share service and a fake runner on the VPN channel.
+// recording share service and a fake runner on the VPN channel; the test's
+// application only where a test hands it in.
 class TestRoot {
 public:
     struct Options {
         QString settingsPath; // empty: $VESK_CONFIG (the development settings)
         QString channelName = QStringLiteral("com.trevanta.app/vpn");
+        // The application whose state the root's activity follows: none,
+        // and so never active, unless a test hands in its own.
+        QGuiApplication *application = nullptr;
     };
     TestRoot();
     explicit TestRoot(Options options);
