@@ -1,11 +1,17 @@
 #include "platform/filesecurestorage.h"
 
+#include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
 #include <QJsonDocument>
+#include <QPromise>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QThreadPool>
+
+#include <memory>
 
 namespace vesk {
 
@@ -18,13 +24,48 @@ QString safeFileName(const QString &account) {
     if (name.isEmpty() || name.startsWith(QLatin1Char('.'))) name.prepend(QLatin1Char('_'));
     return name + QStringLiteral(".json");
 }
-} // namespace
 
-FileSecureStorage::FileSecureStorage(QString account, QString folder)
-    : m_account(std::move(account)), m_folder(std::move(folder)), m_path(m_folder + QLatin1Char('/') + safeFileName(m_account)) {}
+// A replacing write ends in fdatasync, which can take seconds on a busy
+// disk: the files are read and written on one worker thread instead of the
+// window's. One thread for every file of the process keeps the calls in the
+// order they were made, also between two storages of one account, so a read
+// always sees the writes asked for before it. The pool waits for queued
+// writes when the process ends.
+QThreadPool &fileWorker() {
+    struct SerialPool : QThreadPool {
+        SerialPool() { setMaxThreadCount(1); }
+    };
+    static SerialPool pool;
+    return pool;
+}
 
-QJsonObject FileSecureStorage::load() const {
-    QFile f(m_path);
+// What a job on the worker hands back: the error is thrown on the caller's
+// thread, where the caller awaits it.
+struct FileJobOutcome {
+    std::optional<QString> value;
+    QString error;
+};
+
+template <typename Job>
+QFuture<FileJobOutcome> onFileWorker(Job job) {
+    auto promise = std::make_shared<QPromise<FileJobOutcome>>();
+    QFuture<FileJobOutcome> future = promise->future();
+    promise->start();
+    fileWorker().start([promise, job = std::move(job)]() mutable {
+        FileJobOutcome outcome;
+        try {
+            outcome = job();
+        } catch (const std::exception &e) {
+            outcome.error = QString::fromUtf8(e.what());
+        }
+        promise->addResult(std::move(outcome));
+        promise->finish();
+    });
+    return future;
+}
+
+QJsonObject loadValues(const QString &path) {
+    QFile f(path);
     if (!f.exists()) return {};
     if (!f.open(QIODevice::ReadOnly)) throw SecureStorageError("secure value file unreadable");
     QJsonParseError error{};
@@ -33,38 +74,60 @@ QJsonObject FileSecureStorage::load() const {
     return doc.object();
 }
 
-void FileSecureStorage::save(const QJsonObject &values) const {
-    if (!QDir().mkpath(m_folder)) throw SecureStorageError("secure value folder cannot be created");
-    QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+void saveValues(const QString &folder, const QString &path, const QJsonObject &values) {
+    if (!QDir().mkpath(folder)) throw SecureStorageError("secure value folder cannot be created");
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     // Written beside the old file and renamed over it, so a failed write
     // leaves the previous values whole.
-    QSaveFile f(m_path);
+    QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) throw SecureStorageError("secure value file cannot be written");
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     f.write(QJsonDocument(values).toJson(QJsonDocument::Compact));
     if (!f.commit()) throw SecureStorageError("secure value file cannot be written");
 }
 
+QCoro::Task<std::optional<QString>> awaitOutcome(QFuture<FileJobOutcome> future) {
+    FileJobOutcome outcome = co_await future;
+    if (!outcome.error.isEmpty()) throw SecureStorageError(outcome.error.toStdString());
+    co_return outcome.value;
+}
+} // namespace
+
+FileSecureStorage::FileSecureStorage(QString account, QString folder)
+    : m_account(std::move(account)), m_folder(std::move(folder)), m_path(m_folder + QLatin1Char('/') + safeFileName(m_account)) {}
+
+// The jobs hold copies of what they need, never this storage: it may be gone
+// by the time the worker reaches them. Each awaited task is named first: g++
+// 12 can destroy a temporary of an awaited expression twice.
 QCoro::Task<std::optional<QString>> FileSecureStorage::read(const QString &key) {
-    const QJsonObject values = load();
-    const QJsonValue v = values.value(key);
-    if (!v.isString()) co_return std::nullopt;
-    co_return v.toString();
+    auto job = awaitOutcome(onFileWorker([path = m_path, key] {
+        const QJsonValue v = loadValues(path).value(key);
+        return FileJobOutcome{v.isString() ? std::optional<QString>(v.toString()) : std::nullopt, {}};
+    }));
+    std::optional<QString> value = co_await std::move(job);
+    co_return value;
 }
 
 QCoro::Task<> FileSecureStorage::write(const QString &key, const QString &value) {
-    QJsonObject values = load();
-    values.insert(key, value);
-    save(values);
-    co_return;
+    auto job = awaitOutcome(onFileWorker([folder = m_folder, path = m_path, key, value] {
+        QJsonObject values = loadValues(path);
+        values.insert(key, value);
+        saveValues(folder, path, values);
+        return FileJobOutcome{};
+    }));
+    co_await std::move(job);
 }
 
 QCoro::Task<> FileSecureStorage::remove(const QString &key) {
-    QJsonObject values = load();
-    if (!values.contains(key)) co_return;
-    values.remove(key);
-    save(values);
-    co_return;
+    auto job = awaitOutcome(onFileWorker([folder = m_folder, path = m_path, key] {
+        QJsonObject values = loadValues(path);
+        if (values.contains(key)) {
+            values.remove(key);
+            saveValues(folder, path, values);
+        }
+        return FileJobOutcome{};
+    }));
+    co_await std::move(job);
 }
 
 } // namespace vesk

@@ -1,13 +1,12 @@
 #pragma once
 #include "platform/securestorage.h"
 
-#include <QJsonObject>
-
 namespace vesk {
 
 // Secure storage in one JSON file per account, readable only by the user. It
 // holds the texts exactly as handed over, which the secure value store has
-// already enciphered. Used where no Secret Service answers.
+// already enciphered. Used where no Secret Service answers. The file is read
+// and written off the calling thread; calls complete in the order made.
 class FileSecureStorage : public SecureStorage {
 public:
     // folder: created with owner-only rights when missing.
@@ -21,8 +20,6 @@ public:
     QCoro::Task<> remove(const QString &key) override;
 
 private:
-    QJsonObject load() const;
-    void save(const QJsonObject &values) const;
     QString m_account;
     QString m_folder;
     QString m_path;

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 using namespace vesk;
 using vesk::test::runTask;
 
@@ -60,6 +63,44 @@ TEST(FileSecureStorage, DamagedFileIsAFailureNotAnEmptyStore) {
     EXPECT_THROW(runTask(storage.read(QStringLiteral("k"))), SecureStorageError);
     // A write must not replace the damaged file with one that lost every other key.
     EXPECT_THROW(runTask(storage.write(QStringLiteral("k2"), QStringLiteral("v2"))), SecureStorageError);
+}
+
+// Calls are made one after another without waiting, as the client's
+// services do; each must see the ones made before it, through any storage of
+// the same account, and no write may lose another.
+TEST(FileSecureStorage, CallsMadeWithoutWaitingKeepTheirOrder) {
+    QTemporaryDir dir;
+    FileSecureStorage first(QStringLiteral("a"), dir.path());
+    FileSecureStorage second(QStringLiteral("a"), dir.path());
+    std::vector<QCoro::Task<>> writes;
+    for (int i = 0; i < 20; ++i)
+        writes.push_back((i % 2 ? second : first).write(QStringLiteral("k%1").arg(i), QStringLiteral("v%1").arg(i)));
+    writes.push_back(first.remove(QStringLiteral("k3")));
+    writes.push_back(second.write(QStringLiteral("k5"), QStringLiteral("replaced")));
+    auto lastKey = second.read(QStringLiteral("k19"));
+    auto removed = second.read(QStringLiteral("k3"));
+    auto replaced = first.read(QStringLiteral("k5"));
+    runTask([&]() -> QCoro::Task<> {
+        for (auto &w : writes) co_await std::move(w);
+    }());
+    EXPECT_EQ(runTask(std::move(lastKey)).value_or(QString()), QStringLiteral("v19"));
+    EXPECT_FALSE(runTask(std::move(removed)).has_value());
+    EXPECT_EQ(runTask(std::move(replaced)).value_or(QString()), QStringLiteral("replaced"));
+    for (int i = 0; i < 20; ++i) {
+        if (i == 3 || i == 5) continue;
+        EXPECT_EQ(runTask(first.read(QStringLiteral("k%1").arg(i))).value_or(QString()), QStringLiteral("v%1").arg(i)) << i;
+    }
+}
+
+// The storage may be dropped while its calls are still queued: they finish
+// from what they were handed.
+TEST(FileSecureStorage, ACallOutlivesItsStorage) {
+    QTemporaryDir dir;
+    auto storage = std::make_unique<FileSecureStorage>(QStringLiteral("a"), dir.path());
+    auto write = storage->write(QStringLiteral("k"), QStringLiteral("v"));
+    storage.reset();
+    runTask(std::move(write));
+    EXPECT_EQ(runTask(FileSecureStorage(QStringLiteral("a"), dir.path()).read(QStringLiteral("k"))).value_or(QString()), QStringLiteral("v"));
 }
 
 TEST(SystemSecureStorage, ForcedFileBackendSaysSoOnce) {
