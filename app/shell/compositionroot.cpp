@@ -354,7 +354,7 @@ void CompositionRoot::registerRoutes() {
                              PlanStatusCardDeps{account, navigator, l10n}, MyPlanDeps{account, orders, dialogs, analytics, l10n, errors});
     registerStoreRoutes(screens, context.appStoreMode(),
                         StoreScreenDeps{plans, orders, account, prompts, config, l10n, analytics, context, dialogs, navigator, urls, errors,
-                                        purchases});
+                                        purchases, *platformLayers.shareService});
     registerReferralRoutes(screens, ReferralScreenDeps{account, plans, api, prompts, config, l10n, analytics, dialogs, navigator, ads,
                                                        *platformLayers.shareService, *platformLayers.imageFiles, viewImages,
                                                        snackBar, errors});

@@ -11,10 +11,9 @@
 #include "app/ui/navigator.h"
 #include "app/ui/noticehtml.h"
 #include "app/ui/urlopener.h"
+#include "platform/shareservice.h"
 
-#include <QClipboard>
 #include <QDateTime>
-#include <QGuiApplication>
 #include <QPointer>
 
 namespace vesk {
@@ -97,7 +96,7 @@ bool PendingPaymentState::alignsStart(const QString &text) const {
 }
 
 void PendingPaymentState::copyPayUrl() {
-    if (auto *clipboard = QGuiApplication::clipboard()) clipboard->setText(m_payment.payUrl);
+    m_deps.share.copyText(m_payment.payUrl);
     m_snack = m_deps.l10n.translate(QStringLiteral("clipboard_copied"), {{QStringLiteral("text"), m_payment.payUrl}});
     m_snackTimer.start();
     emit changed();

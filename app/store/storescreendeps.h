@@ -14,6 +14,7 @@ class LocalisationController;
 class Navigator;
 class PlansController;
 class RemoteConfig;
+class ShareService;
 class StorePurchases;
 class UrlOpener;
 
@@ -33,6 +34,8 @@ struct StoreScreenDeps {
     UrlOpener &urls;
     const ErrorReporter &errors;
     StorePurchases &purchases;
+    // The clipboard the payment address is copied to.
+    ShareService &share;
 };
 
 } // namespace vesk

@@ -107,6 +107,14 @@ TEST_F(PaymentStatesTest, APendingInquiryLinkElsewhereLearnsTheOrderButNoSecret)
     EXPECT_FALSE(world->launcher->launched.last().toString().contains(QLatin1String("tok-free")));
 }
 
+TEST_F(PaymentStatesTest, CopyingThePayAddressPutsItOnTheClipboardAndSaysSo) {
+    PendingPaymentState state(test::storeDeps(root()), pending(QStringLiteral("sim-o42"), std::nullopt), true);
+    state.copyPayUrl();
+    EXPECT_EQ(world->share->copied, QStringList{QStringLiteral("https://pay.vesk.test/checkout/sim-o42")});
+    EXPECT_EQ(state.snackText(), root().l10n.translate(QStringLiteral("clipboard_copied"),
+                                                       {{QStringLiteral("text"), QStringLiteral("https://pay.vesk.test/checkout/sim-o42")}}));
+}
+
 TEST_F(PaymentStatesTest, APendingPaymentGivesUpAtItsDeadlineWithItsInquiryLink) {
     // An expiry of one minute leaves no time at all.
     PendingPaymentState state(test::storeDeps(root()), pending(QStringLiteral("sim-o42"), 1), true);
