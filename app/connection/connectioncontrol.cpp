@@ -7,6 +7,7 @@
 #include "app/connection/homestate.h"
 #include "app/connection/nodetieraccess.h"
 #include "app/content/homenotice.h"
+#include "app/foundation/analyticsservice.h"
 #include "app/foundation/awaitnamed.h"
 #include "app/foundation/logsink.h"
 #include "app/tunnel/tunnelservice.h"
@@ -19,7 +20,7 @@ namespace vesk {
 
 namespace {
 void log(const HomeEnvironment &env, const QString &event, const QVariantMap &params = {}) {
-    if (env.logEvent) env.logEvent(event, params);
+    env.analytics->logEvent(event, params);
 }
 QVariantMap typed(const char *type) { return {{QStringLiteral("type"), QString::fromLatin1(type)}}; }
 } // namespace

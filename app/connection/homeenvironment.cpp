@@ -18,7 +18,7 @@ void HomeEnvironment::requireComplete() const {
         {"clearNodeSelection", bool(clearNodeSelection)},
         {"hosts", hosts != nullptr},
         {"recheckHostsSilently", bool(recheckHostsSilently)},
-        {"logEvent", bool(logEvent)},
+        {"analytics", analytics != nullptr},
         {"showDialog", bool(showDialog)},
         {"openRoute", bool(openRoute)},
         {"ads", ads != nullptr},

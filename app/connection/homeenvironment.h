@@ -22,6 +22,7 @@
 namespace vesk {
 
 class AdOverlayService;
+class AnalyticsService;
 class AppActivity;
 class ConfigValues;
 class ErrorReporter;
@@ -74,7 +75,8 @@ struct HomeEnvironment {
     // Whether a backend host is chosen.
     const HostState *hosts = nullptr;
     std::function<QCoro::Task<>()> recheckHostsSilently;
-    std::function<void(const QString &event, const QVariantMap &params)> logEvent;
+    // Where the connect button's and the return's events go.
+    AnalyticsService *analytics = nullptr;
     std::function<QCoro::Task<QVariant>(AppDialog dialog)> showDialog;
     std::function<void(const QString &route, const QVariantMap &query)> openRoute;
     // The ad laid over the screen after a connect.

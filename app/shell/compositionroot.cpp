@@ -194,7 +194,7 @@ HomeEnvironment CompositionRoot::homeEnvironment() {
         options.silent = true;
         VESK_AWAIT(recheck.recheckHosts(options));
     };
-    env.logEvent = [this](const QString &event, const QVariantMap &params) { analytics.logEvent(event, params); };
+    env.analytics = &analytics;
     env.showDialog = [this](AppDialog dialog) -> QCoro::Task<QVariant> {
         VESK_AWAIT_AS(const QVariant result, dialogs.show(dialog));
         co_return result;

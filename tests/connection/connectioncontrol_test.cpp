@@ -32,7 +32,7 @@ TEST_F(HomeTest, ConnectAsSignedInUserPollsWithTheNodeThenSendsTheCommandsInOrde
     EXPECT_EQ(polls, QStringList{"Node 1|free"});
     // (A started tunnel sends its routing once more.)
     EXPECT_EQ(tunnelCommands(*channel).mid(0, 4), (QStringList{"set_token", "set_hive", "set_force_routing", "on"}));
-    EXPECT_EQ(events, (QStringList{"connection_click on", "connection_on"}));
+    EXPECT_EQ(events(), (QStringList{"connection_click on", "connection_on"}));
     EXPECT_EQ(home->statusKey(), "connected");
     EXPECT_EQ(seen.first(), "connecting");
     EXPECT_EQ(seen.last(), "connected");
@@ -43,10 +43,10 @@ TEST_F(HomeTest, ConnectAsSignedInUserPollsWithTheNodeThenSendsTheCommandsInOrde
 
     // A second press disconnects.
     channel->clear();
-    events.clear();
+    clearEvents();
     pressAndWait();
     EXPECT_EQ(tunnelCommands(*channel), QStringList{"off"});
-    EXPECT_EQ(events, (QStringList{"connection_click off", "connection_off"}));
+    EXPECT_EQ(events(), (QStringList{"connection_click off", "connection_off"}));
     EXPECT_EQ(home->statusKey(), "disconnected");
     EXPECT_FALSE(home->refreshTimerActive());
 }
@@ -71,7 +71,7 @@ TEST_F(HomeTest, RequestsThatCannotStartStopBeforeAnyTunnelCommand) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         channel->clear();
-        events.clear();
+        clearEvents();
         dialogs.clear();
         polls.clear();
         if (service->tunneled()) runTask(service->stopTunnel());
@@ -84,7 +84,7 @@ TEST_F(HomeTest, RequestsThatCannotStartStopBeforeAnyTunnelCommand) {
         makeHome();
         pressAndWait();
         EXPECT_EQ(polls.size(), 1); // the status poll comes first in every case
-        EXPECT_EQ(events, c.events);
+        EXPECT_EQ(events(), c.events);
         EXPECT_EQ(dialogs, texts(root().l10n, c.dialogs));
         EXPECT_EQ(tunnelCommands(*channel).contains("on"), c.commandsSent);
         EXPECT_EQ(tunnelCommands(*channel).contains("set_token"), c.commandsSent);
@@ -102,7 +102,7 @@ TEST_F(HomeTest, TrueDialogResultsLeadToTheStoreAndTheNodeList) {
     account.planSecondsLeft = 3600;
     selection.reset();
     pressAndWait();
-    EXPECT_EQ(routes, QStringList{"nodes"}) << events.join(", ").toStdString();
+    EXPECT_EQ(routes, QStringList{"nodes"}) << events().join(", ").toStdString();
     EXPECT_EQ(lastQuery.value("type").toString(), "free");
 }
 
@@ -117,7 +117,7 @@ TEST_F(HomeTest, CancelDuringASlowStartSendsOffOnceAndIgnoresASecondPress) {
     EXPECT_EQ(home->statusKey(), "disconnecting");
     home->onConnectButtonTap(); // nothing more
     ASSERT_TRUE(waitUntil([&] { return ended; }));
-    EXPECT_EQ(events, (QStringList{"connection_click on", "connection_click cancel", "connection_cancel user action",
+    EXPECT_EQ(events(), (QStringList{"connection_click on", "connection_click cancel", "connection_cancel user action",
                                    "connection_on", "connection_off cancel"}));
     // The cancel's own stop and the request's stop after "on".
     EXPECT_EQ(channel->callsOf(QStringLiteral("off")).size(), 2);
@@ -131,7 +131,7 @@ TEST_F(HomeTest, CancelBeforeTheCommandsSendsOffOnlyOnce) {
     pressAndWait();
     EXPECT_EQ(channel->callsOf(QStringLiteral("off")).size(), 1);
     EXPECT_FALSE(channel->methods().contains("on"));
-    EXPECT_EQ(events, (QStringList{"connection_click on", "connection_click cancel", "connection_cancel user action"}));
+    EXPECT_EQ(events(), (QStringList{"connection_click on", "connection_click cancel", "connection_cancel user action"}));
 }
 
 TEST_F(HomeTest, FailedStartShowsTheConnectionFailedDialog) {
@@ -207,21 +207,21 @@ TEST_F(HomeTest, TheConnectedTickPollsAtMostEveryFiveMinutesAndRefreshesTheTunne
 // and only those.
 TEST_F(HomeTest, TheApplicationsReturnToTheForegroundReachesTheHomeScreen) {
     makeHome();
-    events.clear();
+    clearEvents();
     emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
     emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
-    ASSERT_TRUE(waitUntil([&] { return events.contains(QStringLiteral("app_open")); }));
-    EXPECT_EQ(events.count(QStringLiteral("app_open")), 1);
+    ASSERT_TRUE(waitUntil([&] { return events().contains(QStringLiteral("app_open")); }));
+    EXPECT_EQ(events().count(QStringLiteral("app_open")), 1);
 }
 
 TEST_F(HomeTest, ReturnToTheForegroundStopsAnExpiredTunnelAndPollsSooner) {
     makeHome();
     pressAndWait();
     channel->clear();
-    events.clear();
+    clearEvents();
     account.planSecondsLeft = 0;
     runTask(home->onHomeResumed(Qt::ApplicationActive));
-    EXPECT_EQ(events, QStringList{"app_open"});
+    EXPECT_EQ(events(), QStringList{"app_open"});
     EXPECT_EQ(quietPolls, QList<int>{15});
     ASSERT_TRUE(waitUntil([&] { return channel->methods().contains("off"); }));
 

@@ -11,9 +11,9 @@ namespace vesk::test {
 
 // A home state over the fake runner: the root's home environment with the
 // test's tunnel service, and every reach into the account, the node
-// selection, the hosts, the dialogs and the routes recorded. The guest offer
-// and the account prompts are the root's own (their dialogs open in the
-// root's dialog service).
+// selection, the hosts, the dialogs and the routes recorded. Its analytics,
+// the guest offer and the account prompts are the root's own (their events
+// go to the root's sink, their dialogs open in the root's dialog service).
 class HomeTest : public TunnelTest {
 protected:
     // The home screen hears the application's returns: the root follows the
@@ -71,9 +71,6 @@ protected:
             co_return;
         };
         env.startPeriodicHostCheck = [this] { ++hostChecks; };
-        env.logEvent = [this](const QString &event, const QVariantMap &params) {
-            events << (params.isEmpty() ? event : event + QLatin1Char(' ') + params.value(QStringLiteral("type")).toString());
-        };
         env.showDialog = [this](AppDialog dialog) -> QCoro::Task<QVariant> {
             dialogs << dialog.title.value_or(QString());
             co_return QVariant(dialogResult); // a copy: the promise moves from what it is given
@@ -88,6 +85,19 @@ protected:
         env.refreshInterval = std::chrono::milliseconds(20);
         return env;
     }
+
+    // The connect button's and the return's analytics events as "name type",
+    // in order; the tunnel and the ads log to the same sink.
+    QStringList events() const {
+        QStringList out;
+        for (const MemoryAnalyticsSink::Event &e : world->sink->events) {
+            if (!e.name.startsWith(QLatin1String("connection_")) && e.name != QLatin1String("app_open")) continue;
+            const QString type = e.params.value(QStringLiteral("type")).toString();
+            out << (type.isEmpty() ? e.name : e.name + QLatin1Char(' ') + type);
+        }
+        return out;
+    }
+    void clearEvents() { world->sink->events.clear(); }
 
     HomeState &makeHome() {
         home = std::make_unique<HomeState>(environment());
@@ -108,7 +118,7 @@ protected:
     bool topSitesInMenu = false;
     QVariant dialogResult;
     std::function<void()> afterPoll;
-    QStringList polls, events, dialogs, routes;
+    QStringList polls, dialogs, routes;
     QList<int> quietPolls;
     QVariantMap lastQuery;
     int cleared = 0, rechecks = 0, topSitesOpened = 0, configRefreshes = 0, hostChecks = 0;
