@@ -12,6 +12,7 @@
 #include "app/foundation/logsink.h"
 #include "app/tunnel/tunnelservice.h"
 #include "app/ui/adoverlayservice.h"
+#include "app/ui/dialogservice.h"
 #include "app/ui/navigator.h"
 
 #include <QCoro/QCoroTimer>
@@ -76,7 +77,7 @@ QCoro::Task<> HomeState::toggleConnection() {
 
             if ((account.planSecondsLeft <= 0 || !account.hasDataLeft()) && env.hosts->hostChosen()) {
                 if (self && self->m_mounted) {
-                    VESK_AWAIT_AS(const QVariant result, env.showDialog(self->buildPlanExpiredDialog(account.signedIn)));
+                    VESK_AWAIT_AS(const QVariant result, env.dialogs->show(self->buildPlanExpiredDialog(account.signedIn)));
                     if (result.typeId() == QMetaType::Bool && result.toBool() && env.openRoute)
                         env.openRoute(QStringLiteral("store"), {});
                     if (self) self->markRequestEnded();
@@ -87,7 +88,7 @@ QCoro::Task<> HomeState::toggleConnection() {
 
             if (!selection) {
                 if (self && self->m_mounted) {
-                    VESK_AWAIT_AS(const QVariant result, env.showDialog(self->buildNoLocationDialog()));
+                    VESK_AWAIT_AS(const QVariant result, env.dialogs->show(self->buildNoLocationDialog()));
                     if (self) {
                         self->showNoLocationRoute(result);
                         self->markRequestEnded();

@@ -19,7 +19,7 @@ void HomeEnvironment::requireComplete() const {
         {"hosts", hosts != nullptr},
         {"recheckHostsSilently", bool(recheckHostsSilently)},
         {"analytics", analytics != nullptr},
-        {"showDialog", bool(showDialog)},
+        {"dialogs", dialogs != nullptr},
         {"openRoute", bool(openRoute)},
         {"ads", ads != nullptr},
         {"guest", guest.has_value()},

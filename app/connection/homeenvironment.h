@@ -25,6 +25,7 @@ class AdOverlayService;
 class AnalyticsService;
 class AppActivity;
 class ConfigValues;
+class DialogService;
 class ErrorReporter;
 class HomeNoticeState;
 class HostDiscovery;
@@ -77,7 +78,8 @@ struct HomeEnvironment {
     std::function<QCoro::Task<>()> recheckHostsSilently;
     // Where the connect button's and the return's events go.
     AnalyticsService *analytics = nullptr;
-    std::function<QCoro::Task<QVariant>(AppDialog dialog)> showDialog;
+    // Shows the connect request's dialogs.
+    DialogService *dialogs = nullptr;
     std::function<void(const QString &route, const QVariantMap &query)> openRoute;
     // The ad laid over the screen after a connect.
     AdOverlayService *ads = nullptr;

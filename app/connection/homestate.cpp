@@ -11,6 +11,7 @@
 #include "app/foundation/localisationcontroller.h"
 #include "app/tunnel/tunnelservice.h"
 #include "app/ui/dialogbuilders.h"
+#include "app/ui/dialogservice.h"
 #include "app/ui/urlopener.h"
 
 #include "app/foundation/awaitnamed.h"
@@ -110,9 +111,9 @@ AppDialog HomeState::buildPlanExpiredDialog(bool signedIn) const {
 
 void HomeState::showConnectionFailedDialog() {
     if (!m_mounted) return;
-    m_tasks->start([](HomeEnvironment env, AppDialog dialog) -> QCoro::Task<> {
-        VESK_AWAIT(env.showDialog(dialog));
-    }(m_env, buildConnectionFailedDialog()));
+    m_tasks->start([](DialogService *dialogs, AppDialog dialog) -> QCoro::Task<> {
+        VESK_AWAIT(dialogs->show(dialog));
+    }(m_env.dialogs, buildConnectionFailedDialog()));
 }
 
 void HomeState::showNoLocationRoute(const QVariant &result) {

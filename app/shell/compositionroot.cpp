@@ -195,10 +195,7 @@ HomeEnvironment CompositionRoot::homeEnvironment() {
         VESK_AWAIT(recheck.recheckHosts(options));
     };
     env.analytics = &analytics;
-    env.showDialog = [this](AppDialog dialog) -> QCoro::Task<QVariant> {
-        VESK_AWAIT_AS(const QVariant result, dialogs.show(dialog));
-        co_return result;
-    };
+    env.dialogs = &dialogs;
     env.openRoute = [this](const QString &route, const QVariantMap &query) {
         OpenRouteOptions options;
         if (!query.isEmpty()) options.query = query;

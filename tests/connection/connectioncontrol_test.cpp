@@ -169,6 +169,7 @@ TEST_F(HomeTest, TheButtonsSendUsersWithoutAnAccountToTheOfferOrThePrompts) {
         {"login as a guest with time", true, true, 3600, 1LL << 30, "guest_status_title"},
     };
     root().config.apply(QVariantMap{{"const", QVariantMap{{"kv", QVariantMap{{"guest_mode_status", "on"}}}}}});
+    answerDialogs = false; // the offer and the prompts stay open until the test dismisses them
     DialogService &shown = root().dialogs;
     const auto topShows = [&](const QString &dialog) {
         if (shown.dialogs().size() != 1) return false;

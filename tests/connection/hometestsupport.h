@@ -3,8 +3,11 @@
 #include "tunneltestsupport.h"
 
 #include "app/connection/homestate.h"
+#include "app/ui/dialogservice.h"
 
+#include <QSet>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantMap>
 
 namespace vesk::test {
@@ -40,6 +43,18 @@ protected:
         account.bytesLeft = 10LL << 30;
         account.userType = QStringLiteral("free");
         root().hosts.setHostChosen(true);
+        // Every dialog of the root's service is recorded by its title and,
+        // unless a test answers its dialogs itself, answered in the next turn.
+        QObject::connect(&root().dialogs, &DialogService::dialogsChanged, [this] {
+            for (const QVariant &entry : root().dialogs.dialogs()) {
+                const QVariantMap dialog = entry.toMap();
+                const int id = dialog.value(QStringLiteral("id")).toInt();
+                if (seenDialogs.contains(id)) continue;
+                seenDialogs.insert(id);
+                dialogs << dialog.value(QStringLiteral("title")).toString();
+                if (answerDialogs) QTimer::singleShot(0, &root().dialogs, [this, id] { root().dialogs.close(id, dialogResult); });
+            }
+        });
     }
     void TearDown() override {
         home.reset();
@@ -71,10 +86,6 @@ protected:
             co_return;
         };
         env.startPeriodicHostCheck = [this] { ++hostChecks; };
-        env.showDialog = [this](AppDialog dialog) -> QCoro::Task<QVariant> {
-            dialogs << dialog.title.value_or(QString());
-            co_return QVariant(dialogResult); // a copy: the promise moves from what it is given
-        };
         env.openRoute = [this](const QString &route, const QVariantMap &query) {
             routes << route;
             lastQuery = query;
@@ -116,7 +127,9 @@ protected:
     HomeAccountView account;
     std::optional<HomeSelectionView> selection;
     bool topSitesInMenu = false;
+    bool answerDialogs = true;
     QVariant dialogResult;
+    QSet<int> seenDialogs;
     std::function<void()> afterPoll;
     QStringList polls, dialogs, routes;
     QList<int> quietPolls;
