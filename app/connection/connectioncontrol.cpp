@@ -78,8 +78,8 @@ QCoro::Task<> HomeState::toggleConnection() {
             if ((account.planSecondsLeft <= 0 || !account.hasDataLeft()) && env.hosts->hostChosen()) {
                 if (self && self->m_mounted) {
                     VESK_AWAIT_AS(const QVariant result, env.dialogs->show(self->buildPlanExpiredDialog(account.signedIn)));
-                    if (result.typeId() == QMetaType::Bool && result.toBool() && env.openRoute)
-                        env.openRoute(QStringLiteral("store"), {});
+                    if (result.typeId() == QMetaType::Bool && result.toBool())
+                        env.navigator->startOpenRoute(QStringLiteral("store"));
                     if (self) self->markRequestEnded();
                 }
                 log(env, QStringLiteral("connection_cancel"), typed("plan expired"));

@@ -20,7 +20,6 @@ void HomeEnvironment::requireComplete() const {
         {"recheckHostsSilently", bool(recheckHostsSilently)},
         {"analytics", analytics != nullptr},
         {"dialogs", dialogs != nullptr},
-        {"openRoute", bool(openRoute)},
         {"ads", ads != nullptr},
         {"guest", guest.has_value()},
         {"timeLeft", timeLeft.has_value()},

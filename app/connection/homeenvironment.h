@@ -80,7 +80,6 @@ struct HomeEnvironment {
     AnalyticsService *analytics = nullptr;
     // Shows the connect request's dialogs.
     DialogService *dialogs = nullptr;
-    std::function<void(const QString &route, const QVariantMap &query)> openRoute;
     // The ad laid over the screen after a connect.
     AdOverlayService *ads = nullptr;
     // The guest offer and the account prompts of a user without an account.
@@ -104,8 +103,9 @@ struct HomeEnvironment {
     std::function<void(QObject *receiver, std::function<void()> onChange)> watchHolders;
     // After the first frame: expiry notice, home notice and update check.
     std::function<void()> showHomePopups;
-    // Which page is on top (the return to the foreground acts on the home page only).
-    const Navigator *navigator = nullptr;
+    // Opens the pages the home screen leads to, and tells which page is on
+    // top (the return to the foreground acts on the home page only).
+    Navigator *navigator = nullptr;
     std::function<void(std::optional<bool> suppress)> showHomeNotice;
     // Whether the home notice is showing.
     const HomeNoticeState *homeNotice = nullptr;

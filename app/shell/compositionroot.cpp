@@ -196,11 +196,6 @@ HomeEnvironment CompositionRoot::homeEnvironment() {
     };
     env.analytics = &analytics;
     env.dialogs = &dialogs;
-    env.openRoute = [this](const QString &route, const QVariantMap &query) {
-        OpenRouteOptions options;
-        if (!query.isEmpty()) options.query = query;
-        navigator.startOpenRoute(route, options);
-    };
     env.ads = &ads;
     env.guest.emplace(GuestModeDeps{account, prompts, config, prefs, dialogs, nodes, ads, analytics, l10n, errors});
     env.timeLeft.emplace(TimeLeftDeps{account, tunnel, hosts, secure, dialogs, navigator, l10n, errors, m_planSecond});

@@ -97,13 +97,16 @@ TEST_F(HomeTest, TrueDialogResultsLeadToTheStoreAndTheNodeList) {
     account.planSecondsLeft = 0;
     makeHome();
     pressAndWait();
-    EXPECT_EQ(routes, QStringList{"store"});
-    routes.clear();
+    EXPECT_EQ(navigator.opened, QStringList{"store"});
+    EXPECT_FALSE(navigator.options.first().query);
+    navigator.opened.clear();
+    navigator.options.clear();
     account.planSecondsLeft = 3600;
     selection.reset();
     pressAndWait();
-    EXPECT_EQ(routes, QStringList{"nodes"}) << events().join(", ").toStdString();
-    EXPECT_EQ(lastQuery.value("type").toString(), "free");
+    EXPECT_EQ(navigator.opened, QStringList{"nodes"}) << events().join(", ").toStdString();
+    ASSERT_TRUE(navigator.options.first().query);
+    EXPECT_EQ(navigator.options.first().query->value("type").toString(), "free");
 }
 
 TEST_F(HomeTest, CancelDuringASlowStartSendsOffOnceAndIgnoresASecondPress) {
@@ -188,10 +191,10 @@ TEST_F(HomeTest, TheButtonsSendUsersWithoutAnAccountToTheOfferOrThePrompts) {
         else home->onConnectButtonTap();
         ASSERT_TRUE(waitUntil([&] { return topShows(QString::fromLatin1(c.dialog)); }));
         EXPECT_FALSE(home->requestBusy());
-        EXPECT_TRUE(routes.isEmpty());
+        EXPECT_TRUE(navigator.opened.isEmpty());
         shown.dismissRequested(shown.dialogs().first().toMap().value("id").toInt(), false);
         ASSERT_TRUE(waitUntil([&] { return shown.dialogs().isEmpty(); }));
-        EXPECT_TRUE(routes.isEmpty());
+        EXPECT_TRUE(navigator.opened.isEmpty());
     }
 }
 

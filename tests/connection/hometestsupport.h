@@ -1,4 +1,5 @@
 #pragma once
+#include "backend/recordingnavigator.h"
 #include "l10ntestsupport.h"
 #include "tunneltestsupport.h"
 
@@ -86,10 +87,7 @@ protected:
             co_return;
         };
         env.startPeriodicHostCheck = [this] { ++hostChecks; };
-        env.openRoute = [this](const QString &route, const QVariantMap &query) {
-            routes << route;
-            lastQuery = query;
-        };
+        env.navigator = &navigator;
         env.menuOffersTopSites = [this] { return topSitesInMenu; };
         env.showSitesOnConnect = [] { return std::optional<bool>(); };
         env.openTopSitesOnConnect = [this] { ++topSitesOpened; };
@@ -131,9 +129,9 @@ protected:
     QVariant dialogResult;
     QSet<int> seenDialogs;
     std::function<void()> afterPoll;
-    QStringList polls, dialogs, routes;
+    QStringList polls, dialogs;
     QList<int> quietPolls;
-    QVariantMap lastQuery;
+    RecordingNavigator navigator; // the pages the home screen opens
     int cleared = 0, rechecks = 0, topSitesOpened = 0, configRefreshes = 0, hostChecks = 0;
 };
 
