@@ -7,9 +7,12 @@
 #include "app/connection/homestate.h"
 #include "app/connection/nodetieraccess.h"
 #include "app/content/homenotice.h"
+#include "app/content/topsitesdialog.h"
 #include "app/foundation/analyticsservice.h"
+#include "app/foundation/apitext.h"
 #include "app/foundation/awaitnamed.h"
 #include "app/foundation/logsink.h"
+#include "app/foundation/preferences.h"
 #include "app/tunnel/tunnelservice.h"
 #include "app/ui/adoverlayservice.h"
 #include "app/ui/dialogservice.h"
@@ -24,6 +27,7 @@ void log(const HomeEnvironment &env, const QString &event, const QVariantMap &pa
     env.analytics->logEvent(event, params);
 }
 QVariantMap typed(const char *type) { return {{QStringLiteral("type"), QString::fromLatin1(type)}}; }
+Instant now() { return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()); }
 } // namespace
 
 void HomeState::onConnectButtonTap() {
@@ -123,8 +127,7 @@ QCoro::Task<> HomeState::toggleConnection() {
             }
             if (!env.hosts->hostChosen() && self) self->m_tasks->start(env.recheckHostsSilently());
             if (env.menuOffersTopSites && env.menuOffersTopSites() && self && self->m_mounted) {
-                const std::optional<bool> show = env.showSitesOnConnect ? env.showSitesOnConnect() : std::nullopt;
-                if (show.value_or(true) && env.openTopSitesOnConnect) env.openTopSitesOnConnect();
+                if (env.prefs->boolValue(QStringLiteral("showSitesOnConnect")).value_or(true)) env.sitesDialog->open();
             }
         } while (false);
     } catch (const std::exception &e) {
@@ -177,7 +180,7 @@ QCoro::Task<> HomeState::onHomeResumed(Qt::ApplicationState state) {
     QPointer<HomeState> self(this);
     const HomeEnvironment env = m_env;
     TunnelService *const tunnel = m_tunnel;
-    env.writeLaunchTime();
+    env.prefs->setValue(QStringLiteral("appLaunchTime"), formatUtcDateTime(now()));
     const bool hostChosen = env.hosts->hostChosen();
     const bool noticeOpen = env.homeNotice->showing();
     if (!hostChosen) {

@@ -32,7 +32,9 @@ class HostDiscovery;
 class HostState;
 class LocalisationController;
 class Navigator;
+class Preferences;
 class StorePurchases;
+class TopSitesDialog;
 class TunnelService;
 
 
@@ -91,9 +93,11 @@ struct HomeEnvironment {
     // What the daily check-in button works with.
     std::optional<CheckInDeps> checkIn;
     std::function<bool()> menuOffersTopSites;
-    std::function<std::optional<bool>()> showSitesOnConnect;
-    std::function<void()> openTopSitesOnConnect;
-    std::function<void()> writeLaunchTime;
+    // The user's switch of the sites after a connect, and the launch time
+    // written on each return to the foreground.
+    Preferences *prefs = nullptr;
+    // The recommended sites opened after a connect.
+    TopSitesDialog *sitesDialog = nullptr;
     std::function<QCoro::Task<>()> refreshRemoteConfigAtMost60s;
     // The throttled host check of the return to the foreground; the
     // discovery starts the 60-second host retry timer the home screen holds.

@@ -211,9 +211,8 @@ HomeEnvironment CompositionRoot::homeEnvironment() {
         }
         return menuOffersTopSites(menu);
     };
-    env.showSitesOnConnect = [this] { return prefs.boolValue(QStringLiteral("showSitesOnConnect")); };
-    env.openTopSitesOnConnect = [this] { sitesDialog.open(); };
-    env.writeLaunchTime = [this] { prefs.setValue(QStringLiteral("appLaunchTime"), formatUtcDateTime(nowInstant())); };
+    env.prefs = &prefs;
+    env.sitesDialog = &sitesDialog;
     env.refreshRemoteConfigAtMost60s = [this]() -> QCoro::Task<> {
         RefreshConfigOptions options;
         options.maxAge = std::chrono::seconds(60);

@@ -147,12 +147,36 @@ TEST_F(HomeTest, FailedStartShowsTheConnectionFailedDialog) {
 }
 
 TEST_F(HomeTest, ConnectWithoutAHostRechecksAndOffersTopSitesFromTheMenu) {
-    root().hosts.setHostChosen(false);
+    struct Case {
+        const char *name;
+        std::optional<bool> showOnConnect; // the user's switch; none: never set
+        bool opened;
+    };
+    const Case cases[] = {
+        {"switch never set", std::nullopt, true},
+        {"switch on", true, true},
+        {"switch off", false, false},
+    };
+    answerDialogs = false; // the sites dialog stays open to be seen
     topSitesInMenu = true;
-    makeHome();
-    pressAndWait();
-    EXPECT_EQ(rechecks, 1);
-    EXPECT_EQ(topSitesOpened, 1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const int id : root().dialogs.openIds()) root().dialogs.close(id);
+        ASSERT_TRUE(waitUntil([&] { return root().sitesDialog.current() == nullptr; }));
+        if (service->tunneled()) runTask(service->stopTunnel());
+        root().hosts.setHostChosen(false);
+        rechecks = 0;
+        if (c.showOnConnect) prefs().setValue(QStringLiteral("showSitesOnConnect"), *c.showOnConnect);
+        else prefs().remove(QStringLiteral("showSitesOnConnect"));
+        makeHome();
+        pressAndWait();
+        EXPECT_EQ(rechecks, 1);
+        int sitesDialogs = 0;
+        for (const QVariant &d : root().dialogs.dialogs())
+            sitesDialogs += d.toMap().value(QStringLiteral("contentSource")).toString().endsWith(QLatin1String("TopSitesDialogContent.qml"));
+        EXPECT_EQ(sitesDialogs, c.opened ? 1 : 0);
+        EXPECT_EQ(root().sitesDialog.current() != nullptr, c.opened);
+    }
 }
 
 TEST_F(HomeTest, TheButtonsSendUsersWithoutAnAccountToTheOfferOrThePrompts) {
@@ -235,7 +259,9 @@ TEST_F(HomeTest, ReturnToTheForegroundStopsAnExpiredTunnelAndPollsSooner) {
     EXPECT_EQ(quietPolls, QList<int>{300});
     runTask(home->onHomeResumed(Qt::ApplicationInactive));
     EXPECT_EQ(quietPolls, QList<int>{300});
-    // Each return to the foreground refreshes the configuration and checks the hosts.
+    // Each return to the foreground writes the launch time, refreshes the
+    // configuration and checks the hosts.
+    EXPECT_FALSE(prefs().value(QStringLiteral("appLaunchTime")).toString().isEmpty());
     EXPECT_EQ(configRefreshes, 2);
     EXPECT_EQ(hostChecks, 2);
 }

@@ -89,8 +89,6 @@ protected:
         env.startPeriodicHostCheck = [this] { ++hostChecks; };
         env.navigator = &navigator;
         env.menuOffersTopSites = [this] { return topSitesInMenu; };
-        env.showSitesOnConnect = [] { return std::optional<bool>(); };
-        env.openTopSitesOnConnect = [this] { ++topSitesOpened; };
         env.refreshInterval = std::chrono::milliseconds(20);
         return env;
     }
@@ -132,7 +130,7 @@ protected:
     QStringList polls, dialogs;
     QList<int> quietPolls;
     RecordingNavigator navigator; // the pages the home screen opens
-    int cleared = 0, rechecks = 0, topSitesOpened = 0, configRefreshes = 0, hostChecks = 0;
+    int cleared = 0, rechecks = 0, configRefreshes = 0, hostChecks = 0;
 };
 
 } // namespace vesk::test
