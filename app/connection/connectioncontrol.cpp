@@ -5,6 +5,7 @@
 #include "app/backend/hostdiscovery.h"
 #include "app/backend/hoststate.h"
 #include "app/connection/homestate.h"
+#include "app/connection/nodecontroller.h"
 #include "app/connection/nodetieraccess.h"
 #include "app/content/homenotice.h"
 #include "app/content/topsitesdialog.h"
@@ -68,12 +69,13 @@ QCoro::Task<> HomeState::toggleConnection() {
             env.ads->showAdOverlay(QStringLiteral("connect"));
             log(env, QStringLiteral("connection_click"), typed("on"));
 
-            const std::optional<HomeSelectionView> selection = env.selection ? env.selection() : std::nullopt;
+            const std::optional<NodeChoice> selection = env.nodes->selection();
             HomeAccountView account = env.account ? env.account() : HomeAccountView{};
             if (account.signedIn) {
                 std::optional<QString> nodeText;
-                if (selection && selection->hasNode && (selection->nodeName || selection->nodeType))
-                    nodeText = selection->nodeName.value_or(QString()) + QLatin1Char('|') + selection->nodeType.value_or(QString());
+                const NodePtr node = selection ? selection->selected : nullptr;
+                if (node && (node->name || node->type))
+                    nodeText = node->name.value_or(QString()) + QLatin1Char('|') + node->type.value_or(QString());
                 VESK_AWAIT(env.refreshUserStatus(nodeText));
                 account = env.account ? env.account() : HomeAccountView{};
             }
@@ -209,13 +211,13 @@ QCoro::Task<> HomeState::onHomeResumed(Qt::ApplicationState state) {
 void HomeState::checkNodeTierAccess() {
     const HomeAccountView account = m_env.account ? m_env.account() : HomeAccountView{};
     if (!account.hasUser) return;
-    const std::optional<HomeSelectionView> selection = m_env.selection ? m_env.selection() : std::nullopt;
+    const std::optional<NodeChoice> &selection = m_env.nodes->selection();
     if (!tierAccessClearsSelection(account.userType, selection ? std::optional<QString>(selection->type) : std::nullopt)) return;
     if (m_tierClearScheduled) return;
     m_tierClearScheduled = true;
     QTimer::singleShot(0, this, [this] {
         m_tierClearScheduled = false;
-        m_env.clearNodeSelection();
+        m_tasks->start(m_env.nodes->clearNodeSelection());
     });
 }
 

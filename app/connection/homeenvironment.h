@@ -32,6 +32,7 @@ class HostDiscovery;
 class HostState;
 class LocalisationController;
 class Navigator;
+class NodeController;
 class Preferences;
 class StorePurchases;
 class TopSitesDialog;
@@ -49,15 +50,6 @@ struct HomeAccountView {
     bool hasDataLeft() const { return !bytesLeft || *bytesLeft > 0; }
 };
 
-// The tier and region of the current node selection.
-struct HomeSelectionView {
-    QString type;
-    QString region;
-    bool hasNode = false;
-    std::optional<QString> nodeName;
-    std::optional<QString> nodeType;
-};
-
 // Everything the home screen and its connection control reach outside
 // themselves: the composition root fills every entry over the running
 // application, tests over fakes. The home state refuses an environment with
@@ -73,8 +65,8 @@ struct HomeEnvironment {
     std::function<QCoro::Task<>(std::optional<QString> node)> refreshUserStatus;
     // A poll that is skipped when the last one is younger than minInterval.
     std::function<QCoro::Task<>(std::chrono::seconds minInterval)> refreshUserStatusAtMost;
-    std::function<std::optional<HomeSelectionView>()> selection;
-    std::function<void()> clearNodeSelection;
+    // The node selection a connect goes to, dropped when above the user's tier.
+    NodeController *nodes = nullptr;
     // Whether a backend host is chosen.
     const HostState *hosts = nullptr;
     std::function<QCoro::Task<>()> recheckHostsSilently;

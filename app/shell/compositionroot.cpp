@@ -177,17 +177,7 @@ HomeEnvironment CompositionRoot::homeEnvironment() {
         options.minInterval = minInterval;
         VESK_AWAIT(account.refreshUserStatus(options));
     };
-    env.selection = [this]() -> std::optional<HomeSelectionView> {
-        if (!nodes.selection()) return std::nullopt;
-        const NodeChoice &choice = *nodes.selection();
-        HomeSelectionView view{choice.type, choice.region, bool(choice.selected), {}, {}};
-        if (choice.selected) {
-            view.nodeName = choice.selected->name;
-            view.nodeType = choice.selected->type;
-        }
-        return view;
-    };
-    env.clearNodeSelection = [this] { m_tasks.start(nodes.clearNodeSelection()); };
+    env.nodes = &nodes;
     env.hosts = &hosts;
     env.recheckHostsSilently = [this]() -> QCoro::Task<> {
         RecheckOptions options;

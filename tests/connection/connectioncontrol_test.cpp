@@ -79,8 +79,8 @@ TEST_F(HomeTest, RequestsThatCannotStartStopBeforeAnyTunnelCommand) {
         account.planSecondsLeft = c.secondsLeft;
         account.bytesLeft = c.bytesLeft;
         root().hosts.setHostChosen(c.hostChosen);
-        if (c.noNode) selection.reset();
-        else selection = HomeSelectionView{QStringLiteral("free"), QStringLiteral("us"), true, QStringLiteral("Node 1"), QStringLiteral("free")};
+        if (c.noNode) root().nodes.setNodeSelection(std::nullopt);
+        else selectNode();
         makeHome();
         pressAndWait();
         EXPECT_EQ(polls.size(), 1); // the status poll comes first in every case
@@ -102,7 +102,7 @@ TEST_F(HomeTest, TrueDialogResultsLeadToTheStoreAndTheNodeList) {
     navigator.opened.clear();
     navigator.options.clear();
     account.planSecondsLeft = 3600;
-    selection.reset();
+    root().nodes.setNodeSelection(std::nullopt);
     pressAndWait();
     EXPECT_EQ(navigator.opened, QStringList{"nodes"}) << events().join(", ").toStdString();
     ASSERT_TRUE(navigator.options.first().query);

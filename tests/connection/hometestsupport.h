@@ -4,6 +4,7 @@
 #include "tunneltestsupport.h"
 
 #include "app/connection/homestate.h"
+#include "app/connection/nodecontroller.h"
 #include "app/ui/dialogservice.h"
 
 #include <QSet>
@@ -14,10 +15,11 @@
 namespace vesk::test {
 
 // A home state over the fake runner: the root's home environment with the
-// test's tunnel service, and every reach into the account, the node
-// selection, the hosts, the dialogs and the routes recorded. Its analytics,
-// the guest offer and the account prompts are the root's own (their events
-// go to the root's sink, their dialogs open in the root's dialog service).
+// test's tunnel service, the account view and its status polls scripted, the
+// host checks counted and the routes recorded on a navigator of its own. Its
+// analytics, node selection, dialogs, guest offer and account prompts are the
+// root's own (events go to the root's sink, dialogs open in the root's dialog
+// service).
 class HomeTest : public TunnelTest {
 protected:
     // The home screen hears the application's returns: the root follows the
@@ -28,16 +30,15 @@ protected:
         root().l10n.setLanguage(QStringLiteral("en"));
         ASSERT_TRUE(waitForTables(root().l10n, QStringLiteral("connection_failed_title")));
         makeService(false);
-        ServerNode selected;
-        selected.id = QStringLiteral("n1");
-        selected.name = QStringLiteral("Node 1");
-        selected.type = QStringLiteral("free");
-        selected.ip = QStringLiteral("127.0.0.1");
-        selected.port = QStringLiteral("47101");
-        selected.host = QStringLiteral("n1.nodes.vesk.test");
-        service->setSelectedNode(selected);
+        node.id = QStringLiteral("n1");
+        node.name = QStringLiteral("Node 1");
+        node.type = QStringLiteral("free");
+        node.ip = QStringLiteral("127.0.0.1");
+        node.port = QStringLiteral("47101");
+        node.host = QStringLiteral("n1.nodes.vesk.test");
+        service->setSelectedNode(node);
         root().user.set(tunnelUser(QStringLiteral("tok"), QStringLiteral("me@example.com"), QStringLiteral("101")));
-        selection = HomeSelectionView{QStringLiteral("free"), QStringLiteral("us"), true, QStringLiteral("Node 1"), QStringLiteral("free")};
+        selectNode();
         account.signedIn = true;
         account.hasUser = true;
         account.planSecondsLeft = 3600;
@@ -75,8 +76,6 @@ protected:
             quietPolls << int(s.count());
             co_return;
         };
-        env.selection = [this] { return selection; };
-        env.clearNodeSelection = [this] { ++cleared; };
         env.recheckHostsSilently = [this]() -> QCoro::Task<> {
             ++rechecks;
             co_return;
@@ -91,6 +90,11 @@ protected:
         env.menuOffersTopSites = [this] { return topSitesInMenu; };
         env.refreshInterval = std::chrono::milliseconds(20);
         return env;
+    }
+
+    // The free node in "us" as the root's node selection.
+    void selectNode() {
+        root().nodes.setNodeSelection(NodeChoice{QStringLiteral("free"), QStringLiteral("us"), std::make_shared<ServerNode>(node)});
     }
 
     // The connect button's and the return's analytics events as "name type",
@@ -121,7 +125,7 @@ protected:
 
     std::unique_ptr<HomeState> home;
     HomeAccountView account;
-    std::optional<HomeSelectionView> selection;
+    ServerNode node; // the selected one
     bool topSitesInMenu = false;
     bool answerDialogs = true;
     QVariant dialogResult;
@@ -130,7 +134,7 @@ protected:
     QStringList polls, dialogs;
     QList<int> quietPolls;
     RecordingNavigator navigator; // the pages the home screen opens
-    int cleared = 0, rechecks = 0, configRefreshes = 0, hostChecks = 0;
+    int rechecks = 0, configRefreshes = 0, hostChecks = 0;
 };
 
 } // namespace vesk::test
