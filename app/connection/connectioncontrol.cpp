@@ -28,7 +28,6 @@ void log(const HomeEnvironment &env, const QString &event, const QVariantMap &pa
     env.analytics->logEvent(event, params);
 }
 QVariantMap typed(const char *type) { return {{QStringLiteral("type"), QString::fromLatin1(type)}}; }
-Instant now() { return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()); }
 } // namespace
 
 void HomeState::onConnectButtonTap() {
@@ -182,7 +181,7 @@ QCoro::Task<> HomeState::onHomeResumed(Qt::ApplicationState state) {
     QPointer<HomeState> self(this);
     const HomeEnvironment env = m_env;
     TunnelService *const tunnel = m_tunnel;
-    env.prefs->setValue(QStringLiteral("appLaunchTime"), formatUtcDateTime(now()));
+    env.prefs->setValue(QStringLiteral("appLaunchTime"), formatUtcDateTime(nowInstant()));
     const bool hostChosen = env.hosts->hostChosen();
     const bool noticeOpen = env.homeNotice->showing();
     if (!hostChosen) {

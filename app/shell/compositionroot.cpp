@@ -29,7 +29,6 @@
 namespace vesk {
 
 namespace {
-Instant nowInstant() { return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()); }
 
 PlatformLayers checked(PlatformLayers platform) {
     platform.requireComplete();
