@@ -5,12 +5,18 @@
 #include "app/backend/hostdiscovery.h"
 #include "app/backend/hoststate.h"
 #include "app/connection/homestate.h"
+#include "app/connection/nodecontroller.h"
 #include "app/connection/nodetieraccess.h"
 #include "app/content/homenotice.h"
+#include "app/content/topsitesdialog.h"
+#include "app/foundation/analyticsservice.h"
+#include "app/foundation/apitext.h"
 #include "app/foundation/awaitnamed.h"
 #include "app/foundation/logsink.h"
+#include "app/foundation/preferences.h"
 #include "app/tunnel/tunnelservice.h"
 #include "app/ui/adoverlayservice.h"
+#include "app/ui/dialogservice.h"
 #include "app/ui/navigator.h"
 
 #include <QCoro/QCoroTimer>
@@ -19,7 +25,7 @@ namespace vesk {
 
 namespace {
 void log(const HomeEnvironment &env, const QString &event, const QVariantMap &params = {}) {
-    if (env.logEvent) env.logEvent(event, params);
+    env.analytics->logEvent(event, params);
 }
 QVariantMap typed(const char *type) { return {{QStringLiteral("type"), QString::fromLatin1(type)}}; }
 } // namespace
@@ -62,12 +68,13 @@ QCoro::Task<> HomeState::toggleConnection() {
             env.ads->showAdOverlay(QStringLiteral("connect"));
             log(env, QStringLiteral("connection_click"), typed("on"));
 
-            const std::optional<HomeSelectionView> selection = env.selection ? env.selection() : std::nullopt;
+            const std::optional<NodeChoice> selection = env.nodes->selection();
             HomeAccountView account = env.account ? env.account() : HomeAccountView{};
             if (account.signedIn) {
                 std::optional<QString> nodeText;
-                if (selection && selection->hasNode && (selection->nodeName || selection->nodeType))
-                    nodeText = selection->nodeName.value_or(QString()) + QLatin1Char('|') + selection->nodeType.value_or(QString());
+                const NodePtr node = selection ? selection->selected : nullptr;
+                if (node && (node->name || node->type))
+                    nodeText = node->name.value_or(QString()) + QLatin1Char('|') + node->type.value_or(QString());
                 VESK_AWAIT(env.refreshUserStatus(nodeText));
                 account = env.account ? env.account() : HomeAccountView{};
             }
@@ -75,9 +82,9 @@ QCoro::Task<> HomeState::toggleConnection() {
 
             if ((account.planSecondsLeft <= 0 || !account.hasDataLeft()) && env.hosts->hostChosen()) {
                 if (self && self->m_mounted) {
-                    VESK_AWAIT_AS(const QVariant result, env.showDialog(self->buildPlanExpiredDialog(account.signedIn)));
-                    if (result.typeId() == QMetaType::Bool && result.toBool() && env.openRoute)
-                        env.openRoute(QStringLiteral("store"), {});
+                    VESK_AWAIT_AS(const QVariant result, env.dialogs->show(self->buildPlanExpiredDialog(account.signedIn)));
+                    if (result.typeId() == QMetaType::Bool && result.toBool())
+                        env.navigator->startOpenRoute(QStringLiteral("store"));
                     if (self) self->markRequestEnded();
                 }
                 log(env, QStringLiteral("connection_cancel"), typed("plan expired"));
@@ -86,7 +93,7 @@ QCoro::Task<> HomeState::toggleConnection() {
 
             if (!selection) {
                 if (self && self->m_mounted) {
-                    VESK_AWAIT_AS(const QVariant result, env.showDialog(self->buildNoLocationDialog()));
+                    VESK_AWAIT_AS(const QVariant result, env.dialogs->show(self->buildNoLocationDialog()));
                     if (self) {
                         self->showNoLocationRoute(result);
                         self->markRequestEnded();
@@ -121,8 +128,7 @@ QCoro::Task<> HomeState::toggleConnection() {
             }
             if (!env.hosts->hostChosen() && self) self->m_tasks->start(env.recheckHostsSilently());
             if (env.menuOffersTopSites && env.menuOffersTopSites() && self && self->m_mounted) {
-                const std::optional<bool> show = env.showSitesOnConnect ? env.showSitesOnConnect() : std::nullopt;
-                if (show.value_or(true) && env.openTopSitesOnConnect) env.openTopSitesOnConnect();
+                if (env.prefs->boolValue(QStringLiteral("showSitesOnConnect")).value_or(true)) env.sitesDialog->open();
             }
         } while (false);
     } catch (const std::exception &e) {
@@ -175,7 +181,7 @@ QCoro::Task<> HomeState::onHomeResumed(Qt::ApplicationState state) {
     QPointer<HomeState> self(this);
     const HomeEnvironment env = m_env;
     TunnelService *const tunnel = m_tunnel;
-    env.writeLaunchTime();
+    env.prefs->setValue(QStringLiteral("appLaunchTime"), formatUtcDateTime(nowInstant()));
     const bool hostChosen = env.hosts->hostChosen();
     const bool noticeOpen = env.homeNotice->showing();
     if (!hostChosen) {
@@ -204,13 +210,13 @@ QCoro::Task<> HomeState::onHomeResumed(Qt::ApplicationState state) {
 void HomeState::checkNodeTierAccess() {
     const HomeAccountView account = m_env.account ? m_env.account() : HomeAccountView{};
     if (!account.hasUser) return;
-    const std::optional<HomeSelectionView> selection = m_env.selection ? m_env.selection() : std::nullopt;
+    const std::optional<NodeChoice> &selection = m_env.nodes->selection();
     if (!tierAccessClearsSelection(account.userType, selection ? std::optional<QString>(selection->type) : std::nullopt)) return;
     if (m_tierClearScheduled) return;
     m_tierClearScheduled = true;
     QTimer::singleShot(0, this, [this] {
         m_tierClearScheduled = false;
-        m_env.clearNodeSelection();
+        m_tasks->start(m_env.nodes->clearNodeSelection());
     });
 }
 

@@ -22,15 +22,20 @@
 namespace vesk {
 
 class AdOverlayService;
+class AnalyticsService;
 class AppActivity;
 class ConfigValues;
+class DialogService;
 class ErrorReporter;
 class HomeNoticeState;
 class HostDiscovery;
 class HostState;
 class LocalisationController;
 class Navigator;
+class NodeController;
+class Preferences;
 class StorePurchases;
+class TopSitesDialog;
 class TunnelService;
 
 
@@ -43,15 +48,6 @@ struct HomeAccountView {
     std::optional<QString> userType; // the record's type; none without a user
 
     bool hasDataLeft() const { return !bytesLeft || *bytesLeft > 0; }
-};
-
-// The tier and region of the current node selection.
-struct HomeSelectionView {
-    QString type;
-    QString region;
-    bool hasNode = false;
-    std::optional<QString> nodeName;
-    std::optional<QString> nodeType;
 };
 
 // Everything the home screen and its connection control reach outside
@@ -69,14 +65,15 @@ struct HomeEnvironment {
     std::function<QCoro::Task<>(std::optional<QString> node)> refreshUserStatus;
     // A poll that is skipped when the last one is younger than minInterval.
     std::function<QCoro::Task<>(std::chrono::seconds minInterval)> refreshUserStatusAtMost;
-    std::function<std::optional<HomeSelectionView>()> selection;
-    std::function<void()> clearNodeSelection;
+    // The node selection a connect goes to, dropped when above the user's tier.
+    NodeController *nodes = nullptr;
     // Whether a backend host is chosen.
     const HostState *hosts = nullptr;
     std::function<QCoro::Task<>()> recheckHostsSilently;
-    std::function<void(const QString &event, const QVariantMap &params)> logEvent;
-    std::function<QCoro::Task<QVariant>(AppDialog dialog)> showDialog;
-    std::function<void(const QString &route, const QVariantMap &query)> openRoute;
+    // Where the connect button's and the return's events go.
+    AnalyticsService *analytics = nullptr;
+    // Shows the connect request's dialogs.
+    DialogService *dialogs = nullptr;
     // The ad laid over the screen after a connect.
     AdOverlayService *ads = nullptr;
     // The guest offer and the account prompts of a user without an account.
@@ -88,9 +85,11 @@ struct HomeEnvironment {
     // What the daily check-in button works with.
     std::optional<CheckInDeps> checkIn;
     std::function<bool()> menuOffersTopSites;
-    std::function<std::optional<bool>()> showSitesOnConnect;
-    std::function<void()> openTopSitesOnConnect;
-    std::function<void()> writeLaunchTime;
+    // The user's switch of the sites after a connect, and the launch time
+    // written on each return to the foreground.
+    Preferences *prefs = nullptr;
+    // The recommended sites opened after a connect.
+    TopSitesDialog *sitesDialog = nullptr;
     std::function<QCoro::Task<>()> refreshRemoteConfigAtMost60s;
     // The throttled host check of the return to the foreground; the
     // discovery starts the 60-second host retry timer the home screen holds.
@@ -100,8 +99,9 @@ struct HomeEnvironment {
     std::function<void(QObject *receiver, std::function<void()> onChange)> watchHolders;
     // After the first frame: expiry notice, home notice and update check.
     std::function<void()> showHomePopups;
-    // Which page is on top (the return to the foreground acts on the home page only).
-    const Navigator *navigator = nullptr;
+    // Opens the pages the home screen leads to, and tells which page is on
+    // top (the return to the foreground acts on the home page only).
+    Navigator *navigator = nullptr;
     std::function<void(std::optional<bool> suppress)> showHomeNotice;
     // Whether the home notice is showing.
     const HomeNoticeState *homeNotice = nullptr;

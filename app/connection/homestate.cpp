@@ -11,6 +11,8 @@
 #include "app/foundation/localisationcontroller.h"
 #include "app/tunnel/tunnelservice.h"
 #include "app/ui/dialogbuilders.h"
+#include "app/ui/dialogservice.h"
+#include "app/ui/navigator.h"
 #include "app/ui/urlopener.h"
 
 #include "app/foundation/awaitnamed.h"
@@ -110,9 +112,9 @@ AppDialog HomeState::buildPlanExpiredDialog(bool signedIn) const {
 
 void HomeState::showConnectionFailedDialog() {
     if (!m_mounted) return;
-    m_tasks->start([](HomeEnvironment env, AppDialog dialog) -> QCoro::Task<> {
-        VESK_AWAIT(env.showDialog(dialog));
-    }(m_env, buildConnectionFailedDialog()));
+    m_tasks->start([](DialogService *dialogs, AppDialog dialog) -> QCoro::Task<> {
+        VESK_AWAIT(dialogs->show(dialog));
+    }(m_env.dialogs, buildConnectionFailedDialog()));
 }
 
 void HomeState::showNoLocationRoute(const QVariant &result) {
@@ -120,15 +122,17 @@ void HomeState::showNoLocationRoute(const QVariant &result) {
     const HomeAccountView account = m_env.account ? m_env.account() : HomeAccountView{};
     QVariantMap query;
     query.insert(QStringLiteral("type"), account.userType ? QVariant(*account.userType) : QVariant());
-    if (m_env.openRoute) m_env.openRoute(QStringLiteral("nodes"), query);
+    OpenRouteOptions options;
+    options.query = query;
+    m_env.navigator->startOpenRoute(QStringLiteral("nodes"), options);
 }
 
 void HomeState::openMenu() {
-    if (m_env.openRoute) m_env.openRoute(QStringLiteral("menu"), {});
+    m_env.navigator->startOpenRoute(QStringLiteral("menu"));
 }
 
 void HomeState::openShare() {
-    if (m_env.openRoute) m_env.openRoute(QStringLiteral("share"), {});
+    m_env.navigator->startOpenRoute(QStringLiteral("share"));
 }
 
 void HomeState::loginPressed() {
@@ -148,7 +152,7 @@ void HomeState::openNoticeLink() {
 }
 
 void HomeState::openAppBarRoute(const QString &route) {
-    if (m_env.openRoute) m_env.openRoute(route, {});
+    m_env.navigator->startOpenRoute(route);
 }
 
 QString HomeState::connectionImage() const {

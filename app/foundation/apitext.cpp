@@ -108,6 +108,8 @@ std::optional<ParsedDate> tryParseDate(const QString &text) {
     return out;
 }
 
+Instant nowInstant() { return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()); }
+
 QString formatUtcDateTime(Instant instant) {
     using namespace std::chrono;
     const sys_days day = floor<days>(instant);

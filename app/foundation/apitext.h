@@ -49,6 +49,9 @@ std::optional<Instant> parseServerDate(const QVariant &text);
 // not zero, then "Z": the preference form of a UTC instant.
 QString formatUtcDateTime(Instant instant);
 
+// The system clock's present instant.
+Instant nowInstant();
+
 // Milliseconds and microseconds since the epoch.
 qint64 toEpochMs(Instant instant);
 Instant fromEpochMs(qint64 ms);

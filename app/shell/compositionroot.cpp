@@ -29,7 +29,6 @@
 namespace vesk {
 
 namespace {
-Instant nowInstant() { return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()); }
 
 PlatformLayers checked(PlatformLayers platform) {
     platform.requireComplete();
@@ -177,33 +176,15 @@ HomeEnvironment CompositionRoot::homeEnvironment() {
         options.minInterval = minInterval;
         VESK_AWAIT(account.refreshUserStatus(options));
     };
-    env.selection = [this]() -> std::optional<HomeSelectionView> {
-        if (!nodes.selection()) return std::nullopt;
-        const NodeChoice &choice = *nodes.selection();
-        HomeSelectionView view{choice.type, choice.region, bool(choice.selected), {}, {}};
-        if (choice.selected) {
-            view.nodeName = choice.selected->name;
-            view.nodeType = choice.selected->type;
-        }
-        return view;
-    };
-    env.clearNodeSelection = [this] { m_tasks.start(nodes.clearNodeSelection()); };
+    env.nodes = &nodes;
     env.hosts = &hosts;
     env.recheckHostsSilently = [this]() -> QCoro::Task<> {
         RecheckOptions options;
         options.silent = true;
         VESK_AWAIT(recheck.recheckHosts(options));
     };
-    env.logEvent = [this](const QString &event, const QVariantMap &params) { analytics.logEvent(event, params); };
-    env.showDialog = [this](AppDialog dialog) -> QCoro::Task<QVariant> {
-        VESK_AWAIT_AS(const QVariant result, dialogs.show(dialog));
-        co_return result;
-    };
-    env.openRoute = [this](const QString &route, const QVariantMap &query) {
-        OpenRouteOptions options;
-        if (!query.isEmpty()) options.query = query;
-        navigator.startOpenRoute(route, options);
-    };
+    env.analytics = &analytics;
+    env.dialogs = &dialogs;
     env.ads = &ads;
     env.guest.emplace(GuestModeDeps{account, prompts, config, prefs, dialogs, nodes, ads, analytics, l10n, errors});
     env.timeLeft.emplace(TimeLeftDeps{account, tunnel, hosts, secure, dialogs, navigator, l10n, errors, m_planSecond});
@@ -219,9 +200,8 @@ HomeEnvironment CompositionRoot::homeEnvironment() {
         }
         return menuOffersTopSites(menu);
     };
-    env.showSitesOnConnect = [this] { return prefs.boolValue(QStringLiteral("showSitesOnConnect")); };
-    env.openTopSitesOnConnect = [this] { sitesDialog.open(); };
-    env.writeLaunchTime = [this] { prefs.setValue(QStringLiteral("appLaunchTime"), formatUtcDateTime(nowInstant())); };
+    env.prefs = &prefs;
+    env.sitesDialog = &sitesDialog;
     env.refreshRemoteConfigAtMost60s = [this]() -> QCoro::Task<> {
         RefreshConfigOptions options;
         options.maxAge = std::chrono::seconds(60);

@@ -42,8 +42,6 @@ namespace vesk {
 
 namespace {
 
-Instant nowInstant() { return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()); }
-
 // The brand asset as a view address.
 QString brandSource(const QString &found) {
     if (found.isEmpty() || found.contains(QLatin1Char(':'))) return found;

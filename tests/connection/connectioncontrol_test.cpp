@@ -32,7 +32,7 @@ TEST_F(HomeTest, ConnectAsSignedInUserPollsWithTheNodeThenSendsTheCommandsInOrde
     EXPECT_EQ(polls, QStringList{"Node 1|free"});
     // (A started tunnel sends its routing once more.)
     EXPECT_EQ(tunnelCommands(*channel).mid(0, 4), (QStringList{"set_token", "set_hive", "set_force_routing", "on"}));
-    EXPECT_EQ(events, (QStringList{"connection_click on", "connection_on"}));
+    EXPECT_EQ(events(), (QStringList{"connection_click on", "connection_on"}));
     EXPECT_EQ(home->statusKey(), "connected");
     EXPECT_EQ(seen.first(), "connecting");
     EXPECT_EQ(seen.last(), "connected");
@@ -43,10 +43,10 @@ TEST_F(HomeTest, ConnectAsSignedInUserPollsWithTheNodeThenSendsTheCommandsInOrde
 
     // A second press disconnects.
     channel->clear();
-    events.clear();
+    clearEvents();
     pressAndWait();
     EXPECT_EQ(tunnelCommands(*channel), QStringList{"off"});
-    EXPECT_EQ(events, (QStringList{"connection_click off", "connection_off"}));
+    EXPECT_EQ(events(), (QStringList{"connection_click off", "connection_off"}));
     EXPECT_EQ(home->statusKey(), "disconnected");
     EXPECT_FALSE(home->refreshTimerActive());
 }
@@ -71,7 +71,7 @@ TEST_F(HomeTest, RequestsThatCannotStartStopBeforeAnyTunnelCommand) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         channel->clear();
-        events.clear();
+        clearEvents();
         dialogs.clear();
         polls.clear();
         if (service->tunneled()) runTask(service->stopTunnel());
@@ -79,12 +79,12 @@ TEST_F(HomeTest, RequestsThatCannotStartStopBeforeAnyTunnelCommand) {
         account.planSecondsLeft = c.secondsLeft;
         account.bytesLeft = c.bytesLeft;
         root().hosts.setHostChosen(c.hostChosen);
-        if (c.noNode) selection.reset();
-        else selection = HomeSelectionView{QStringLiteral("free"), QStringLiteral("us"), true, QStringLiteral("Node 1"), QStringLiteral("free")};
+        if (c.noNode) root().nodes.setNodeSelection(std::nullopt);
+        else selectNode();
         makeHome();
         pressAndWait();
         EXPECT_EQ(polls.size(), 1); // the status poll comes first in every case
-        EXPECT_EQ(events, c.events);
+        EXPECT_EQ(events(), c.events);
         EXPECT_EQ(dialogs, texts(root().l10n, c.dialogs));
         EXPECT_EQ(tunnelCommands(*channel).contains("on"), c.commandsSent);
         EXPECT_EQ(tunnelCommands(*channel).contains("set_token"), c.commandsSent);
@@ -97,13 +97,16 @@ TEST_F(HomeTest, TrueDialogResultsLeadToTheStoreAndTheNodeList) {
     account.planSecondsLeft = 0;
     makeHome();
     pressAndWait();
-    EXPECT_EQ(routes, QStringList{"store"});
-    routes.clear();
+    EXPECT_EQ(navigator.opened, QStringList{"store"});
+    EXPECT_FALSE(navigator.options.first().query);
+    navigator.opened.clear();
+    navigator.options.clear();
     account.planSecondsLeft = 3600;
-    selection.reset();
+    root().nodes.setNodeSelection(std::nullopt);
     pressAndWait();
-    EXPECT_EQ(routes, QStringList{"nodes"}) << events.join(", ").toStdString();
-    EXPECT_EQ(lastQuery.value("type").toString(), "free");
+    EXPECT_EQ(navigator.opened, QStringList{"nodes"}) << events().join(", ").toStdString();
+    ASSERT_TRUE(navigator.options.first().query);
+    EXPECT_EQ(navigator.options.first().query->value("type").toString(), "free");
 }
 
 TEST_F(HomeTest, CancelDuringASlowStartSendsOffOnceAndIgnoresASecondPress) {
@@ -117,7 +120,7 @@ TEST_F(HomeTest, CancelDuringASlowStartSendsOffOnceAndIgnoresASecondPress) {
     EXPECT_EQ(home->statusKey(), "disconnecting");
     home->onConnectButtonTap(); // nothing more
     ASSERT_TRUE(waitUntil([&] { return ended; }));
-    EXPECT_EQ(events, (QStringList{"connection_click on", "connection_click cancel", "connection_cancel user action",
+    EXPECT_EQ(events(), (QStringList{"connection_click on", "connection_click cancel", "connection_cancel user action",
                                    "connection_on", "connection_off cancel"}));
     // The cancel's own stop and the request's stop after "on".
     EXPECT_EQ(channel->callsOf(QStringLiteral("off")).size(), 2);
@@ -131,7 +134,7 @@ TEST_F(HomeTest, CancelBeforeTheCommandsSendsOffOnlyOnce) {
     pressAndWait();
     EXPECT_EQ(channel->callsOf(QStringLiteral("off")).size(), 1);
     EXPECT_FALSE(channel->methods().contains("on"));
-    EXPECT_EQ(events, (QStringList{"connection_click on", "connection_click cancel", "connection_cancel user action"}));
+    EXPECT_EQ(events(), (QStringList{"connection_click on", "connection_click cancel", "connection_cancel user action"}));
 }
 
 TEST_F(HomeTest, FailedStartShowsTheConnectionFailedDialog) {
@@ -144,12 +147,36 @@ TEST_F(HomeTest, FailedStartShowsTheConnectionFailedDialog) {
 }
 
 TEST_F(HomeTest, ConnectWithoutAHostRechecksAndOffersTopSitesFromTheMenu) {
-    root().hosts.setHostChosen(false);
+    struct Case {
+        const char *name;
+        std::optional<bool> showOnConnect; // the user's switch; none: never set
+        bool opened;
+    };
+    const Case cases[] = {
+        {"switch never set", std::nullopt, true},
+        {"switch on", true, true},
+        {"switch off", false, false},
+    };
+    answerDialogs = false; // the sites dialog stays open to be seen
     topSitesInMenu = true;
-    makeHome();
-    pressAndWait();
-    EXPECT_EQ(rechecks, 1);
-    EXPECT_EQ(topSitesOpened, 1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const int id : root().dialogs.openIds()) root().dialogs.close(id);
+        ASSERT_TRUE(waitUntil([&] { return root().sitesDialog.current() == nullptr; }));
+        if (service->tunneled()) runTask(service->stopTunnel());
+        root().hosts.setHostChosen(false);
+        rechecks = 0;
+        if (c.showOnConnect) prefs().setValue(QStringLiteral("showSitesOnConnect"), *c.showOnConnect);
+        else prefs().remove(QStringLiteral("showSitesOnConnect"));
+        makeHome();
+        pressAndWait();
+        EXPECT_EQ(rechecks, 1);
+        int sitesDialogs = 0;
+        for (const QVariant &d : root().dialogs.dialogs())
+            sitesDialogs += d.toMap().value(QStringLiteral("contentSource")).toString().endsWith(QLatin1String("TopSitesDialogContent.qml"));
+        EXPECT_EQ(sitesDialogs, c.opened ? 1 : 0);
+        EXPECT_EQ(root().sitesDialog.current() != nullptr, c.opened);
+    }
 }
 
 TEST_F(HomeTest, TheButtonsSendUsersWithoutAnAccountToTheOfferOrThePrompts) {
@@ -169,6 +196,7 @@ TEST_F(HomeTest, TheButtonsSendUsersWithoutAnAccountToTheOfferOrThePrompts) {
         {"login as a guest with time", true, true, 3600, 1LL << 30, "guest_status_title"},
     };
     root().config.apply(QVariantMap{{"const", QVariantMap{{"kv", QVariantMap{{"guest_mode_status", "on"}}}}}});
+    answerDialogs = false; // the offer and the prompts stay open until the test dismisses them
     DialogService &shown = root().dialogs;
     const auto topShows = [&](const QString &dialog) {
         if (shown.dialogs().size() != 1) return false;
@@ -187,10 +215,10 @@ TEST_F(HomeTest, TheButtonsSendUsersWithoutAnAccountToTheOfferOrThePrompts) {
         else home->onConnectButtonTap();
         ASSERT_TRUE(waitUntil([&] { return topShows(QString::fromLatin1(c.dialog)); }));
         EXPECT_FALSE(home->requestBusy());
-        EXPECT_TRUE(routes.isEmpty());
+        EXPECT_TRUE(navigator.opened.isEmpty());
         shown.dismissRequested(shown.dialogs().first().toMap().value("id").toInt(), false);
         ASSERT_TRUE(waitUntil([&] { return shown.dialogs().isEmpty(); }));
-        EXPECT_TRUE(routes.isEmpty());
+        EXPECT_TRUE(navigator.opened.isEmpty());
     }
 }
 
@@ -207,21 +235,21 @@ TEST_F(HomeTest, TheConnectedTickPollsAtMostEveryFiveMinutesAndRefreshesTheTunne
 // and only those.
 TEST_F(HomeTest, TheApplicationsReturnToTheForegroundReachesTheHomeScreen) {
     makeHome();
-    events.clear();
+    clearEvents();
     emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
     emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
-    ASSERT_TRUE(waitUntil([&] { return events.contains(QStringLiteral("app_open")); }));
-    EXPECT_EQ(events.count(QStringLiteral("app_open")), 1);
+    ASSERT_TRUE(waitUntil([&] { return events().contains(QStringLiteral("app_open")); }));
+    EXPECT_EQ(events().count(QStringLiteral("app_open")), 1);
 }
 
 TEST_F(HomeTest, ReturnToTheForegroundStopsAnExpiredTunnelAndPollsSooner) {
     makeHome();
     pressAndWait();
     channel->clear();
-    events.clear();
+    clearEvents();
     account.planSecondsLeft = 0;
     runTask(home->onHomeResumed(Qt::ApplicationActive));
-    EXPECT_EQ(events, QStringList{"app_open"});
+    EXPECT_EQ(events(), QStringList{"app_open"});
     EXPECT_EQ(quietPolls, QList<int>{15});
     ASSERT_TRUE(waitUntil([&] { return channel->methods().contains("off"); }));
 
@@ -231,7 +259,9 @@ TEST_F(HomeTest, ReturnToTheForegroundStopsAnExpiredTunnelAndPollsSooner) {
     EXPECT_EQ(quietPolls, QList<int>{300});
     runTask(home->onHomeResumed(Qt::ApplicationInactive));
     EXPECT_EQ(quietPolls, QList<int>{300});
-    // Each return to the foreground refreshes the configuration and checks the hosts.
+    // Each return to the foreground writes the launch time, refreshes the
+    // configuration and checks the hosts.
+    EXPECT_FALSE(prefs().value(QStringLiteral("appLaunchTime")).toString().isEmpty());
     EXPECT_EQ(configRefreshes, 2);
     EXPECT_EQ(hostChecks, 2);
 }

@@ -1,19 +1,25 @@
 #pragma once
+#include "backend/recordingnavigator.h"
 #include "l10ntestsupport.h"
 #include "tunneltestsupport.h"
 
 #include "app/connection/homestate.h"
+#include "app/connection/nodecontroller.h"
+#include "app/ui/dialogservice.h"
 
+#include <QSet>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantMap>
 
 namespace vesk::test {
 
 // A home state over the fake runner: the root's home environment with the
-// test's tunnel service, and every reach into the account, the node
-// selection, the hosts, the dialogs and the routes recorded. The guest offer
-// and the account prompts are the root's own (their dialogs open in the
-// root's dialog service).
+// test's tunnel service, the account view and its status polls scripted, the
+// host checks counted and the routes recorded on a navigator of its own. Its
+// analytics, node selection, dialogs, guest offer and account prompts are the
+// root's own (events go to the root's sink, dialogs open in the root's dialog
+// service).
 class HomeTest : public TunnelTest {
 protected:
     // The home screen hears the application's returns: the root follows the
@@ -24,22 +30,33 @@ protected:
         root().l10n.setLanguage(QStringLiteral("en"));
         ASSERT_TRUE(waitForTables(root().l10n, QStringLiteral("connection_failed_title")));
         makeService(false);
-        ServerNode selected;
-        selected.id = QStringLiteral("n1");
-        selected.name = QStringLiteral("Node 1");
-        selected.type = QStringLiteral("free");
-        selected.ip = QStringLiteral("127.0.0.1");
-        selected.port = QStringLiteral("47101");
-        selected.host = QStringLiteral("n1.nodes.vesk.test");
-        service->setSelectedNode(selected);
+        node.id = QStringLiteral("n1");
+        node.name = QStringLiteral("Node 1");
+        node.type = QStringLiteral("free");
+        node.ip = QStringLiteral("127.0.0.1");
+        node.port = QStringLiteral("47101");
+        node.host = QStringLiteral("n1.nodes.vesk.test");
+        service->setSelectedNode(node);
         root().user.set(tunnelUser(QStringLiteral("tok"), QStringLiteral("me@example.com"), QStringLiteral("101")));
-        selection = HomeSelectionView{QStringLiteral("free"), QStringLiteral("us"), true, QStringLiteral("Node 1"), QStringLiteral("free")};
+        selectNode();
         account.signedIn = true;
         account.hasUser = true;
         account.planSecondsLeft = 3600;
         account.bytesLeft = 10LL << 30;
         account.userType = QStringLiteral("free");
         root().hosts.setHostChosen(true);
+        // Every dialog of the root's service is recorded by its title and,
+        // unless a test answers its dialogs itself, answered in the next turn.
+        QObject::connect(&root().dialogs, &DialogService::dialogsChanged, [this] {
+            for (const QVariant &entry : root().dialogs.dialogs()) {
+                const QVariantMap dialog = entry.toMap();
+                const int id = dialog.value(QStringLiteral("id")).toInt();
+                if (seenDialogs.contains(id)) continue;
+                seenDialogs.insert(id);
+                dialogs << dialog.value(QStringLiteral("title")).toString();
+                if (answerDialogs) QTimer::singleShot(0, &root().dialogs, [this, id] { root().dialogs.close(id, dialogResult); });
+            }
+        });
     }
     void TearDown() override {
         home.reset();
@@ -59,8 +76,6 @@ protected:
             quietPolls << int(s.count());
             co_return;
         };
-        env.selection = [this] { return selection; };
-        env.clearNodeSelection = [this] { ++cleared; };
         env.recheckHostsSilently = [this]() -> QCoro::Task<> {
             ++rechecks;
             co_return;
@@ -71,23 +86,29 @@ protected:
             co_return;
         };
         env.startPeriodicHostCheck = [this] { ++hostChecks; };
-        env.logEvent = [this](const QString &event, const QVariantMap &params) {
-            events << (params.isEmpty() ? event : event + QLatin1Char(' ') + params.value(QStringLiteral("type")).toString());
-        };
-        env.showDialog = [this](AppDialog dialog) -> QCoro::Task<QVariant> {
-            dialogs << dialog.title.value_or(QString());
-            co_return QVariant(dialogResult); // a copy: the promise moves from what it is given
-        };
-        env.openRoute = [this](const QString &route, const QVariantMap &query) {
-            routes << route;
-            lastQuery = query;
-        };
+        env.navigator = &navigator;
         env.menuOffersTopSites = [this] { return topSitesInMenu; };
-        env.showSitesOnConnect = [] { return std::optional<bool>(); };
-        env.openTopSitesOnConnect = [this] { ++topSitesOpened; };
         env.refreshInterval = std::chrono::milliseconds(20);
         return env;
     }
+
+    // The free node in "us" as the root's node selection.
+    void selectNode() {
+        root().nodes.setNodeSelection(NodeChoice{QStringLiteral("free"), QStringLiteral("us"), std::make_shared<ServerNode>(node)});
+    }
+
+    // The connect button's and the return's analytics events as "name type",
+    // in order; the tunnel and the ads log to the same sink.
+    QStringList events() const {
+        QStringList out;
+        for (const MemoryAnalyticsSink::Event &e : world->sink->events) {
+            if (!e.name.startsWith(QLatin1String("connection_")) && e.name != QLatin1String("app_open")) continue;
+            const QString type = e.params.value(QStringLiteral("type")).toString();
+            out << (type.isEmpty() ? e.name : e.name + QLatin1Char(' ') + type);
+        }
+        return out;
+    }
+    void clearEvents() { world->sink->events.clear(); }
 
     HomeState &makeHome() {
         home = std::make_unique<HomeState>(environment());
@@ -104,14 +125,16 @@ protected:
 
     std::unique_ptr<HomeState> home;
     HomeAccountView account;
-    std::optional<HomeSelectionView> selection;
+    ServerNode node; // the selected one
     bool topSitesInMenu = false;
+    bool answerDialogs = true;
     QVariant dialogResult;
+    QSet<int> seenDialogs;
     std::function<void()> afterPoll;
-    QStringList polls, events, dialogs, routes;
+    QStringList polls, dialogs;
     QList<int> quietPolls;
-    QVariantMap lastQuery;
-    int cleared = 0, rechecks = 0, topSitesOpened = 0, configRefreshes = 0, hostChecks = 0;
+    RecordingNavigator navigator; // the pages the home screen opens
+    int rechecks = 0, configRefreshes = 0, hostChecks = 0;
 };
 
 } // namespace vesk::test

@@ -14,6 +14,7 @@ class TimeLeftTest : public test::HomeTest {
 protected:
     void SetUp() override {
         HomeTest::SetUp();
+        answerDialogs = false; // the plan end's dialog stays open until the test closes it
         ASSERT_TRUE(test::waitForTables(root().l10n, QStringLiteral("days_display_plus")));
         root().account.setClock([this] { return now; });
     }
