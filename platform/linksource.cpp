@@ -2,11 +2,6 @@
 
 namespace vesk {
 
-LinkSource &LinkSource::instance() {
-    static LinkSource source;
-    return source;
-}
-
 void LinkSource::deliver(const QString &link) {
     if (link.isEmpty()) return;
     if (!m_attached) {
@@ -21,11 +16,6 @@ QStringList LinkSource::attach() {
     QStringList out;
     out.swap(m_pending);
     return out;
-}
-
-void LinkSource::reset() {
-    m_pending.clear();
-    m_attached = false;
 }
 
 } // namespace vesk

@@ -10,13 +10,10 @@ namespace vesk {
 class LinkSource : public QObject {
     Q_OBJECT
 public:
-    static LinkSource &instance();
-
     void deliver(const QString &link);
     // Starts listening: returns the links kept so far; later ones are signalled.
     QStringList attach();
     bool attached() const { return m_attached; }
-    void reset();
 
 Q_SIGNALS:
     void linkReceived(const QString &link);

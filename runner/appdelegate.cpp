@@ -22,9 +22,9 @@ bool AppDelegate::reopenWindows() {
     return true;
 }
 
-bool AppDelegate::forwardLink(const QString &link) {
+bool AppDelegate::forwardLink(LinkSource &links, const QString &link) {
     if (link.isEmpty()) return false;
-    LinkSource::instance().deliver(link);
+    links.deliver(link);
     return true;
 }
 

@@ -40,6 +40,9 @@ int main(int argc, char **argv) {
     QApplication::setOrganizationName(QStringLiteral("vesk"));
     QApplication::setQuitOnLastWindowClosed(AppDelegate::shouldTerminateAfterLastWindowClosed());
 
+    // Links from the command line and from later launches wait here until
+    // the application listens.
+    LinkSource links;
     const QString link = linkArgument(argc, argv);
     const QString socketPath = qEnvironmentVariableIsEmpty("VESK_INSTANCE_SOCKET")
                                    ? SingleInstance::defaultSocketPath()
@@ -48,13 +51,13 @@ int main(int argc, char **argv) {
     if (instance.forwardToRunning(link)) return 0;
     instance.listen();
     QObject::connect(&instance, &SingleInstance::reopenRequested, [] { AppDelegate::reopenWindows(); });
-    QObject::connect(&instance, &SingleInstance::linkReceived, [](const QString &l) { AppDelegate::forwardLink(l); });
-    AppDelegate::forwardLink(link);
+    QObject::connect(&instance, &SingleInstance::linkReceived, [&links](const QString &l) { AppDelegate::forwardLink(links, l); });
+    AppDelegate::forwardLink(links, link);
 
     MethodChannel *vpnChannel = MethodChannel::named(QLatin1String(VPNPlugin::channelName));
     VPNPlugin::registerWithChannel(vpnChannel, HelperEnvironment::fromDeployment());
 
     // Declared after the QApplication, so it goes first.
-    const std::unique_ptr<Application> application = appMain(app, LinkSource::instance(), *vpnChannel);
+    const std::unique_ptr<Application> application = appMain(app, links, *vpnChannel);
     return app.exec();
 }

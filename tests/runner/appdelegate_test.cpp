@@ -35,9 +35,8 @@ TEST(AppDelegate, ReopenShowsEveryWindowOnlyWhenNoneIsVisible) {
 }
 
 TEST(AppDelegate, HandsLinksToTheLinkSource) {
-    LinkSource::instance().reset();
-    EXPECT_FALSE(AppDelegate::forwardLink({}));
-    EXPECT_TRUE(AppDelegate::forwardLink("https://vesk.example/open?x=1"));
-    EXPECT_EQ(LinkSource::instance().attach(), QStringList{"https://vesk.example/open?x=1"});
-    LinkSource::instance().reset();
+    LinkSource links;
+    EXPECT_FALSE(AppDelegate::forwardLink(links, {}));
+    EXPECT_TRUE(AppDelegate::forwardLink(links, "https://vesk.example/open?x=1"));
+    EXPECT_EQ(links.attach(), QStringList{"https://vesk.example/open?x=1"});
 }
