@@ -3,7 +3,11 @@
 // the slowest node's hold-back (close to 1 when the probes run concurrently),
 // the client's CPU time per run (the process's, less the nodes' threads') and
 // the process's peak resident memory. The nodes serve from threads of
-// their own, so their side of the TLS handshakes is not charged to the client.
+// their own, so their side of the TLS handshakes is not charged to the client;
+// their CPU per run is reported beside it. On a small machine they share the
+// client's cores and lengthen the wall time, which real nodes never do: that
+// is why the simulated nodes sign with an EC key, whose signature costs a
+// tenth of an RSA one.
 #include "app/connection/nodeprobe.h"
 #include "support/testroot.h"
 #include "sim/nodes/simnodeset.h"
@@ -121,6 +125,7 @@ void BM_ProbeFiftyNodes(benchmark::State &state) {
     ProbeEnvironment env = root->nodes.probeEnvironment();
     double ratioSum = 0;
     double clientCpuMs = 0;
+    double serversCpuMs = 0;
     int answered = 0;
     auto nodesCpuMs = [&servers] {
         double ms = 0;
@@ -128,7 +133,8 @@ void BM_ProbeFiftyNodes(benchmark::State &state) {
         return ms;
     };
     for (auto _ : state) {
-        const double cpuBefore = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - nodesCpuMs();
+        const double nodesBefore = nodesCpuMs();
+        const double cpuBefore = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - nodesBefore;
         QElapsedTimer timer;
         timer.start();
         int done = 0;
@@ -144,10 +150,13 @@ void BM_ProbeFiftyNodes(benchmark::State &state) {
         const double ms = double(timer.nsecsElapsed()) / 1e6;
         state.SetIterationTime(ms / 1000.0);
         ratioSum += ms / kSlowestMs;
-        clientCpuMs += cpuMs(CLOCK_PROCESS_CPUTIME_ID) - nodesCpuMs() - cpuBefore;
+        const double nodesAfter = nodesCpuMs();
+        clientCpuMs += cpuMs(CLOCK_PROCESS_CPUTIME_ID) - nodesAfter - cpuBefore;
+        serversCpuMs += nodesAfter - nodesBefore;
     }
     state.counters["ratio_to_slowest"] = ratioSum / double(state.iterations());
     state.counters["client_cpu_ms_per_run"] = clientCpuMs / double(state.iterations());
+    state.counters["nodes_cpu_ms_per_run"] = serversCpuMs / double(state.iterations());
     state.counters["answered_per_run"] = double(answered) / double(state.iterations());
     state.counters["peak_rss_mb"] = double(peakRssKb()) / 1024.0;
     stopServers();

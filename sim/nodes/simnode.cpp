@@ -53,7 +53,7 @@ QSslConfiguration SimNode::serverConfiguration() {
         QSslConfiguration c = QSslConfiguration::defaultConfiguration();
         const QString dir = QStringLiteral(VESK_SIM_NODE_CERT_DIR);
         c.setLocalCertificate(QSslCertificate(readFile(dir + QStringLiteral("/node.pem"))));
-        c.setPrivateKey(QSslKey(readFile(dir + QStringLiteral("/node.key")), QSsl::Rsa));
+        c.setPrivateKey(QSslKey(readFile(dir + QStringLiteral("/node.key")), QSsl::Ec));
         c.setPeerVerifyMode(QSslSocket::VerifyNone);
         return c;
     }();
