@@ -21,6 +21,11 @@ DesktopShareService::DesktopShareService(std::function<QDBusConnection()> connec
 
 void DesktopShareService::copyText(const QString &text) { QGuiApplication::clipboard()->setText(text); }
 
+QString DesktopShareService::clipboardText() const {
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    return clipboard ? clipboard->text() : QString();
+}
+
 QUrl DesktopShareService::mailLink(const QString &text) {
     // Every reserved character is escaped, so that the text cannot end the
     // body and add recipients, headers or attachments of its own.

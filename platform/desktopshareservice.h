@@ -21,6 +21,7 @@ public:
     DesktopShareService(std::function<QDBusConnection()> connectBus, UrlLauncher &launcher);
 
     void copyText(const QString &text) override;
+    QString clipboardText() const override;
     QCoro::Task<bool> shareText(QString text) override;
     QCoro::Task<bool> shareFile(QString path) override;
 

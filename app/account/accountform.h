@@ -27,6 +27,7 @@ class Navigator;
 class PhoneNumbers;
 class RemoteConfig;
 class SecureValueStore;
+class ShareService;
 
 // What the two steps of the account form (code, then credentials) need: the
 // orders a finished form awaits, the advertisement overlay it shows, and the
@@ -48,6 +49,7 @@ struct AccountFormDeps {
     AccessLoader &accesses;
     AdOverlayService &ads;
     AccountEvents &events;
+    const ShareService &clipboard; // holds the launch parameters the sign-up reads
 };
 
 // What both steps of the account form share: the kind of form ("register"

@@ -81,7 +81,7 @@ void CredentialsPageState::toggleShowPassword() {
 
 QCoro::Task<> CredentialsPageState::readLaunchParameters() {
     QPointer<CredentialsPageState> self(this);
-    VESK_AWAIT(readClipboardLaunchParameters(m_deps.context));
+    VESK_AWAIT(readClipboardLaunchParameters(m_deps.context, m_deps.clipboard));
     if (!self || !isRegister()) co_return;
     if (!m_channel) m_channel = launchParameter(m_deps.context, QStringLiteral("channel"));
     // Only into an empty field: what the user typed meanwhile stays.
@@ -110,7 +110,7 @@ bool CredentialsPageState::settle(const RequestOutcome<User> &outcome, const QSt
 QCoro::Task<> CredentialsPageState::submitSignUp() {
     QPointer<CredentialsPageState> self(this);
     if (!m_channel) {
-        VESK_AWAIT(readClipboardLaunchParameters(m_deps.context));
+        VESK_AWAIT(readClipboardLaunchParameters(m_deps.context, m_deps.clipboard));
         if (!self) co_return;
         m_channel = launchParameter(m_deps.context, QStringLiteral("channel"));
     }

@@ -9,10 +9,9 @@
 #include "app/foundation/preferences.h"
 #include "app/foundation/securevaluestore.h"
 #include "platform/deviceinfo.h"
+#include "platform/shareservice.h"
 
-#include <QClipboard>
 #include <QCryptographicHash>
-#include <QGuiApplication>
 #include <QHash>
 #include <QRegularExpression>
 
@@ -69,10 +68,8 @@ void addClipboardLaunchParameters(AppContext &ctx, const QString &clipboardText)
     ctx.setClipboardData(data);
 }
 
-QCoro::Task<> readClipboardLaunchParameters(AppContext &context) {
-    QString text;
-    if (auto *clipboard = QGuiApplication::clipboard()) text = clipboard->text();
-    addClipboardLaunchParameters(context, text);
+QCoro::Task<> readClipboardLaunchParameters(AppContext &context, const ShareService &clipboard) {
+    addClipboardLaunchParameters(context, clipboard.clipboardText());
     co_return;
 }
 

@@ -18,6 +18,7 @@ class CurrentUser;
 class DeviceInfoSource;
 class Preferences;
 class SecureValueStore;
+class ShareService;
 
 // Identity values of this run: one set, never stored as a whole.
 class AppContext {
@@ -102,8 +103,8 @@ private:
     std::optional<bool> m_appStoreMode;
 };
 
-// Reads the clipboard text and adds its key and value pairs to clipboardData.
-QCoro::Task<> readClipboardLaunchParameters(AppContext &context);
+// Reads the clipboard's text and adds its key and value pairs to clipboardData.
+QCoro::Task<> readClipboardLaunchParameters(AppContext &context, const ShareService &clipboard);
 // The same on a given text.
 void addClipboardLaunchParameters(AppContext &context, const QString &clipboardText);
 // A "source" entry of clipboardData (also an empty one) replaces clipboardSource.

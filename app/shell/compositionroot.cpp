@@ -328,7 +328,8 @@ void CompositionRoot::registerRoutes() {
                                     accountEvents},
                           DeviceListDeps{account, prompts, analytics, context, dialogs, navigator, l10n, errors},
                           AccountFormDeps{account, config, secure, analytics, context, brand, dialogs, navigator, l10n,
-                                          *platformLayers.phoneNumbers, *platformLayers.flags, errors, orders, ads, accountEvents});
+                                          *platformLayers.phoneNumbers, *platformLayers.flags, errors, orders, ads, accountEvents,
+                                          *platformLayers.shareService});
     registerAccountPageRoute(screens,
                              AccountPageDeps{account, prompts, config, dialogs, navigator, analytics, l10n, accountEvents, errors},
                              PlanStatusCardDeps{account, navigator, l10n}, MyPlanDeps{account, orders, dialogs, analytics, l10n, errors});

@@ -64,7 +64,7 @@ QCoro::Task<> runStartup(CompositionRoot &root) {
         // Steps 1 and 2 (binding, orientation, overlay style) have no desktop counterpart.
         {
             auto services = setUpServices(root);
-            auto clipboard = readClipboardLaunchParameters(root.context);
+            auto clipboard = readClipboardLaunchParameters(root.context, *root.platformLayers.shareService);
             auto window = root.window.ensureInitialized();
             co_await std::move(services);
             co_await std::move(clipboard);

@@ -22,7 +22,7 @@ protected:
     AccountFormDeps deps() {
         CompositionRoot &r = root();
         return AccountFormDeps{r.account, r.config, r.secure, r.analytics, r.context, r.brand, r.dialogs, navigator, r.l10n,
-                               *world->phones, *world->flags, r.errors, accesses, ads, events};
+                               *world->phones, *world->flags, r.errors, accesses, ads, events, *world->share};
     }
     // Loads the configuration the backend is told to give.
     void useConfig(const QHash<QString, QString> &values) {

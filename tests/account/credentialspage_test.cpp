@@ -5,8 +5,6 @@
 #include "app/foundation/logsink.h"
 #include "sim/backend/simusers.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 
 using namespace vesk;
 
@@ -91,7 +89,7 @@ TEST_F(CredentialsPageTest, ANumberOutsideThePrefixCountryIsRememberedWithItsDia
 }
 
 TEST_F(CredentialsPageTest, TheClipboardReferralFillsOnlyAnEmptyField) {
-    QGuiApplication::clipboard()->setText(QStringLiteral("https://example.com/x?u=ABC&channel=camp"));
+    world->share->clipboard = QStringLiteral("https://example.com/x?u=ABC&channel=camp");
     CredentialsPageState fresh(deps(), {{QStringLiteral("type"), QStringLiteral("register")}});
     ASSERT_TRUE(test::waitUntil([&] { return fresh.referral() == QLatin1String("ABC"); }));
     CredentialsPageState given(deps(), {{QStringLiteral("type"), QStringLiteral("register")}, {QStringLiteral("referral"), QStringLiteral("R1")}});
@@ -101,7 +99,6 @@ TEST_F(CredentialsPageTest, TheClipboardReferralFillsOnlyAnEmptyField) {
     ASSERT_TRUE(test::waitUntil([&] { return probe.referral() == QLatin1String("ABC"); }));
     EXPECT_EQ(given.referral(), QStringLiteral("R1"));
     EXPECT_TRUE(reset.referral().isEmpty());
-    QGuiApplication::clipboard()->clear();
 }
 
 TEST_F(CredentialsPageTest, AFailedResendEnablesTheButtonAtOnce) {

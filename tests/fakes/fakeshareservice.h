@@ -5,10 +5,15 @@
 
 namespace vesk {
 
-// Records what was copied and handed on; answers with shareResult.
+// Records what was copied and handed on; answers with shareResult. The
+// clipboard is its own: what was copied last, or what a test put there.
 class FakeShareService : public ShareService {
 public:
-    void copyText(const QString &text) override { copied << text; }
+    void copyText(const QString &text) override {
+        copied << text;
+        clipboard = text;
+    }
+    QString clipboardText() const override { return clipboard; }
     QCoro::Task<bool> shareText(QString text) override {
         sharedTexts << text;
         co_return shareResult;
@@ -19,6 +24,7 @@ public:
     }
 
     QStringList copied;
+    QString clipboard;
     QStringList sharedTexts;
     QStringList sharedFiles;
     bool shareResult = true;

@@ -32,9 +32,14 @@ protected:
     QString file = dir.filePath(QStringLiteral("marvet_qr_code.png"));
 };
 
-TEST_F(DesktopShareServiceTest, CopiesTextToTheClipboard) {
+TEST_F(DesktopShareServiceTest, CopiesTextToTheClipboardAndReadsItBack) {
     share.copyText(QStringLiteral("12345"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("12345"));
+    // What another program put there is read as well.
+    QGuiApplication::clipboard()->setText(QStringLiteral("https://x.test/get?source=abc"));
+    EXPECT_EQ(share.clipboardText(), QStringLiteral("https://x.test/get?source=abc"));
+    QGuiApplication::clipboard()->clear();
+    EXPECT_TRUE(share.clipboardText().isEmpty());
 }
 
 // The text becomes the body of a new e-mail and nothing else: no recipient,

@@ -5,9 +5,7 @@
 #include "support/asynctest.h"
 #include "support/testroot.h"
 
-#include <QClipboard>
 #include <QCryptographicHash>
-#include <QGuiApplication>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
@@ -62,7 +60,7 @@ protected:
     // The identity steps of the start-up sequence, as runStartup takes them.
     void startUp() {
         auto services = setUpServices(root());
-        auto clipboard = readClipboardLaunchParameters(root().context);
+        auto clipboard = readClipboardLaunchParameters(root().context, *world->share);
         runTask(std::move(services));
         runTask(std::move(clipboard));
         applyClipboardSource(root().context);
@@ -76,7 +74,7 @@ protected:
 };
 
 TEST_F(StartupIdentityTest, RegistersInOrderAndReportsTheIdentity) {
-    QGuiApplication::clipboard()->setText(QStringLiteral("https://dl.example.test/get?source=abc&u=77"));
+    world->share->clipboard = QStringLiteral("https://dl.example.test/get?source=abc&u=77");
     startUp();
 
     EXPECT_EQ(root().setUpOrder(),
