@@ -1,7 +1,6 @@
 #include "platform/methodchannel.h"
 
 #include <QCoro/QCoroSignal>
-#include <QHash>
 
 #include <exception>
 
@@ -37,19 +36,7 @@ void MethodReply::answer(MethodResult result) {
     if (m_deliver) m_deliver(std::move(result));
 }
 
-MethodChannel::MethodChannel(const QString &name) : m_name(name) {}
-
-MethodChannel *MethodChannel::named(const QString &name) {
-    // Channels live for the process. The table is never destroyed either, so
-    // they stay reachable after static destructors ran, when the leak check
-    // looks.
-    static auto *channels = new QHash<QString, MethodChannel *>;
-    auto it = channels->find(name);
-    if (it != channels->end()) return it.value();
-    auto *channel = new MethodChannel(name);
-    channels->insert(name, channel);
-    return channel;
-}
+MethodChannel::MethodChannel(const QString &name, QObject *parent) : QObject(parent), m_name(name) {}
 
 QCoro::Task<MethodResult> MethodChannel::invoke(const QString &method, const StringArgs &args) {
     if (!m_handler) co_return MethodResult::notImplemented();

@@ -57,11 +57,12 @@ using MethodReplyPtr = std::shared_ptr<MethodReply>;
 using MethodHandler = std::function<void(const QString &method, const StringArgs &args, MethodReplyPtr reply)>;
 
 // A named in-process method channel between the application library and the
-// runner. The runner sets the handler; the library invokes.
+// runner. The runner owns it and sets the handler; the library it is handed
+// to invokes.
 class MethodChannel : public QObject {
     Q_OBJECT
 public:
-    static MethodChannel *named(const QString &name);
+    explicit MethodChannel(const QString &name, QObject *parent = nullptr);
 
     QString name() const { return m_name; }
     void setHandler(MethodHandler handler) { m_handler = std::move(handler); }
@@ -70,7 +71,6 @@ public:
     QCoro::Task<MethodResult> invoke(const QString &method, const StringArgs &args = {});
 
 private:
-    explicit MethodChannel(const QString &name);
     QString m_name;
     MethodHandler m_handler;
 };

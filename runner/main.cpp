@@ -54,10 +54,11 @@ int main(int argc, char **argv) {
     QObject::connect(&instance, &SingleInstance::linkReceived, [&links](const QString &l) { AppDelegate::forwardLink(links, l); });
     AppDelegate::forwardLink(links, link);
 
-    MethodChannel *vpnChannel = MethodChannel::named(QLatin1String(VPNPlugin::channelName));
-    VPNPlugin::registerWithChannel(vpnChannel, HelperEnvironment::fromDeployment());
+    // The plugin is the channel's child and goes with it.
+    MethodChannel vpnChannel(QLatin1String(VPNPlugin::channelName));
+    VPNPlugin::registerWithChannel(&vpnChannel, HelperEnvironment::fromDeployment());
 
-    // Declared after the QApplication, so it goes first.
-    const std::unique_ptr<Application> application = appMain(app, links, *vpnChannel);
+    // Declared after the QApplication and the channel, so it goes first.
+    const std::unique_ptr<Application> application = appMain(app, links, vpnChannel);
     return app.exec();
 }

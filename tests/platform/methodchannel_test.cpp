@@ -7,21 +7,9 @@
 using namespace vesk;
 using vesk::test::runTask;
 
-namespace {
-MethodChannel *freshChannel(const char *name) {
-    auto *c = MethodChannel::named(QString::fromLatin1(name));
-    c->setHandler(nullptr);
-    return c;
-}
-} // namespace
-
 TEST(MethodChannel, NoHandlerAnswersNotImplemented) {
-    auto *c = freshChannel("t/none");
-    EXPECT_TRUE(runTask(c->invoke("x")).isNotImplemented());
-}
-
-TEST(MethodChannel, SameNameIsSameChannel) {
-    EXPECT_EQ(MethodChannel::named("t/same"), MethodChannel::named("t/same"));
+    MethodChannel c(QStringLiteral("t/none"));
+    EXPECT_TRUE(runTask(c.invoke("x")).isNotImplemented());
 }
 
 TEST(MethodChannel, EachHandlerBehaviourYieldsExactlyOneAnswer) {
@@ -42,24 +30,24 @@ TEST(MethodChannel, EachHandlerBehaviourYieldsExactlyOneAnswer) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        auto *channel = freshChannel("t/cases");
-        channel->setHandler(c.handler);
-        const MethodResult r = runTask(channel->invoke("m", {{"k", "v"}}));
+        MethodChannel channel(QStringLiteral("t/cases"));
+        channel.setHandler(c.handler);
+        const MethodResult r = runTask(channel.invoke("m", {{"k", "v"}}));
         EXPECT_EQ(r.kind, c.kind);
         EXPECT_EQ(r.code, c.code);
     }
 }
 
 TEST(MethodChannel, HandlerSeesMethodAndOrderedArguments) {
-    auto *c = freshChannel("t/args");
+    MethodChannel c(QStringLiteral("t/args"));
     QString seenMethod;
     QStringList seenKeys;
-    c->setHandler([&](const QString &m, const StringArgs &a, MethodReplyPtr r) {
+    c.setHandler([&](const QString &m, const StringArgs &a, MethodReplyPtr r) {
         seenMethod = m;
         seenKeys = a.keys();
         r->success();
     });
-    runTask(c->invoke("set_hive", {{"z", "1"}, {"a", "2"}, {"m", "3"}}));
+    runTask(c.invoke("set_hive", {{"z", "1"}, {"a", "2"}, {"m", "3"}}));
     EXPECT_EQ(seenMethod, "set_hive");
     EXPECT_EQ(seenKeys, (QStringList{"z", "a", "m"}));
 }

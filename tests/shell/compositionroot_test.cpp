@@ -20,12 +20,13 @@ using namespace vesk;
 
 namespace {
 
-MethodChannel &testChannel() { return *MethodChannel::named(QStringLiteral("vesk.test/composition")); }
+const QString kChannelName = QStringLiteral("vesk.test/composition");
 
 TEST(CompositionRootTest, BuiltAsTheApplicationBuildsItEveryDependencyIsSet) {
     LinkSource links;
+    MethodChannel channel(kChannelName);
     std::unique_ptr<CompositionRoot> root;
-    ASSERT_NO_THROW(root = buildCompositionRoot(qGuiApp, links, testChannel()));
+    ASSERT_NO_THROW(root = buildCompositionRoot(qGuiApp, links, channel));
     EXPECT_NO_THROW(root->platformLayers.requireComplete());
     EXPECT_NO_THROW(root->homeEnvironment().requireComplete());
     EXPECT_NO_THROW(root->nodeEnvironment().requireComplete());
@@ -80,6 +81,7 @@ TEST(CompositionRootTest, EveryRegisteredPageStateCanBeBuilt) {
 TEST(CompositionRootTest, AMissingPlatformLayerStopsTheBuildNamingIt) {
     const DeploymentSettings settings = DeploymentSettings::load(DeploymentSettings::defaultPath());
     LinkSource links;
+    MethodChannel channel(kChannelName);
     const std::pair<const char *, std::function<void(PlatformLayers &)>> cases[] = {
         {"links", [](PlatformLayers &p) { p.links = nullptr; }},
         {"vpnChannel", [](PlatformLayers &p) { p.vpnChannel = nullptr; }},
@@ -99,7 +101,7 @@ TEST(CompositionRootTest, AMissingPlatformLayerStopsTheBuildNamingIt) {
     };
     for (const auto &[name, blank] : cases) {
         SCOPED_TRACE(name);
-        PlatformLayers layers = PlatformLayers::desktop(links, testChannel(), settings);
+        PlatformLayers layers = PlatformLayers::desktop(links, channel, settings);
         blank(layers);
         try {
             CompositionRoot root(settings, layers);

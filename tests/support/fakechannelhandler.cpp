@@ -4,7 +4,7 @@
 
 namespace vesk::test {
 
-FakeChannelHandler::FakeChannelHandler(const QString &channelName) : m_channel(MethodChannel::named(channelName)) {
+FakeChannelHandler::FakeChannelHandler(MethodChannel &channel) : m_channel(&channel) {
     for (const char *m : {"print", "access", "init", "on", "off", "set_hive", "set_token", "set_force_routing",
                           "set_rules", "get_tunnel_version"})
         m_answers.insert(QString::fromLatin1(m), Answer::nothing());

@@ -38,7 +38,8 @@ public:
         StringArgs args;
     };
 
-    explicit FakeChannelHandler(const QString &channelName = QStringLiteral("com.trevanta.app/vpn"));
+    // The channel must outlive the handler.
+    explicit FakeChannelHandler(MethodChannel &channel);
     ~FakeChannelHandler() override;
 
     // The answer for every later call of the method.

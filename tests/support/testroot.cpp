@@ -10,11 +10,12 @@ namespace vesk::test {
 TestRoot::TestRoot() : TestRoot(Options{}) {}
 
 TestRoot::TestRoot(Options options) {
-    channel = std::make_unique<FakeChannelHandler>(options.channelName);
+    vpnChannel = std::make_unique<MethodChannel>(options.channelName);
+    channel = std::make_unique<FakeChannelHandler>(*vpnChannel);
     const QString settingsPath = options.settingsPath.isEmpty() ? DeploymentSettings::defaultPath() : options.settingsPath;
     PlatformLayers platform;
     platform.links = &links;
-    platform.vpnChannel = MethodChannel::named(options.channelName);
+    platform.vpnChannel = vpnChannel.get();
     platform.urlLauncher = launcher;
     platform.deviceInfo = device;
     platform.analyticsSink = sink;

@@ -57,6 +57,7 @@ public:
 
     QTemporaryDir dir;
     LinkSource links;
+    std::unique_ptr<MethodChannel> vpnChannel; // outlives the root, which is declared after it
     std::unique_ptr<FakeChannelHandler> channel;
     std::shared_ptr<FakeUrlLauncher> launcher = std::make_shared<FakeUrlLauncher>();
     std::shared_ptr<FakeDeviceInfo> device = std::make_shared<FakeDeviceInfo>();
