@@ -5,7 +5,9 @@
 //               (near 1: a group's heartbeats run together);
 //   cpu_ratio   the client's CPU for the whole run, until the silent hosts
 //               have timed out / one heartbeat's CPU (silent hosts should cost
-//               waiting, not work).
+//               waiting, not work);
+//   silent_cpu_ratio  what the eleven silent hosts add to the CPU of the same
+//               run over the answering host alone / one heartbeat's CPU.
 // The hosts serve from a thread of their own, whose CPU is not the client's;
 // the benchmark waits in the event loop, never by spinning.
 // Both sides of cpu_ratio open a fresh connection per heartbeat (the hosts
@@ -127,6 +129,21 @@ struct World {
         farm.quit();
         farm.wait();
     }
+    // One discovery run over the given hosts, to its end (the report
+    // included); chosenAt is when it chose the answering host, 0 if never.
+    Cost discover(const QStringList &hosts, double *chosenAt) {
+        vesk::DiscoverySettings &settings = root->discovery.settings();
+        settings.tables.builtinHosts = hosts;
+        root->hosts.reset();
+        ClientClock clock(farm);
+        QCoro::waitFor([](vesk::HostDiscovery *discovery, ClientClock *clock, double *chosenAt) -> QCoro::Task<> {
+            const std::shared_ptr<vesk::DiscoveryRun> run = discovery->startDiscovery({});
+            VESK_AWAIT_AS(const vesk::DiscoveryOutcome outcome, run->decision());
+            *chosenAt = outcome.chosen() ? clock->elapsed().wall : 0;
+            VESK_AWAIT(run->finished());
+        }(&root->discovery, &clock, chosenAt));
+        return clock.elapsed();
+    }
     Cost singleHeartbeat() {
         root->hosts.reset();
         root->hosts.setCandidateHosts({urls.at(kLive)});
@@ -164,20 +181,19 @@ void BM_DiscoveryOverTwelveHosts(benchmark::State &state) {
         single.wall += c.wall / 3;
         single.cpu += c.cpu / 3;
     }
+    // The same run over the answering host alone: what the silent hosts add
+    // is measured against it.
+    double alone = 0;
+    for (int i = 0; i < 3; ++i) {
+        double chosenAt = 0;
+        alone += world.discover({world.urls.at(kLive)}, &chosenAt).cpu / 3;
+    }
     double settled = 0, wholeRun = 0, cpu = 0;
     for (auto _ : state) {
-        world.root->hosts.reset();
-        ClientClock clock(world.farm);
         double chosenAt = 0;
         // The run itself ends when the silent hosts time out; its CPU counts
         // up to there.
-        QCoro::waitFor([](vesk::HostDiscovery *discovery, ClientClock *clock, double *chosenAt) -> QCoro::Task<> {
-            const std::shared_ptr<vesk::DiscoveryRun> run = discovery->startDiscovery({});
-            VESK_AWAIT_AS(const vesk::DiscoveryOutcome outcome, run->decision());
-            if (outcome.chosen()) *chosenAt = clock->elapsed().wall;
-            VESK_AWAIT(run->finished());
-        }(&world.root->discovery, &clock, &chosenAt));
-        const Cost run = clock.elapsed();
+        const Cost run = world.discover(world.urls, &chosenAt);
         if (chosenAt <= 0) {
             state.SkipWithError("discovery chose no host");
             return;
@@ -194,6 +210,8 @@ void BM_DiscoveryOverTwelveHosts(benchmark::State &state) {
     state.counters["run_wall_ms"] = wholeRun / n * 1000;
     state.counters["cpu_ms"] = cpu / n * 1000;
     state.counters["cpu_ratio"] = cpu / n / single.cpu;
+    state.counters["alone_cpu_ms"] = alone * 1000;
+    state.counters["silent_cpu_ratio"] = (cpu / n - alone) / single.cpu;
 }
 BENCHMARK(BM_DiscoveryOverTwelveHosts)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
