@@ -10,12 +10,11 @@ namespace vesk::test {
 TestRoot::TestRoot() : TestRoot(Options{}) {}
 
 TestRoot::TestRoot(Options options) {
-    vpnChannel = std::make_unique<MethodChannel>(options.channelName);
-    channel = std::make_unique<FakeChannelHandler>(*vpnChannel);
+    channel = std::make_unique<FakeChannelHandler>(vpnChannel);
     const QString settingsPath = options.settingsPath.isEmpty() ? DeploymentSettings::defaultPath() : options.settingsPath;
     PlatformLayers platform;
     platform.links = &links;
-    platform.vpnChannel = vpnChannel.get();
+    platform.vpnChannel = &vpnChannel;
     platform.urlLauncher = launcher;
     platform.deviceInfo = device;
     platform.analyticsSink = sink;

@@ -36,7 +36,6 @@ class TestRoot {
 public:
     struct Options {
         QString settingsPath; // empty: $VESK_CONFIG (the development settings)
-        QString channelName = QStringLiteral("com.trevanta.app/vpn");
         // The application whose state the root's activity follows: none,
         // and so never active, unless a test hands in its own.
         QGuiApplication *application = nullptr;
@@ -57,7 +56,9 @@ public:
 
     QTemporaryDir dir;
     LinkSource links;
-    std::unique_ptr<MethodChannel> vpnChannel; // outlives the root, which is declared after it
+    // Each root's own, so a root's handler never answers another's calls;
+    // it outlives the root, which is declared after it.
+    MethodChannel vpnChannel{QStringLiteral("com.trevanta.app/vpn")};
     std::unique_ptr<FakeChannelHandler> channel;
     std::shared_ptr<FakeUrlLauncher> launcher = std::make_shared<FakeUrlLauncher>();
     std::shared_ptr<FakeDeviceInfo> device = std::make_shared<FakeDeviceInfo>();
