@@ -44,8 +44,10 @@ void reportStartupFailure(CompositionRoot &root, const QString &reason) {
 QCoro::Task<> setUpServices(CompositionRoot &root) {
     if (!root.setUpOrder().isEmpty()) co_return; // once per process
     // The services exist since the root was built; these are the steps that
-    // make them ready, in the order the start-up specifies.
-    VESK_AWAIT(root.prefs.reload());
+    // make them ready, in the order the start-up specifies. The preferences
+    // were read from disk as the root built them, a moment ago: nothing here
+    // waits, so the secure store is open before the event loop runs anything
+    // that reads it (the account holder's stored user among them).
     root.recordSetUp(QStringLiteral("Preferences"));
     root.recordSetUp(QStringLiteral("AnalyticsService"));
     root.recordSetUp(QStringLiteral("PackageInfo"));
