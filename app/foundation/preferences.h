@@ -5,6 +5,8 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QSettings;
 
@@ -12,7 +14,9 @@ namespace vesk {
 
 // The preferences store: QSettings (INI under the XDG config folder) read
 // into an in-memory cache when the store is created or reloaded. Reads come
-// from the cache; writes go to both. Keys are stored as they are named.
+// from the cache; writes go to the cache at once and to the file on the
+// preference writer's thread, in the order they were made. Keys are stored
+// as they are named.
 class Preferences : public QObject {
     Q_OBJECT
 public:
@@ -39,10 +43,20 @@ public:
     std::optional<QStringList> stringListValue(const QString &key) const;
 
 private:
-    void fillCache();
+    // A change made while a reload was on its way: applied again over what
+    // the reload read, which was read before it was written.
+    struct Change {
+        QString key;
+        std::optional<QVariant> value; // none: removed
+    };
+    void change(const QString &key, std::optional<QVariant> value);
 
-    std::unique_ptr<QSettings> m_settings;
+    std::shared_ptr<class PreferenceWriter> m_writer;
+    // Used on the writer's thread only; goes there with the store.
+    std::shared_ptr<QSettings> m_settings;
     QVariantMap m_cache;
+    std::vector<Change> m_changesDuringReload;
+    int m_reloads = 0;
 };
 
 } // namespace vesk

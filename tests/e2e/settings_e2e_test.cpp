@@ -183,7 +183,7 @@ TEST_F(SettingsE2e, SettingsWithoutTheCoreLibrarySwitchToSplitRoutingAndTipUntil
     ASSERT_TRUE(send({{"cmd", "frameAction"}, {"kind", "recheck"}}).value("ok").toBool());
     ASSERT_TRUE(test::waitUntil([&] { return dialogTitles().contains(QStringLiteral("Service Found")); }, std::chrono::seconds(30)))
         << dialogTitles().join(',').toStdString();
-    EXPECT_FALSE(storedPreference(QStringLiteral("hideRouteModeTip")).isValid());
+    EXPECT_TRUE(test::waitUntil([&] { return !storedPreference(QStringLiteral("hideRouteModeTip")).isValid(); }));
     ASSERT_TRUE(answerTopDialog());
     ASSERT_TRUE(go(QStringLiteral("/setting"), QStringLiteral("setting")));
     ASSERT_TRUE(test::waitUntil([&] { return dialogs().isEmpty(); }));
@@ -214,7 +214,7 @@ TEST_F(SettingsE2e, LanguagesTheCurrentOneOnlyReportsTheTapAndChineseSwitchesThe
     EXPECT_TRUE(test::waitUntil([&] { return hasEvent("lang_code_switch", "zh_hans"); }));
     EXPECT_TRUE(test::waitUntil([&] { return shown(QStringLiteral("languageSnackBar")); }));
     EXPECT_EQ(text(QStringLiteral("languageSnackBarText")), QStringLiteral("语言已设置为简体中文"));
-    EXPECT_EQ(storedPreference(QStringLiteral("langCode")).toString(), "zh_hans");
+    EXPECT_TRUE(test::waitUntil([&] { return storedPreference(QStringLiteral("langCode")).toString() == "zh_hans"; }));
     EXPECT_EQ(value({{"cmd", "window"}}).toObject().value("title").toString(), QStringLiteral("马维特加速器"));
     EXPECT_TRUE(test::waitUntil([&] {
         const QJsonArray items = value({{"cmd", "tray"}}).toArray();
@@ -283,7 +283,7 @@ TEST_F(SettingsE2e, CountryPickedFromTheNodeListAsksForItsNodesOnlyWhenItIsNew) 
 
     // A new country is stored and the node list that follows asks for it.
     ASSERT_TRUE(pick(QStringLiteral("Japan"), QStringLiteral("JP")));
-    EXPECT_EQ(storedPreference(QStringLiteral("countryCode")).toString(), "JP");
+    EXPECT_TRUE(test::waitUntil([&] { return storedPreference(QStringLiteral("countryCode")).toString() == "JP"; }));
     EXPECT_EQ(text(QStringLiteral("countryPickCard_subtitle")), "Japan");
     EXPECT_TRUE(test::waitUntil([&] { return requestsWith({nodeList, QStringLiteral("country_code=JP")}) == 1; }));
     EXPECT_EQ(requestsWith({nodeList}), asked + 1);
