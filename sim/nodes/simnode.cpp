@@ -1,24 +1,15 @@
 #include "sim/nodes/simnode.h"
+#include "sim/nodes/nodetlssocket.h"
 
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
-#include <QSslCertificate>
-#include <QSslKey>
-#include <QSslSocket>
 #include <QTimer>
 #include <QUrlQuery>
 
 namespace vesk::sim {
 
 namespace {
-
-QByteArray readFile(const QString &path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) qFatal("sim node: cannot read %s", qPrintable(path));
-    return f.readAll();
-}
 
 QByteArray httpReply(const QByteArray &body, const QByteArray &extraHeaders = {}) {
     QByteArray out = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n";
@@ -48,36 +39,19 @@ bool SimNode::start(quint16 port) { return listen(QHostAddress::LocalHost, port)
 
 QString SimNode::caFile() { return QStringLiteral(VESK_SIM_NODE_CERT_DIR "/ca.pem"); }
 
-QSslConfiguration SimNode::serverConfiguration() {
-    static const QSslConfiguration config = [] {
-        QSslConfiguration c = QSslConfiguration::defaultConfiguration();
-        const QString dir = QStringLiteral(VESK_SIM_NODE_CERT_DIR);
-        c.setLocalCertificate(QSslCertificate(readFile(dir + QStringLiteral("/node.pem"))));
-        c.setPrivateKey(QSslKey(readFile(dir + QStringLiteral("/node.key")), QSsl::Ec));
-        c.setPeerVerifyMode(QSslSocket::VerifyNone);
-        return c;
-    }();
-    return config;
-}
-
 void SimNode::incomingConnection(qintptr socketDescriptor) {
-    auto *socket = new QSslSocket(this);
+    auto *socket = new NodeTlsSocket(this);
     if (!socket->setSocketDescriptor(socketDescriptor)) {
         delete socket;
         return;
     }
     ++m_connections;
-    connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &NodeTlsSocket::disconnected, socket, &QObject::deleteLater);
     if (m_script.answer == NodeAnswer::NoTls) return; // held open until the client gives up
-    socket->setSslConfiguration(serverConfiguration());
     auto buffer = std::make_shared<QByteArray>();
-    connect(socket, &QSslSocket::sslErrors, socket, [socket](const QList<QSslError> &) { socket->abort(); });
-    connect(socket, &QIODevice::readyRead, socket, [this, socket, buffer] {
-        if (buffer->contains("\r\n\r\n")) {
-            socket->readAll();
-            return;
-        }
-        *buffer += socket->readAll();
+    connect(socket, &NodeTlsSocket::received, socket, [this, socket, buffer](const QByteArray &bytes) {
+        if (buffer->contains("\r\n\r\n")) return;
+        *buffer += bytes;
         const qsizetype end = buffer->indexOf("\r\n\r\n");
         if (end < 0) {
             if (buffer->size() > 16 * 1024) socket->abort();
@@ -86,7 +60,7 @@ void SimNode::incomingConnection(qintptr socketDescriptor) {
         const QByteArray head = buffer->left(end + 4);
         m_requests << head;
         const QString host = askedHost(head);
-        QPointer<QSslSocket> guard(socket);
+        QPointer<NodeTlsSocket> guard(socket);
         QTimer::singleShot(m_script.holdBack, this, [this, guard, host] {
             if (guard) answer(guard, host);
         });
@@ -95,7 +69,7 @@ void SimNode::incomingConnection(qintptr socketDescriptor) {
     socket->startServerEncryption();
 }
 
-void SimNode::answer(QSslSocket *socket, const QString &host) {
+void SimNode::answer(NodeTlsSocket *socket, const QString &host) {
     QJsonObject json;
     json.insert(QStringLiteral("t"), host);
     json.insert(QStringLiteral("delay"), m_script.reportedDelay);

@@ -1,13 +1,14 @@
 #pragma once
 #include <QByteArray>
 #include <QList>
-#include <QSslConfiguration>
 #include <QString>
 #include <QTcpServer>
 
 #include <chrono>
 
 namespace vesk::sim {
+
+class NodeTlsSocket;
 
 // How a simulated node answers "GET /system/state".
 enum class NodeAnswer {
@@ -48,8 +49,6 @@ public:
     int connections() const { return m_connections; }
     QList<QByteArray> requests() const { return m_requests; }
 
-    // The server side of the test certificate.
-    static QSslConfiguration serverConfiguration();
     // The test root that clients must trust to talk to a simulated node.
     static QString caFile();
 
@@ -57,7 +56,7 @@ protected:
     void incomingConnection(qintptr socketDescriptor) override;
 
 private:
-    void answer(class QSslSocket *socket, const QString &askedHost);
+    void answer(NodeTlsSocket *socket, const QString &askedHost);
 
     NodeScript m_script;
     int m_connections = 0;
