@@ -1,4 +1,5 @@
 #include "platform/filesecurestorage.h"
+#include "platform/fileworker.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QPromise>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QThreadPool>
 
 #include <memory>
 
@@ -23,20 +23,6 @@ QString safeFileName(const QString &account) {
     name.replace(unsafe, QStringLiteral("_"));
     if (name.isEmpty() || name.startsWith(QLatin1Char('.'))) name.prepend(QLatin1Char('_'));
     return name + QStringLiteral(".json");
-}
-
-// A replacing write ends in fdatasync, which can take seconds on a busy
-// disk: the files are read and written on one worker thread instead of the
-// window's. One thread for every file of the process keeps the calls in the
-// order they were made, also between two storages of one account, so a read
-// always sees the writes asked for before it. The pool waits for queued
-// writes when the process ends.
-QThreadPool &fileWorker() {
-    struct SerialPool : QThreadPool {
-        SerialPool() { setMaxThreadCount(1); }
-    };
-    static SerialPool pool;
-    return pool;
 }
 
 // What a job on the worker hands back: the error is thrown on the caller's

@@ -1,6 +1,8 @@
 #include "platform/imagedownload.h"
+#include "platform/fileworker.h"
 
 #include <QDir>
+#include <QFutureWatcher>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -9,7 +11,7 @@ namespace vesk {
 
 ImageDownload::ImageDownload(QNetworkAccessManager &network, QNetworkRequest request, const QString &target, Limits limits,
                              std::function<bool(const QUrl &)> mayFollow, std::function<void()> done)
-    : m_file(target), m_limits(limits), m_mayFollow(std::move(mayFollow)), m_done(std::move(done)) {
+    : m_file(std::make_unique<QSaveFile>(target)), m_limits(limits), m_mayFollow(std::move(mayFollow)), m_done(std::move(done)) {
     m_promise.start();
     // Each hop of a redirect must meet the same rule as the first address.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
@@ -51,7 +53,7 @@ void ImageDownload::onMetaData() {
 }
 
 void ImageDownload::onReadyRead() {
-    if (m_finished) return;
+    if (m_finished || !m_file) return; // ended, or its file is with the worker
     const int code = status();
     if (code >= 300 && code < 400) {
         m_reply->readAll(); // the body of a redirect that is being followed
@@ -68,18 +70,18 @@ void ImageDownload::onReadyRead() {
         finish({{}, ImageFetchError::TooLarge});
         return;
     }
-    if (!m_file.isOpen()) {
-        QDir().mkpath(QFileInfo(m_file.fileName()).absolutePath());
-        if (!m_file.open(QIODevice::WriteOnly)) {
+    if (!m_file->isOpen()) {
+        QDir().mkpath(QFileInfo(m_file->fileName()).absolutePath());
+        if (!m_file->open(QIODevice::WriteOnly)) {
             finish({{}, ImageFetchError::Storage});
             return;
         }
     }
-    if (m_file.write(bytes) != bytes.size()) finish({{}, ImageFetchError::Storage});
+    if (m_file->write(bytes) != bytes.size()) finish({{}, ImageFetchError::Storage});
 }
 
 void ImageDownload::onFinished() {
-    if (m_finished) return;
+    if (m_finished || !m_file) return;
     const int code = status();
     if (m_reply->error() != QNetworkReply::NoError) {
         // Qt reports 4xx and 5xx as errors: they are answers all the same.
@@ -89,9 +91,35 @@ void ImageDownload::onFinished() {
     }
     onReadyRead(); // what arrived with the end of the answer
     if (m_finished) return;
-    if (!m_file.isOpen()) finish({{}, ImageFetchError::EmptyBody});
-    else if (!m_file.commit()) finish({{}, ImageFetchError::Storage});
-    else finish({m_file.fileName()});
+    if (!m_file->isOpen()) finish({{}, ImageFetchError::EmptyBody});
+    else commitAndFinish();
+}
+
+void ImageDownload::commitAndFinish() {
+    // Nothing can end the transfer now but a cancel, which leaves the
+    // worker's file be: it is whole, and the next fetch finds it.
+    m_deadline.stop();
+    const QString name = m_file->fileName();
+    std::shared_ptr<QSaveFile> file(m_file.release());
+    // Off this thread from here on; the file device posts no events.
+    file->moveToThread(nullptr);
+    auto committed = std::make_shared<QPromise<bool>>();
+    QFuture<bool> done = committed->future();
+    committed->start();
+    fileWorker().start([file, committed]() mutable {
+        committed->addResult(file->commit());
+        file.reset();
+        committed->finish();
+    });
+    // A child: a download that goes first takes the answer with it.
+    auto *watcher = new QFutureWatcher<bool>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, name] {
+        const bool ok = watcher->result();
+        watcher->deleteLater();
+        if (ok) finish({name});
+        else finish({{}, ImageFetchError::Storage});
+    });
+    watcher->setFuture(done);
 }
 
 void ImageDownload::finish(ImageFetchResult result) {
@@ -100,9 +128,9 @@ void ImageDownload::finish(ImageFetchResult result) {
     m_deadline.stop();
     // A committed file is closed already; a partial one goes now, not when
     // this object is deleted, so that a failure leaves nothing behind.
-    if (m_file.isOpen()) {
-        m_file.cancelWriting();
-        m_file.commit(); // after cancelWriting: removes the partial file
+    if (m_file && m_file->isOpen()) {
+        m_file->cancelWriting();
+        m_file->commit(); // after cancelWriting: removes the partial file
     }
     if (!m_reply->isFinished()) m_reply->abort();
     m_promise.addResult(result);

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -41,10 +42,13 @@ private:
     void onReadyRead();
     void onFinished();
     int status() const;
+    // The whole file is renamed into place on the file worker: that ends in
+    // fdatasync, which the window's thread must not wait for.
+    void commitAndFinish();
     void finish(ImageFetchResult result);
 
     QNetworkReply *m_reply = nullptr;
-    QSaveFile m_file;
+    std::unique_ptr<QSaveFile> m_file; // handed to the file worker to be committed
     Limits m_limits;
     qint64 m_received = 0;
     QTimer m_deadline;

@@ -1,3 +1,4 @@
+#include "platform/fileworker.h"
 #include "platform/networkimagecache.h"
 #include "rawhttpserver.h"
 #include "sim/backend/simbackend.h"
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <future>
 
 using namespace vesk;
 using namespace std::chrono_literals;
@@ -205,4 +208,58 @@ TEST_F(ImageCacheTest, StreamedAnswersAndRedirectsMeetTheSameRules) {
     EXPECT_EQ(test::runTask(cache.fetch(stream.url(QStringLiteral("/a.png")))).error, ImageFetchError::TooLarge);
     EXPECT_EQ(test::runTask(cache.fetch(hop.url(QStringLiteral("/a.png")))).error, ImageFetchError::Refused);
     EXPECT_EQ(filesLeft(), QStringList());
+}
+
+// The whole file is renamed into place on the file worker, never on the
+// caller's thread: the fetch ends once the worker has done it.
+TEST_F(ImageCacheTest, TheFileIsCommittedOnTheFileWorker) {
+    const QByteArray png = pngBytes();
+    serve(QStringLiteral("/media/held.png"), 200, png);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    fileWorker().start([released] { released.wait(); });
+    NetworkImageCache cache(options());
+    bool ended = false;
+    // Everything the coroutine uses comes in as a parameter: a lambda's
+    // captures go with the lambda, before the coroutine ends.
+    auto fetch = [](NetworkImageCache *cache, QUrl address, bool *ended) -> QCoro::Task<ImageFetchResult> {
+        ImageFetchResult r = co_await cache->fetch(address);
+        *ended = true;
+        co_return r;
+    }(&cache, url(QStringLiteral("/media/held.png")), &ended);
+    // The answer comes at once; the file, unnamed until it is committed,
+    // waits for the worker.
+    ASSERT_TRUE(test::waitUntil([&] { return sim.receivedCount(QStringLiteral("/media/held.png")) == 1; }));
+    EXPECT_FALSE(test::waitUntil([&] { return ended; }, 300ms));
+    EXPECT_TRUE(filesLeft().isEmpty());
+    EXPECT_FALSE(cache.cachedFile(url(QStringLiteral("/media/held.png"))).has_value());
+    release.set_value();
+    const ImageFetchResult result = test::runTask(std::move(fetch));
+    ASSERT_TRUE(result.ok()) << int(result.error);
+    EXPECT_EQ(readAll(result.file), png);
+    EXPECT_EQ(filesLeft().size(), 1);
+}
+
+// A cache that goes while its file is with the worker ends the fetch as
+// cancelled; the worker still renames the whole file into place.
+TEST_F(ImageCacheTest, ACacheThatGoesWhileItsFileIsCommittedLeavesItWhole) {
+    const QByteArray png = pngBytes();
+    serve(QStringLiteral("/media/late.png"), 200, png);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    fileWorker().start([released] { released.wait(); });
+    std::optional<ImageFetchResult> result;
+    {
+        NetworkImageCache cache(options());
+        auto fetch = [](NetworkImageCache *cache, QUrl address, std::optional<ImageFetchResult> *result) -> QCoro::Task<> {
+            *result = co_await cache->fetch(address);
+        }(&cache, url(QStringLiteral("/media/late.png")), &result);
+        ASSERT_TRUE(test::waitUntil([&] { return sim.receivedCount(QStringLiteral("/media/late.png")) == 1; }));
+        test::waitUntil([] { return false; }, 100ms);
+    }
+    release.set_value();
+    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(result->error, ImageFetchError::Cancelled);
+    ASSERT_TRUE(test::waitUntil([&] { return filesLeft().size() == 1; }));
+    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("images/") + filesLeft().first())), png);
 }
