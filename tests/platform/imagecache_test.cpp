@@ -56,6 +56,12 @@ protected:
     }
     QUrl url(const QString &path) const { return QUrl(sim.baseUrl() + path); }
     void serve(const QString &path, int status, const QByteArray &body) { sim.setFault(path, sim::Fault{status, body}); }
+    // The file worker does nothing more until the promise is kept.
+    static std::promise<void> holdFileWorker() {
+        std::promise<void> release;
+        fileWorker().start([held = release.get_future().share()] { held.wait(); });
+        return release;
+    }
     QStringList filesLeft() const { return QDir(dir.filePath(QStringLiteral("images"))).entryList(QDir::Files | QDir::Hidden); }
 
     QTemporaryDir dir;
@@ -215,9 +221,7 @@ TEST_F(ImageCacheTest, StreamedAnswersAndRedirectsMeetTheSameRules) {
 TEST_F(ImageCacheTest, TheFileIsCommittedOnTheFileWorker) {
     const QByteArray png = pngBytes();
     serve(QStringLiteral("/media/held.png"), 200, png);
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    fileWorker().start([released] { released.wait(); });
+    std::promise<void> release = holdFileWorker();
     NetworkImageCache cache(options());
     bool ended = false;
     // Everything the coroutine uses comes in as a parameter: a lambda's
@@ -245,9 +249,7 @@ TEST_F(ImageCacheTest, TheFileIsCommittedOnTheFileWorker) {
 TEST_F(ImageCacheTest, ACacheThatGoesWhileItsFileIsCommittedLeavesItWhole) {
     const QByteArray png = pngBytes();
     serve(QStringLiteral("/media/late.png"), 200, png);
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    fileWorker().start([released] { released.wait(); });
+    std::promise<void> release = holdFileWorker();
     std::optional<ImageFetchResult> result;
     {
         NetworkImageCache cache(options());
