@@ -1,10 +1,15 @@
 #include "platform/linuximagefiles.h"
+#include "platform/fileworker.h"
+
+#include <QCoro/QCoroFuture>
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
+#include <QPromise>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -34,6 +39,18 @@ std::optional<QString> privateFolderProblem(const QString &folder) {
         return QStringLiteral("cannot make the share folder private");
     return std::nullopt;
 }
+FileOutcome replaceWhole(const QString &path, const QByteArray &bytes) {
+    // The file is replaced, but never through a link: in the shared temporary
+    // folder that link could be someone else's, pointing at the user's files.
+    const QFileInfo target(path);
+    if (target.isSymLink() || (target.exists() && !target.isFile()))
+        return FileOutcome::failed(QStringLiteral("a link or folder of that name is in the way"));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return FileOutcome::failed(QStringLiteral("cannot write the image: ") + file.errorString());
+    file.write(bytes);
+    if (!file.commit()) return FileOutcome::failed(QStringLiteral("cannot write the image: ") + file.errorString());
+    return FileOutcome::written(path);
+}
 } // namespace
 
 LinuxImageFiles::LinuxImageFiles() : LinuxImageFiles(systemDownloadsFolder(), QDir::tempPath(), systemShareFolder()) {}
@@ -57,16 +74,16 @@ QCoro::Task<FileOutcome> LinuxImageFiles::saveToDownloads(QImage image, QString 
     const bool haveDownloads = !m_downloadsFolder.isEmpty() && QFileInfo(m_downloadsFolder).isDir();
     const QString path = (haveDownloads ? m_downloadsFolder : m_tempFolder) + QLatin1Char('/') + fileName;
 
-    // The file is replaced, but never through a link: in the shared temporary
-    // folder that link could be someone else's, pointing at the user's files.
-    const QFileInfo target(path);
-    if (target.isSymLink() || (target.exists() && !target.isFile()))
-        co_return FileOutcome::failed(QStringLiteral("a link or folder of that name is in the way"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) co_return FileOutcome::failed(QStringLiteral("cannot write the image: ") + file.errorString());
-    file.write(*png);
-    if (!file.commit()) co_return FileOutcome::failed(QStringLiteral("cannot write the image: ") + file.errorString());
-    co_return FileOutcome::written(path);
+    // Replacing ends in fdatasync: on the file worker, not the window's thread.
+    auto promise = std::make_shared<QPromise<FileOutcome>>();
+    QFuture<FileOutcome> written = promise->future();
+    promise->start();
+    fileWorker().start([promise, path, bytes = *png] {
+        promise->addResult(replaceWhole(path, bytes));
+        promise->finish();
+    });
+    const FileOutcome outcome = co_await written;
+    co_return outcome;
 }
 
 QCoro::Task<FileOutcome> LinuxImageFiles::writeForSharing(QImage image, QString fileName) {

@@ -1,3 +1,4 @@
+#include "platform/fileworker.h"
 #include "platform/linuximagefiles.h"
 #include "support/asynctest.h"
 
@@ -7,6 +8,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <future>
+#include <optional>
 
 using namespace vesk;
 using vesk::test::runTask;
@@ -52,6 +56,23 @@ TEST(ImageFileNames, OnlyPlainPngNamesAreAccepted) {
     };
     for (const auto &c : cases) EXPECT_EQ(ImageFiles::isPlainFileName(QString::fromUtf8(c.name)), c.plain) << c.name;
     EXPECT_FALSE(ImageFiles::isPlainFileName(QString(97, QLatin1Char('a')) + QStringLiteral(".png")));
+}
+
+// The replacing write (it ends in fdatasync) waits for the file worker,
+// never on the caller's thread.
+TEST_F(LinuxImageFilesTest, SavingWritesOnTheFileWorker) {
+    std::promise<void> release;
+    fileWorker().start([held = release.get_future().share()] { held.wait(); });
+    std::optional<FileOutcome> outcome;
+    auto saving = [](LinuxImageFiles *files, std::optional<FileOutcome> *outcome) -> QCoro::Task<> {
+        *outcome = co_await files->saveToDownloads(filled(Qt::red), QStringLiteral("marvet_qr_code.png"));
+    }(&files, &outcome);
+    EXPECT_FALSE(test::waitUntil([&] { return outcome.has_value(); }, std::chrono::milliseconds(200)));
+    EXPECT_FALSE(QFile::exists(downloads + QStringLiteral("/marvet_qr_code.png")));
+    release.set_value();
+    ASSERT_TRUE(test::waitUntil([&] { return outcome.has_value(); }));
+    ASSERT_TRUE(outcome->ok()) << outcome->error.toStdString();
+    EXPECT_EQ(QImage(outcome->path).pixelColor(0, 0), QColor(Qt::red));
 }
 
 TEST_F(LinuxImageFilesTest, SavingTwiceReplacesTheFileInDownloads) {
