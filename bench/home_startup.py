@@ -16,6 +16,9 @@ base), the client's peak memory at the idle home screen and, once, its CPU over
 an idle minute at home.
 
   --load N   runs N busy processes beside the measurement (a loaded machine)
+  --disk-load N  runs N processes beside it that keep writing 256 MB and
+             syncing it to disk, on the disk the client's files are on (a busy
+             disk: a write that ends in fdatasync then waits)
   --base DIR a second client build (a build folder, or a copy of one's bin/
              and lib/) measured in turn with the first, run by run, so that
              both see the same machine; its figures are printed beside
@@ -28,7 +31,7 @@ the home screen's first frame.
 The client prints "first-frame" and "home-frame" when VESK_FIRST_FRAME_MARK and
 VESK_HOME_FRAME_MARK are set (any build but a release one).
 
-Usage: bench/home_startup.py [BUILD_DIR (default build/dev)] [--runs N] [--idle SECONDS] [--load N] [--base DIR]
+Usage: bench/home_startup.py [BUILD_DIR (default build/dev)] [--runs N] [--idle SECONDS] [--load N] [--disk-load N] [--base DIR]
 """
 import datetime
 import multiprocessing
@@ -170,6 +173,18 @@ def busy():
         pass
 
 
+def disk_busy(folder):
+    chunk = b"\0" * (1 << 20)
+    path = os.path.join(folder, f"disk-load-{os.getpid()}")
+    while True:
+        with open(path, "wb") as f:
+            for _ in range(256):
+                f.write(chunk)
+            f.flush()
+            os.fdatasync(f.fileno())
+        os.unlink(path)
+
+
 def report(name, client, ref):
     med = statistics.median
     ft, fc = med(c[0][0] for c in client) * 1000, med(c[0][1] for c in client) * 1000
@@ -192,7 +207,7 @@ def report(name, client, ref):
 
 def main():
     args = sys.argv[1:]
-    opts = {"--runs": 7, "--idle": 60, "--load": 0}
+    opts = {"--runs": 7, "--idle": 60, "--load": 0, "--disk-load": 0}
     base_build = None
     if "--base" in args:
         i = args.index("--base")
@@ -207,6 +222,9 @@ def main():
     bin_dir = os.path.join(build, "bin")
     base_bin = os.path.join(base_build, "bin") if base_build else None
     load = [multiprocessing.Process(target=busy, daemon=True) for _ in range(opts["--load"])]
+    # Beside the clients' homes, which the temporary folder holds too.
+    disk_folder = tempfile.mkdtemp(prefix="vesk-disk-load-")
+    load += [multiprocessing.Process(target=disk_busy, args=(disk_folder,), daemon=True) for _ in range(opts["--disk-load"])]
     for p in load:
         p.start()
     backend, base = start_backend(bin_dir)
@@ -228,7 +246,7 @@ def main():
         med = statistics.median
         bt, bm = med(r[0] for r in bare) * 1000, med(r[1] for r in bare) / 1024
         rt, rc = med(r[0] for r in ref) * 1000, med(r[1] for r in ref) * 1000
-        print(f"{opts['--runs']} runs, {opts['--load']} busy processes beside, medians")
+        print(f"{opts['--runs']} runs, {opts['--load']} busy and {opts['--disk-load']} disk-writing processes beside, medians")
         print(f"bare window       first frame {bt:7.1f} ms                  peak RSS {bm:6.1f} MB")
         print(f"reference page    first frame {rt:7.1f} ms   CPU {rc:6.1f} ms")
         if base_bin:
@@ -242,6 +260,8 @@ def main():
         backend.kill()
         for p in load:
             p.terminate()
+            p.join()
+        shutil.rmtree(disk_folder, ignore_errors=True)
 
 
 if __name__ == "__main__":
