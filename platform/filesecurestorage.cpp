@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QJsonDocument>
-#include <QPromise>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -32,22 +31,18 @@ struct FileJobOutcome {
     QString error;
 };
 
+// The job's error travels in its outcome, to be thrown where it is awaited.
 template <typename Job>
-QFuture<FileJobOutcome> onFileWorker(Job job) {
-    auto promise = std::make_shared<QPromise<FileJobOutcome>>();
-    QFuture<FileJobOutcome> future = promise->future();
-    promise->start();
-    fileWorker().start([promise, job = std::move(job)]() mutable {
+QFuture<FileJobOutcome> onFileWorkerGuarded(Job job) {
+    return onFileWorker([job = std::move(job)]() mutable {
         FileJobOutcome outcome;
         try {
             outcome = job();
         } catch (const std::exception &e) {
             outcome.error = QString::fromUtf8(e.what());
         }
-        promise->addResult(std::move(outcome));
-        promise->finish();
+        return outcome;
     });
-    return future;
 }
 
 QJsonObject loadValues(const QString &path) {
@@ -86,7 +81,7 @@ FileSecureStorage::FileSecureStorage(QString account, QString folder)
 // by the time the worker reaches them. Each awaited task is named first: g++
 // 12 can destroy a temporary of an awaited expression twice.
 QCoro::Task<std::optional<QString>> FileSecureStorage::read(const QString &key) {
-    auto job = awaitOutcome(onFileWorker([path = m_path, key] {
+    auto job = awaitOutcome(onFileWorkerGuarded([path = m_path, key] {
         const QJsonValue v = loadValues(path).value(key);
         return FileJobOutcome{v.isString() ? std::optional<QString>(v.toString()) : std::nullopt, {}};
     }));
@@ -95,7 +90,7 @@ QCoro::Task<std::optional<QString>> FileSecureStorage::read(const QString &key) 
 }
 
 QCoro::Task<> FileSecureStorage::write(const QString &key, const QString &value) {
-    auto job = awaitOutcome(onFileWorker([folder = m_folder, path = m_path, key, value] {
+    auto job = awaitOutcome(onFileWorkerGuarded([folder = m_folder, path = m_path, key, value] {
         QJsonObject values = loadValues(path);
         values.insert(key, value);
         saveValues(folder, path, values);
@@ -105,7 +100,7 @@ QCoro::Task<> FileSecureStorage::write(const QString &key, const QString &value)
 }
 
 QCoro::Task<> FileSecureStorage::remove(const QString &key) {
-    auto job = awaitOutcome(onFileWorker([folder = m_folder, path = m_path, key] {
+    auto job = awaitOutcome(onFileWorkerGuarded([folder = m_folder, path = m_path, key] {
         QJsonObject values = loadValues(path);
         if (values.contains(key)) {
             values.remove(key);

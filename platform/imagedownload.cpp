@@ -103,14 +103,7 @@ void ImageDownload::commitAndFinish() {
     std::shared_ptr<QSaveFile> file(m_file.release());
     // Off this thread from here on; the file device posts no events.
     file->moveToThread(nullptr);
-    auto committed = std::make_shared<QPromise<bool>>();
-    QFuture<bool> done = committed->future();
-    committed->start();
-    fileWorker().start([file, committed]() mutable {
-        committed->addResult(file->commit());
-        file.reset();
-        committed->finish();
-    });
+    QFuture<bool> done = onFileWorker([file] { return file->commit(); });
     // A child: a download that goes first takes the answer with it.
     auto *watcher = new QFutureWatcher<bool>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, name] {

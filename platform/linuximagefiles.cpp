@@ -8,8 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFuture>
-#include <QPromise>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -75,13 +73,7 @@ QCoro::Task<FileOutcome> LinuxImageFiles::saveToDownloads(QImage image, QString 
     const QString path = (haveDownloads ? m_downloadsFolder : m_tempFolder) + QLatin1Char('/') + fileName;
 
     // Replacing ends in fdatasync: on the file worker, not the window's thread.
-    auto promise = std::make_shared<QPromise<FileOutcome>>();
-    QFuture<FileOutcome> written = promise->future();
-    promise->start();
-    fileWorker().start([promise, path, bytes = *png] {
-        promise->addResult(replaceWhole(path, bytes));
-        promise->finish();
-    });
+    QFuture<FileOutcome> written = onFileWorker([path, bytes = *png] { return replaceWhole(path, bytes); });
     const FileOutcome outcome = co_await written;
     co_return outcome;
 }

@@ -14,6 +14,8 @@ namespace vesk {
 // store keeps the calls in the order they were made, also between two stores
 // of one file: a store opened after another one wrote reads what it wrote.
 // It lives while a store holds it and, as it goes, finishes what was asked.
+// A thread with an event loop, not the file worker's pool: QSettings posts
+// itself update events, which must reach it on the thread it lives on.
 class PreferenceWriter {
 public:
     // The process's writer, started when no store holds one.
