@@ -114,7 +114,10 @@ private:
     QString m_signTable;
     FetchFreshness m_freshness;
     QNetworkAccessManager *m_network = nullptr; // a child: requests end with the client
-    QSslConfiguration m_networkTrust;           // the trust m_network's connections were made with
+    // The trust m_network's connections were made with. Made with the first
+    // request: any TLS object waits for the TLS library, whose loading the
+    // start-up runs off the window's thread meanwhile.
+    std::optional<QSslConfiguration> m_networkTrust;
 };
 
 // An error text with the request URL and host taken out.
