@@ -18,6 +18,10 @@
 // answer in the hosts' thread. Measured, that moves cpu_ratio by a few
 // percent at most. The run also sends the domain report, a second request:
 // the same run over the answering host alone costs about two heartbeats.
+// The same exchanges through a bare network manager (no signing, parsing or
+// failure handling) give the floor the HTTP stack itself sets:
+//   floor_cpu_ratio   the bare run / one bare heartbeat;
+//   over_floor        the client's run / the bare run.
 #include "app/backend/hostdiscovery.h"
 #include "app/backend/hoststate.h"
 #include "app/foundation/awaitnamed.h"
@@ -28,6 +32,9 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
@@ -153,9 +160,64 @@ struct World {
         }(&root->discovery, urls.at(kLive)));
         return clock.elapsed();
     }
+    // The floor: the run's exchanges through a bare manager. Every host is
+    // asked at once, the silent ones are aborted when the heartbeat time-out
+    // ends, and the answering host gets a report the size of the client's.
+    Cost bareRun() {
+        ClientClock clock(farm);
+        QEventLoop loop;
+        int open = 0;
+        auto finish = [&](QNetworkReply *reply) {
+            reply->deleteLater();
+            if (--open == 0) loop.quit();
+        };
+        const QUrl live(urls.at(kLive) + QStringLiteral("/light/link"));
+        QList<QNetworkReply *> silent;
+        for (const QString &host : urls) {
+            const QUrl url(host + QStringLiteral("/light/link"));
+            QNetworkReply *reply = bare.get(QNetworkRequest(url));
+            ++open;
+            if (url != live) silent << reply;
+            QObject::connect(reply, &QNetworkReply::finished, &loop, [&, reply, url, live] {
+                if (url == live) {
+                    QNetworkRequest report(QUrl(urls.at(kLive) + QStringLiteral("/api/v2/domain/report")));
+                    report.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+                    QNetworkReply *posted = bare.post(report, reportBody());
+                    ++open;
+                    QObject::connect(posted, &QNetworkReply::finished, &loop, [&, posted] { finish(posted); });
+                }
+                finish(reply);
+            });
+        }
+        QTimer::singleShot(root->discovery.settings().heartbeatTimeout, &loop, [&] {
+            for (QNetworkReply *reply : std::as_const(silent))
+                if (!reply->isFinished()) reply->abort();
+        });
+        loop.exec();
+        return clock.elapsed();
+    }
+    Cost bareHeartbeat() {
+        ClientClock clock(farm);
+        QEventLoop loop;
+        QNetworkReply *reply = bare.get(QNetworkRequest(QUrl(urls.at(kLive) + QStringLiteral("/light/link"))));
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        reply->deleteLater();
+        return clock.elapsed();
+    }
+    // A report as large as the client's for eleven silent hosts.
+    QByteArray reportBody() const {
+        QByteArray hosts, msgs;
+        for (int i = 0; i < kHosts - 1; ++i) {
+            hosts += (i ? "," : "") + ('"' + urls.at(i).toUtf8() + '"');
+            msgs += (i ? "," : "") + QByteArrayLiteral("\"TimeoutException after 1000 ms: Future not completed\"");
+        }
+        return "{\"hub_invalid\":[" + hosts + "],\"msg\":[" + msgs + "],\"timestamp\":1,\"sign\":\"0123456789abcdef\"}";
+    }
     FarmThread farm;
     QStringList urls;
     vesk::test::TestRoot root;
+    QNetworkAccessManager bare;
 };
 
 void BM_SingleHeartbeat(benchmark::State &state) {
@@ -188,6 +250,14 @@ void BM_DiscoveryOverTwelveHosts(benchmark::State &state) {
         double chosenAt = 0;
         alone += world.discover({world.urls.at(kLive)}, &chosenAt).cpu / 3;
     }
+    // The floor, from the same process and hosts.
+    world.bareHeartbeat();
+    Cost bareSingle, bareRun;
+    for (int i = 0; i < 3; ++i) {
+        const Cost c = world.bareHeartbeat();
+        bareSingle.cpu += c.cpu / 3;
+        bareRun.cpu += world.bareRun().cpu / 3;
+    }
     double settled = 0, wholeRun = 0, cpu = 0;
     for (auto _ : state) {
         double chosenAt = 0;
@@ -212,6 +282,8 @@ void BM_DiscoveryOverTwelveHosts(benchmark::State &state) {
     state.counters["cpu_ratio"] = cpu / n / single.cpu;
     state.counters["alone_cpu_ms"] = alone * 1000;
     state.counters["silent_cpu_ratio"] = (cpu / n - alone) / single.cpu;
+    state.counters["floor_cpu_ratio"] = bareRun.cpu / bareSingle.cpu;
+    state.counters["over_floor"] = cpu / n / bareRun.cpu;
 }
 BENCHMARK(BM_DiscoveryOverTwelveHosts)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
