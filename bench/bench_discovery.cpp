@@ -253,10 +253,10 @@ void BM_DiscoveryOverTwelveHosts(benchmark::State &state) {
     // The floor, from the same process and hosts.
     world.bareHeartbeat();
     Cost bareSingle, bareRun;
-    for (int i = 0; i < 3; ++i) {
-        const Cost c = world.bareHeartbeat();
-        bareSingle.cpu += c.cpu / 3;
-        bareRun.cpu += world.bareRun().cpu / 3;
+    constexpr int kFloorRuns = 5;
+    for (int i = 0; i < kFloorRuns; ++i) {
+        bareSingle.cpu += world.bareHeartbeat().cpu / kFloorRuns;
+        bareRun.cpu += world.bareRun().cpu / kFloorRuns;
     }
     double settled = 0, wholeRun = 0, cpu = 0;
     for (auto _ : state) {
@@ -282,6 +282,8 @@ void BM_DiscoveryOverTwelveHosts(benchmark::State &state) {
     state.counters["cpu_ratio"] = cpu / n / single.cpu;
     state.counters["alone_cpu_ms"] = alone * 1000;
     state.counters["silent_cpu_ratio"] = (cpu / n - alone) / single.cpu;
+    state.counters["floor_single_cpu_ms"] = bareSingle.cpu * 1000;
+    state.counters["floor_run_cpu_ms"] = bareRun.cpu * 1000;
     state.counters["floor_cpu_ratio"] = bareRun.cpu / bareSingle.cpu;
     state.counters["over_floor"] = cpu / n / bareRun.cpu;
 }
