@@ -19,38 +19,32 @@ struct RepairRun {
     RepairEnvironment env;
     bool wasTunneled = false;
 
+    bool mounted() const { return !env.mounted || env.mounted(); }
+
     QCoro::Task<RepairAttempt> tryRepairOnce() {
-        // (No co_await inside ?: : GCC 12 miscompiles it.)
         std::optional<QVariantMap> answer;
         if (env.probeHost) {
             VESK_AWAIT_AS(answer, env.probeHost());
         }
-        if (env.mounted && !env.mounted()) co_return RepairAttempt::Unmounted;
+        if (!mounted()) co_return RepairAttempt::Unmounted;
         if (!heartbeatReachedHost(answer)) co_return RepairAttempt::StillFailing;
-        if (wasTunneled && env.tunnel && !env.tunnel->tunneled()) {
-            QCoro::Task<> credentials = env.tunnel->sendCredentials();
-            QCoro::Task<> endpoint = env.tunnel->sendServerEndpoint();
-            QCoro::Task<> routing = env.tunnel->sendForceRouting();
-            co_await std::move(credentials);
-            co_await std::move(endpoint);
-            co_await std::move(routing);
-            VESK_AWAIT(env.tunnel->startTunnel(true));
-        }
-        if (!env.mounted || env.mounted()) {
-            if (env.closeLoading) env.closeLoading();
-            if (env.showSuccess) env.showSuccess();
-        }
         co_return RepairAttempt::Repaired;
     }
-};
 
-bool stopTunnelRemembering(TunnelService *tunnel, TaskScope *tasks) {
-    if (!tunnel) return false;
-    const bool tunneled = tunnel->tunneled();
-    QCoro::Task<> stop = tunnel->stopTunnel();
-    if (tasks) tasks->start(std::move(stop));
-    return tunneled;
-}
+    // Brings the tunnel back when it was up before the run, whatever the
+    // run found: a repair that could not reach the backend must not leave
+    // the user without the tunnel they had.
+    QCoro::Task<> restoreTunnel() {
+        if (!wasTunneled || !env.tunnel || env.tunnel->tunneled()) co_return;
+        QCoro::Task<> credentials = env.tunnel->sendCredentials();
+        QCoro::Task<> endpoint = env.tunnel->sendServerEndpoint();
+        QCoro::Task<> routing = env.tunnel->sendForceRouting();
+        co_await std::move(credentials);
+        co_await std::move(endpoint);
+        co_await std::move(routing);
+        VESK_AWAIT(env.tunnel->startTunnel(true));
+    }
+};
 
 } // namespace
 
@@ -62,7 +56,12 @@ QCoro::Task<bool> repairNetwork(RepairEnvironment env) {
     auto run = std::make_shared<RepairRun>();
     run->env = std::move(env);
     if (run->env.showLoading) run->env.showLoading();
-    run->wasTunneled = stopTunnelRemembering(run->env.tunnel, run->env.tasks);
+    if (run->env.tunnel) {
+        run->wasTunneled = run->env.tunnel->tunneled();
+        // Awaited: the tunnel is down before the run decides whether to bring
+        // it back, however quickly the host answers.
+        VESK_AWAIT(run->env.tunnel->stopTunnel());
+    }
 
     RepairAttempt result = RepairAttempt::StillFailing;
     for (int attempt = 1; attempt <= run->env.attempts; ++attempt) {
@@ -76,20 +75,27 @@ QCoro::Task<bool> repairNetwork(RepairEnvironment env) {
         }
     }
     const bool hostChosen = run->env.hostChosen && run->env.hostChosen();
-    if ((result == RepairAttempt::StillFailing || !hostChosen) && run->env.discoverHosts) {
+    if (result != RepairAttempt::Unmounted && (result == RepairAttempt::StillFailing || !hostChosen) && run->env.discoverHosts) {
         VESK_AWAIT(run->env.discoverHosts());
         VESK_AWAIT_AS(result, run->tryRepairOnce());
     }
-    const bool mounted = !run->env.mounted || run->env.mounted();
-    if (mounted && result != RepairAttempt::Repaired && run->env.closeLoading) run->env.closeLoading();
-    co_return result == RepairAttempt::Repaired;
+    // The view went away (the window is closing): nothing to show, and no
+    // tunnel to start for an application that is ending.
+    if (result == RepairAttempt::Unmounted) co_return false;
+    VESK_AWAIT(run->restoreTunnel());
+    const bool repaired = result == RepairAttempt::Repaired;
+    if (run->mounted()) {
+        if (run->env.closeLoading) run->env.closeLoading();
+        if (repaired && run->env.showSuccess) run->env.showSuccess();
+        if (!repaired && run->env.showFailure) run->env.showFailure();
+    }
+    co_return repaired;
 }
 
 RepairEnvironment NetworkRepair::environment() {
     NetworkRepairDeps deps = m_deps;
     RepairEnvironment env;
     env.tunnel = &deps.tunnel;
-    env.tasks = &m_tasks;
     const Navigator *navigator = &deps.navigator;
     env.mounted = [navigator] { return navigator->mounted(); };
     env.probeHost = [deps]() -> QCoro::Task<std::optional<QVariantMap>> {
@@ -106,6 +112,7 @@ RepairEnvironment NetworkRepair::environment() {
     env.showLoading = [loading, deps] { *loading = showLoadingDialog(deps.dialogs); };
     env.closeLoading = [loading] { loading->close(); };
     env.showSuccess = [deps] { deps.dialogs.open(buildRepairSuccessDialog(deps.l10n)); };
+    env.showFailure = [deps] { deps.dialogs.open(buildOperationFailedDialog(deps.l10n, QStringLiteral("repair_network"))); };
     env.logEvent = [deps](const QString &event) { deps.analytics.logEvent(event); };
     return env;
 }

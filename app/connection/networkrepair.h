@@ -24,8 +24,6 @@ class TunnelService;
 // the running application, tests with fakes.
 struct RepairEnvironment {
     TunnelService *tunnel = nullptr;
-    // Where the run's unawaited work (the tunnel stop) goes.
-    TaskScope *tasks = nullptr;
     // Whether the view the run was started from is still shown.
     std::function<bool()> mounted;
     // One heartbeat of the current backend host; none when it did not end.
@@ -36,6 +34,7 @@ struct RepairEnvironment {
     std::function<void()> showLoading;
     std::function<void()> closeLoading;
     std::function<void()> showSuccess;
+    std::function<void()> showFailure;
     std::function<void(const QString &event)> logEvent;
     int attempts = 10;
     std::chrono::milliseconds pause{1000};
@@ -50,8 +49,9 @@ enum class RepairAttempt { Unmounted = -1, StillFailing = 0, Repaired = 1 };
 bool heartbeatReachedHost(const std::optional<QVariantMap> &answer);
 
 // Takes the tunnel down, checks the backend host up to ten times a second
-// apart, falls back to a full discovery, and restores the tunnel when it was
-// up. True when a host was reached.
+// apart, falls back to a full discovery, puts the tunnel back as it was and
+// shows one outcome: the success or the failure dialog. True when a host was
+// reached.
 QCoro::Task<bool> repairNetwork(RepairEnvironment env);
 
 struct NetworkRepairDeps {

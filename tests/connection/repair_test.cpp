@@ -23,7 +23,6 @@ protected:
     RepairEnvironment environment() {
         RepairEnvironment env;
         env.tunnel = service.get();
-        env.tasks = tasks.get();
         env.mounted = [this] { return mounted; };
         env.probeHost = [this]() -> QCoro::Task<std::optional<QVariantMap>> {
             ++probes;
@@ -40,11 +39,20 @@ protected:
         env.showLoading = [this] { steps << "loading"; };
         env.closeLoading = [this] { steps << "close"; };
         env.showSuccess = [this] { steps << "success"; };
+        env.showFailure = [this] { steps << "failure"; };
         env.pause = std::chrono::milliseconds(1);
         return env;
     }
 
     bool run() { return runTask(repairNetwork(environment())); }
+
+    // The tunnel commands sent since the channel was last cleared.
+    QStringList commands() {
+        QStringList sent;
+        for (const QString &m : channel->methods())
+            if (m != "get_status" && m != "print") sent << m;
+        return sent;
+    }
 
     bool mounted = true;
     bool hostChosen = true;
@@ -64,21 +72,32 @@ QVariantMap noMark() { return {{"status", "ok"}}; }
 
 } // namespace
 
+// The stop is awaited before the first heartbeat counts, so a host that
+// answers before the runner has confirmed "off" still gets its tunnel back.
 TEST_F(RepairTest, ReachedHostRestoresTheTunnelAndShowsSuccess) {
-    runTask(service->startTunnel());
-    ASSERT_TRUE(service->tunneled());
-    channel->clear();
-    answers = {marked()};
-    EXPECT_TRUE(run());
-    QStringList sent;
-    for (const QString &m : channel->methods())
-        if (m != "get_status" && m != "print") sent << m;
-    // (A started tunnel sends its routing once more.)
-    EXPECT_EQ(sent.mid(0, 5), (QStringList{"off", "set_token", "set_hive", "set_force_routing", "on"}));
-    EXPECT_EQ(steps, (QStringList{"loading", "close", "success"}));
-    EXPECT_EQ(probes, 1);
-    EXPECT_EQ(discoveries, 0);
-    EXPECT_TRUE(service->tunneled());
+    struct Case {
+        const char *name;
+        std::chrono::milliseconds offAnswer;
+    };
+    const Case cases[] = {{"off answered at once", std::chrono::milliseconds(0)},
+                          {"off answered after the heartbeat", std::chrono::milliseconds(80)}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        channel->answer(QStringLiteral("off"), FakeChannelHandler::Answer::nothing(c.offAnswer));
+        runTask(service->startTunnel());
+        ASSERT_TRUE(service->tunneled());
+        channel->clear();
+        steps.clear();
+        probes = 0;
+        answers = {marked()};
+        EXPECT_TRUE(run());
+        // (A started tunnel sends its routing once more.)
+        EXPECT_EQ(commands().mid(0, 5), (QStringList{"off", "set_token", "set_hive", "set_force_routing", "on"}));
+        EXPECT_EQ(steps, (QStringList{"loading", "close", "success"}));
+        EXPECT_EQ(probes, 1);
+        EXPECT_EQ(discoveries, 0);
+        EXPECT_TRUE(service->tunneled());
+    }
 }
 
 // A host that never answered with "mark" was not reached, whatever the
@@ -102,8 +121,31 @@ TEST_F(RepairTest, AnyFailureOfEveryAttemptIsAFailedRepair) {
         EXPECT_FALSE(run());
         EXPECT_EQ(probes, 11); // ten attempts and the discovery's last one
         EXPECT_EQ(discoveries, 1);
-        EXPECT_EQ(steps, (QStringList{"loading", "close"}));
+        EXPECT_EQ(steps, (QStringList{"loading", "close", "failure"}));
     }
+}
+
+// A repair that reached nothing leaves the tunnel as the user had it.
+TEST_F(RepairTest, FailedRepairPutsAnUpTunnelBackUp) {
+    runTask(service->startTunnel());
+    ASSERT_TRUE(service->tunneled());
+    channel->clear();
+    answers = {clientError()};
+    EXPECT_FALSE(run());
+    const QStringList sent = commands();
+    ASSERT_FALSE(sent.isEmpty());
+    EXPECT_EQ(sent.first(), "off");
+    EXPECT_TRUE(sent.mid(1).contains("on")) << sent.join(',').toStdString();
+    EXPECT_EQ(steps, (QStringList{"loading", "close", "failure"}));
+    EXPECT_TRUE(service->tunneled());
+}
+
+TEST_F(RepairTest, FailedRepairLeavesADownTunnelDown) {
+    ASSERT_FALSE(service->tunneled());
+    answers = {clientError()};
+    EXPECT_FALSE(run());
+    EXPECT_FALSE(commands().contains("on"));
+    EXPECT_FALSE(service->tunneled());
 }
 
 TEST_F(RepairTest, DiscoveryThatFindsAHostRepairs) {
@@ -120,6 +162,16 @@ TEST_F(RepairTest, SuccessWithoutAChosenHostStillRunsDiscoveryAndOneMoreAttempt)
     EXPECT_TRUE(run());
     EXPECT_EQ(probes, 2);
     EXPECT_EQ(discoveries, 1);
+    // One outcome, shown once the discovery's attempt is in.
+    EXPECT_EQ(steps, (QStringList{"loading", "close", "success"}));
+}
+
+TEST_F(RepairTest, ReachedHostThatDiscoveryThenLosesIsAFailure) {
+    hostChosen = false;
+    answers = {marked()};
+    afterDiscovery = clientError();
+    EXPECT_FALSE(run());
+    EXPECT_EQ(steps, (QStringList{"loading", "close", "failure"}));
 }
 
 TEST_F(RepairTest, ALeftScreenStopsTryingAndShowsNothing) {
