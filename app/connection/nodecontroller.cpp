@@ -129,13 +129,16 @@ QCoro::Task<> NodeController::fetchNodeList(bool reprobe, std::optional<std::chr
                 VESK_AWAIT(m_deps.detection.detectCountry());
             }
             const QString askedCountry = country.currentCountryCode();
-            VESK_AWAIT_AS(const QVariantMap answer, requestNodeList(token, userType));
-            m_rawNodes = answer;
-            storeSecureValue(QStringLiteral("nodes"), jsonText(answer));
+            VESK_AWAIT_AS(const QVariantMap fetched, requestNodeList(token, userType));
             FetchMarkOptions mark;
             mark.lang = language;
             api->markFetched(kNodeList, mark);
+            // What is kept and saved is what the tables hold, so a start
+            // without a backend files the very same nodes.
+            const QVariantMap answer = readableNodeAnswer(fetched);
             VESK_AWAIT_AS(regionsChanged, rebuildTables(answer));
+            m_rawNodes = answer;
+            storeSecureValue(QStringLiteral("nodes"), jsonText(answer));
             VESK_AWAIT(revalidateNodeSelection(reprobe, true));
             api->freshness().setInFlight(kNodeList, false);
             if (!country.currentCountryCode().isEmpty() && country.currentCountryCode() != askedCountry) {
@@ -155,24 +158,48 @@ QCoro::Task<> NodeController::fetchNodeList(bool reprobe, std::optional<std::chr
     m_tasks.start(fetchRegionWeights());
 }
 
+QVariantMap readableNodeAnswer(const QVariantMap &answer) {
+    QVariantMap readable;
+    for (auto tier = answer.constBegin(); tier != answer.constEnd(); ++tier) {
+        if (tier.value().typeId() != QMetaType::QVariantList) continue;
+        QVariantList items;
+        const QVariantList all = tier.value().toList();
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            const QVariant &item = all.at(i);
+            if (item.typeId() != QMetaType::QVariantMap) continue;
+            if (item.toMap().value(QStringLiteral("region")).typeId() != QMetaType::QString) {
+                logMessage(QStringLiteral("Node list item %1 of tier %2 has no text region; skipped").arg(i).arg(tier.key()));
+                continue;
+            }
+            items << item;
+        }
+        readable.insert(tier.key(), items);
+    }
+    return readable;
+}
+
 QCoro::Task<bool> NodeController::rebuildTables(QVariantMap answer) {
-    m_enabled.clear();
-    m_disabled.clear();
+    // Filed aside and swapped in whole: the views never see a half-built table.
+    NodeTiers enabledTiers;
+    NodeTiers disabledTiers;
     QStringList regionSet;
     for (auto tier = answer.constBegin(); tier != answer.constEnd(); ++tier) {
         if (tier.value().typeId() != QMetaType::QVariantList) continue;
         for (const QVariant &item : tier.value().toList()) {
             if (item.typeId() != QMetaType::QVariantMap) continue;
             const QVariantMap map = item.toMap();
-            const QVariant region = map.value(QStringLiteral("region"));
-            if (region.typeId() != QMetaType::QString) throw std::runtime_error("node without a text region");
+            const QVariant regionValue = map.value(QStringLiteral("region"));
+            if (regionValue.typeId() != QMetaType::QString) continue;
+            const QString region = regionValue.toString();
             auto node = std::make_shared<ServerNode>(serverNodeFromJson(QJsonObject::fromVariantMap(map), tier.key()));
             const QVariant disable = map.value(QStringLiteral("disable"));
             const bool disabled = disable.typeId() == QMetaType::Bool && disable.toBool();
-            (disabled ? m_disabled : m_enabled)[tier.key()][region.toString()].append(node);
-            if (!regionSet.contains(region.toString())) regionSet << region.toString();
+            (disabled ? disabledTiers : enabledTiers)[tier.key()][region].append(node);
+            if (!regionSet.contains(region)) regionSet << region;
         }
     }
+    m_enabled = std::move(enabledTiers);
+    m_disabled = std::move(disabledTiers);
     const QStringList old = m_regions;
     const bool changedRegions = !old.isEmpty() && QSet<QString>(old.begin(), old.end()) != QSet<QString>(regionSet.begin(), regionSet.end());
     m_regions = regionSet;

@@ -38,6 +38,11 @@ using NodePtr = std::shared_ptr<ServerNode>;
 // tier key -> region code -> nodes
 using NodeTiers = QMap<QString, QMap<QString, QList<NodePtr>>>;
 
+// The part of a node answer the tables can file: the tiers that are lists,
+// with their items that are maps with a text "region". What is dropped is
+// logged.
+QVariantMap readableNodeAnswer(const QVariantMap &answer);
+
 // The current choice of node.
 struct NodeChoice {
     QString type;   // the tier key
@@ -168,9 +173,9 @@ public:
     QCoro::Task<> testRegionNodes(QString tier, QString region, QList<NodePtr> nodes, bool silent = false);
     void retestRegion(QString tier, QString region, QList<NodePtr> nodes);
 
-    // Files an answer's nodes into the tables (the rebuild of a fetch);
-    // throws on an entry that aborts it. Returns whether the region set
-    // changed from a non-empty one.
+    // Files an answer's nodes into new tables and swaps them in (the rebuild
+    // of a fetch); items it cannot file are passed over. Returns whether the
+    // region set changed from a non-empty one.
     QCoro::Task<bool> rebuildTables(QVariantMap answer);
 
     void notify() { emit changed(); }

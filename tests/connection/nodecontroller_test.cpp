@@ -200,3 +200,51 @@ TEST_F(NodeListTest, SelectionIsSavedRestoredAndCheckedAgainstTheList) {
     ASSERT_TRUE(waitUntil([&] { return !hasSecure(QStringLiteral("node")); }));
 }
 
+
+// An item the tables cannot file is passed over: the rest of the list is
+// filed, the region set and the selection follow it, and the saved copy is
+// what the tables hold, so a start without a backend files the same nodes.
+TEST_F(NodeListTest, AnItemWithoutARegionIsSkippedAndTheRestFiledAndSaved) {
+    auto c = controller();
+    runTask(c->fetchNodeList());
+    const NodePtr sg = c->enabledTiers().value(QStringLiteral("regular")).value(QStringLiteral("sg")).first();
+    ASSERT_TRUE(runTask(c->selectNode(QStringLiteral("regular"), QStringLiteral("sg"), sg)));
+
+    const QJsonObject nodes = QJsonDocument::fromJson(R"({"status":"ok","node":{
+        "free":[{"id":"a","host":"a.nodes.vesk.test","ip":"127.0.0.1","port":"1","region":"us"},
+                {"id":"b","host":"b.nodes.vesk.test","ip":"127.0.0.1","port":"2"},
+                {"id":"c","host":"c.nodes.vesk.test","ip":"127.0.0.1","port":"3","region":7},
+                {"id":"d","host":"d.nodes.vesk.test","ip":"127.0.0.1","port":"4","region":"jp"}],
+        "regular":[{"id":"e","host":"e.nodes.vesk.test","ip":"127.0.0.1","port":"5","region":"us_west"}]}})").object();
+    sim->setFixture(QStringLiteral("nodes"), nodes);
+    runTask(c->fetchNodeList(false, std::nullopt, true));
+
+    const auto expectFiled = [&](NodeController *holder) {
+        EXPECT_EQ(hosts(holder->enabledTiers().value(QStringLiteral("free")).value(QStringLiteral("us"))),
+                  QStringList{QStringLiteral("a.nodes.vesk.test")});
+        EXPECT_EQ(hosts(holder->enabledTiers().value(QStringLiteral("free")).value(QStringLiteral("jp"))),
+                  QStringList{QStringLiteral("d.nodes.vesk.test")});
+        EXPECT_EQ(hosts(holder->enabledTiers().value(QStringLiteral("regular")).value(QStringLiteral("us_west"))),
+                  QStringList{QStringLiteral("e.nodes.vesk.test")});
+        EXPECT_EQ(holder->regions(), (QStringList{QStringLiteral("us"), QStringLiteral("jp"), QStringLiteral("us_west")}));
+    };
+    expectFiled(c);
+    EXPECT_TRUE(c->enabledTiers().value(QStringLiteral("vip")).isEmpty());
+    // The selection was checked against the new list, which has no "sg".
+    EXPECT_FALSE(c->selection().has_value());
+
+    // The saved copy holds the filed items only.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto stored = runTask(root().secure.readJson(QStringLiteral("nodes")));
+        return stored && stored->toObject().value(QStringLiteral("free")).toArray().size() == 2;
+    }));
+    const auto stored = runTask(root().secure.readJson(QStringLiteral("nodes")));
+    EXPECT_EQ(stored->toObject().toVariantMap(), c->rawNodes());
+
+    // A start without a backend files the saved copy the same way.
+    sim->setFault(QStringLiteral("/light/dispatch/v2?cmd=nodev2"), sim::Fault{.close = true});
+    root().hosts.setHostChosen(false);
+    auto offline = controller();
+    runTask(offline->fetchNodeList());
+    expectFiled(offline);
+}
