@@ -130,7 +130,7 @@ bool NodeListState::loading() const {
     return m_deps.api.freshness().inFlight(QStringLiteral("node_list"));
 }
 
-std::optional<RegionEntry> NodeListState::regionRow(const QString &tier, const QString &code, const QString &nodeId) const {
+std::optional<RegionEntry> NodeListState::regionRow(const QString &tier, const QString &code, int nodeIndex) const {
     const auto &selection = m_nodes->selection();
     RegionEntry row;
     row.tier = tier;
@@ -138,26 +138,29 @@ std::optional<RegionEntry> NodeListState::regionRow(const QString &tier, const Q
     row.flag = m_nodes->flagAsset(code);
     row.objectName = QStringLiteral("region_%1_%2").arg(tier, code);
     row.selected = selection && selection->type == tier && selection->region == code;
-    if (nodeId.isEmpty()) {
+    if (nodeIndex < 0) {
         row.title = regionDisplayName(*m_nodes, m_deps.l10n, code);
         return row;
     }
-    NodePtr node;
-    for (const NodeTiers *tiers : {&m_nodes->enabledTiers(), &m_nodes->disabledTiers()})
-        for (const NodePtr &n : tiers->value(tier).value(code))
-            if (n && n->id.value_or(QString()) == nodeId) node = n;
+    const NodePtr node = regionNodes(tier, code).value(nodeIndex);
     if (!node) return std::nullopt;
-    row.selected = row.selected && selection->selected && selection->selected->id == node->id;
+    // By the node's identity, not its id alone: nodes without an id are all
+    // alike by id.
+    row.selected = row.selected && selection->selected && *selection->selected == *node;
     QString title = node->name.value_or(QString());
     if (title.isEmpty()) title = node->id.value_or(QString());
     if (title.isEmpty()) title = node->ip.value_or(QString());
     if (node->provider && !node->provider->isEmpty()) title += QStringLiteral(" (") + *node->provider + QLatin1Char(')');
     if (node->disabled) title += QStringLiteral(" (disabled)");
     row.title = title;
-    row.nodeId = nodeId;
+    row.nodeIndex = nodeIndex;
     row.disabled = node->disabled;
-    row.objectName = QStringLiteral("node_%1").arg(nodeId);
+    row.objectName = QStringLiteral("node_%1_%2_%3").arg(tier, code).arg(nodeIndex);
     return row;
+}
+
+QList<NodePtr> NodeListState::regionNodes(const QString &tier, const QString &code) const {
+    return m_nodes->enabledTiers().value(tier).value(code) + m_nodes->disabledTiers().value(tier).value(code);
 }
 
 RegionEntry NodeListState::regionGroup(const QString &tier, const QString &base, const QStringList &codes, bool nodeMode,
@@ -168,10 +171,10 @@ RegionEntry NodeListState::regionGroup(const QString &tier, const QString &base,
     for (const QString &code : codes) {
         const auto enabled = m_nodes->enabledTiers().value(tier).value(code);
         if (nodeMode && codes.size() == 1) {
-            QList<NodePtr> all = enabled + m_nodes->disabledTiers().value(tier).value(code);
-            for (const NodePtr &n : all)
-                if (n && n->id)
-                    if (auto row = regionRow(tier, code, *n->id)) group.children.push_back(std::move(*row));
+            // Keyed by place: nodes without an id, or sharing one, each get their row.
+            const qsizetype count = regionNodes(tier, code).size();
+            for (int i = 0; i < count; ++i)
+                if (auto row = regionRow(tier, code, i)) group.children.push_back(std::move(*row));
         } else if (nodeMode) {
             group.children.push_back(regionGroup(tier, base, {code}, true, code));
         } else if (!enabled.isEmpty()) {
@@ -221,13 +224,11 @@ QVariantList NodeListState::rows(const QString &tier) const {
     return out;
 }
 
-void NodeListState::pickRegion(const QString &tier, const QString &code, const QString &nodeId) {
+void NodeListState::pickRegion(const QString &tier, const QString &code, int nodeIndex) {
     QList<NodePtr> nodes = m_nodes->enabledTiers().value(tier).value(code);
-    if (!nodeId.isEmpty()) {
-        QList<NodePtr> one;
-        for (const NodePtr &n : nodes + m_nodes->disabledTiers().value(tier).value(code))
-            if (n && n->id.value_or(QString()) == nodeId) one = {n};
-        nodes = one;
+    if (nodeIndex >= 0) {
+        const NodePtr one = regionNodes(tier, code).value(nodeIndex);
+        nodes = one ? QList<NodePtr>{one} : QList<NodePtr>{};
     }
     if (nodes.isEmpty()) return;
     m_tasks.start(m_nodes->testRegionNodes(tier, code, nodes));

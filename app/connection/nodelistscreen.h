@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/connection/connectionscreendeps.h"
+#include "app/connection/nodecontroller.h"
 #include "app/connection/nodetabs.h"
 #include "app/connection/regionrows.h"
 #include "app/foundation/taskscope.h"
@@ -59,10 +60,11 @@ public:
     std::vector<RegionEntry> entries(const QString &tier) const;
     // The same as maps: "row" {code, title, flag, selected}, "group"
     // {title, flag, expanded, children}, "divider", and node rows for
-    // administrators {code, nodeId, title, disabled, selected}.
+    // administrators {code, nodeIndex, title, disabled, selected}.
     QVariantList rows(const QString &tier) const;
-    // A press on a region row (or an administrator's node row).
-    Q_INVOKABLE void pickRegion(const QString &tier, const QString &code, const QString &nodeId = {});
+    // A press on a region row (or an administrator's node row: the node's
+    // place in its region's nodes).
+    Q_INVOKABLE void pickRegion(const QString &tier, const QString &code, int nodeIndex = -1);
     Q_INVOKABLE void openCountryDialog();
     // A row's flag would not load: the brand flag stands in for its code.
     Q_INVOKABLE void flagFailed(const QString &code);
@@ -76,7 +78,9 @@ Q_SIGNALS:
 private:
     void onDependenciesChanged();
     // None for a node that is no longer listed.
-    std::optional<RegionEntry> regionRow(const QString &tier, const QString &code, const QString &nodeId = {}) const;
+    std::optional<RegionEntry> regionRow(const QString &tier, const QString &code, int nodeIndex = -1) const;
+    // A region's nodes as its node rows list them: the enabled, then the disabled.
+    QList<NodePtr> regionNodes(const QString &tier, const QString &code) const;
     RegionEntry regionGroup(const QString &tier, const QString &base, const QStringList &codes, bool nodeMode,
                             const QString &parentCode = {}) const;
 

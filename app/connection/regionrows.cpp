@@ -21,8 +21,8 @@ QVariantMap RegionEntry::toMap() const {
                     {QStringLiteral("code"), code},                  {QStringLiteral("flag"), flag},
                     {QStringLiteral("objectName"), objectName},      {QStringLiteral("title"), title},
                     {QStringLiteral("selected"), selected}};
-    if (!nodeId.isEmpty()) {
-        row.insert(QStringLiteral("nodeId"), nodeId);
+    if (nodeIndex >= 0) {
+        row.insert(QStringLiteral("nodeIndex"), nodeIndex);
         row.insert(QStringLiteral("disabled"), disabled);
     }
     return row;
@@ -40,7 +40,7 @@ QVariant RegionRows::data(const QModelIndex &index, int role) const {
     case CodeRole: return e.code;
     case TitleRole: return e.title;
     case FlagRole: return e.flag;
-    case NodeIdRole: return e.nodeId;
+    case NodeIndexRole: return e.nodeIndex;
     case RowNameRole: return e.objectName;
     case SelectedRole: return e.selected;
     case DisabledRole: return e.disabled;
@@ -52,7 +52,7 @@ QVariant RegionRows::data(const QModelIndex &index, int role) const {
 
 QHash<int, QByteArray> RegionRows::roleNames() const {
     return {{KindRole, "kind"},         {TierRole, "tier"},         {CodeRole, "code"},
-            {TitleRole, "title"},       {FlagRole, "flag"},         {NodeIdRole, "nodeId"},
+            {TitleRole, "title"},       {FlagRole, "flag"},         {NodeIndexRole, "nodeIndex"},
             {RowNameRole, "rowName"},   {SelectedRole, "selected"}, {DisabledRole, "disabled"},
             {ExpandedRole, "expanded"}, {DepthRole, "depth"}};
 }

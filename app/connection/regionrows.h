@@ -19,7 +19,7 @@ struct RegionEntry {
     QString code;
     QString title;
     QString flag;
-    QString nodeId;     // a node row; empty for a region
+    int nodeIndex = -1; // a node row: the node's place in its region's nodes (enabled, then disabled); -1 for a region
     QString objectName; // the name the view gives the row
     bool selected = false;
     bool disabled = false;
@@ -47,7 +47,7 @@ public:
         CodeRole,
         TitleRole,
         FlagRole,
-        NodeIdRole,
+        NodeIndexRole,
         RowNameRole,
         SelectedRole,
         DisabledRole,

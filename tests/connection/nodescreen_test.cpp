@@ -1,9 +1,15 @@
 #include "app/connection/nodelistscreen.h"
 #include "app/connection/regionname.h"
+#include "app/account/accountcontroller.h"
+#include "support/backendtest.h"
+
+#include <QJsonDocument>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
 using namespace vesk;
+using namespace vesk::test;
 
 TEST(NodeScreen, RegionsSortByWeightThenLowerCasedCodeThenUnweighted) {
     const QMap<QString, qint64> weights{{"a", 2}, {"b", 1}, {"US", 5}, {"jp", 5}};
@@ -55,4 +61,72 @@ TEST(NodeScreen, TierLabels) {
     EXPECT_EQ(tierLabelKey("regular"), "node_vip");
     EXPECT_EQ(tierLabelKey("free_signup"), "node_free");
     EXPECT_EQ(tierLabelKey("free"), "node_free");
+}
+
+namespace {
+
+// The node list screen over the root's holders, for an administrator.
+class NodeRowsTest : public BackendTest {
+protected:
+    void SetUp() override {
+        BackendTest::SetUp();
+        startBackend();
+        signInAs(QStringLiteral("tok-admin"));
+        ASSERT_TRUE(root().account.isAdmin());
+    }
+    ConnectionScreenDeps deps() {
+        CompositionRoot &r = root();
+        return ConnectionScreenDeps{r.nodes, r.account, r.orders, r.l10n, r.config, r.api, r.analytics, r.dialogs,
+                                    r.navigator, r.urls, r.country, *r.platformLayers.countryList, r.errors};
+    }
+    static void collectNodeRows(const QVariantList &rows, QVariantList &out) {
+        for (const QVariant &row : rows) {
+            const QVariantMap map = row.toMap();
+            if (map.contains(QStringLiteral("nodeIndex"))) out << map;
+            collectNodeRows(map.value(QStringLiteral("children")).toList(), out);
+        }
+    }
+};
+
+} // namespace
+
+// Node rows stand for places in the region's list, not ids: a node without
+// a name or id has its own (red) row, and nodes sharing an id keep theirs.
+TEST_F(NodeRowsTest, EveryNodeHasItsOwnRowWhateverItsId) {
+    const QJsonObject nodes = QJsonDocument::fromJson(R"({"status":"ok","node":{"free":[
+        {"id":"a","name":"Alpha","host":"a.nodes.vesk.test","ip":"127.0.0.1","port":"1","region":"us","provider":"p1"},
+        {"id":"dup","name":"First","host":"d1.nodes.vesk.test","ip":"127.0.0.2","port":"2","region":"us"},
+        {"id":"dup","name":"Second","host":"d2.nodes.vesk.test","ip":"127.0.0.3","port":"3","region":"us"},
+        {"host":"z.nodes.vesk.test","ip":"10.0.0.9","port":"9","region":"us","provider":"acme","disable":true}]}})").object();
+    sim->setFixture(QStringLiteral("nodes"), nodes);
+    runTask(root().nodes.fetchNodeList(false, std::nullopt, true));
+    ASSERT_EQ(root().nodes.regions(), QStringList{QStringLiteral("us")});
+
+    NodeListState state(deps());
+    QVariantList rows;
+    collectNodeRows(state.rows(QStringLiteral("free")), rows);
+    struct Row {
+        const char *title;
+        bool disabled;
+    };
+    const Row expected[] = {{"Alpha (p1)", false}, {"First", false}, {"Second", false}, {"10.0.0.9 (acme) (disabled)", true}};
+    ASSERT_EQ(rows.size(), qsizetype(std::size(expected)));
+    QSet<QString> names;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(expected[i].title);
+        const QVariantMap row = rows.at(i).toMap();
+        EXPECT_EQ(row.value("title").toString(), QString::fromUtf8(expected[i].title));
+        EXPECT_EQ(row.value("disabled").toBool(), expected[i].disabled);
+        names << row.value("objectName").toString();
+    }
+    EXPECT_EQ(names.size(), rows.size()); // each row is found by a name of its own
+
+    // Selecting the id-less node marks its row alone.
+    const NodePtr idless = root().nodes.disabledTiers().value(QStringLiteral("free")).value(QStringLiteral("us")).first();
+    ASSERT_TRUE(runTask(root().nodes.selectNode(QStringLiteral("free"), QStringLiteral("us"), idless)));
+    rows.clear();
+    collectNodeRows(state.rows(QStringLiteral("free")), rows);
+    ASSERT_EQ(rows.size(), qsizetype(std::size(expected)));
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows.at(i).toMap().value("selected").toBool(), i == rows.size() - 1) << i;
 }

@@ -103,13 +103,13 @@ TEST(RegionRows, NewEntriesReplaceTheRowsWithTheirOwnExpansion) {
 
 TEST(RegionEntry, MapsKeepTheKeysOfEachKind) {
     RegionEntry node = region(QStringLiteral("de"));
-    node.nodeId = QStringLiteral("n7");
+    node.nodeIndex = 2;
     node.disabled = true;
     const QVariantMap row = node.toMap();
     EXPECT_EQ(row.value("kind"), "row");
-    EXPECT_EQ(row.value("nodeId"), "n7");
+    EXPECT_EQ(row.value("nodeIndex"), 2);
     EXPECT_TRUE(row.value("disabled").toBool());
-    EXPECT_FALSE(region(QStringLiteral("us")).toMap().contains("nodeId"));
+    EXPECT_FALSE(region(QStringLiteral("us")).toMap().contains("nodeIndex"));
     const QVariantMap g = group(QStringLiteral("de"), true, {region(QStringLiteral("de-1"))}).toMap();
     EXPECT_EQ(g.value("kind"), "group");
     EXPECT_EQ(g.value("children").toList().size(), 1);

@@ -123,7 +123,7 @@ PageFrame {
                             required property string code
                             required property string title
                             required property string flag
-                            required property string nodeId
+                            required property int nodeIndex
                             required property string rowName
                             required property bool selected
                             required property bool disabled
@@ -146,7 +146,7 @@ PageFrame {
                                 height: 52
                                 highlighted: row.selected
                                 Accessible.name: row.title
-                                onClicked: page.listState.pickRegion(tierPage.tier, row.code, row.nodeId)
+                                onClicked: page.listState.pickRegion(tierPage.tier, row.code, row.nodeIndex)
                                 contentItem: Row {
                                     spacing: 12
                                     FlagView {
