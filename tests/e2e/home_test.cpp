@@ -230,4 +230,37 @@ TEST_F(HomeE2e, RestartedHelperGetsTheConnectionReplayed) {
     EXPECT_EQ(status(), "connected");
 }
 
+// A node without a name or id is listed for administrators as its address,
+// provider and "(disabled)", in red, on a row of its own.
+TEST_F(HomeE2e, AdministratorSeesANodeWithoutIdAsARedRow) {
+    QJsonObject list = backend.fixtureObject(QStringLiteral("nodes"));
+    QJsonObject tiers = list.value(QStringLiteral("node")).toObject();
+    QJsonArray free = tiers.value(QStringLiteral("free")).toArray();
+    free.append(QJsonObject{{"host", "x.nodes.vesk.test"}, {"ip", "127.0.0.9"}, {"port", "9"}, {"region", "us"},
+                            {"provider", "acme"}, {"disable", true}});
+    tiers.insert(QStringLiteral("free"), free);
+    list.insert(QStringLiteral("node"), tiers);
+    backend.setFixture(QStringLiteral("nodes"), list);
+    storeUser(QStringLiteral("tok-admin"), QStringLiteral("104"));
+    launch();
+    ASSERT_TRUE(click("nodePanel"));
+    ASSERT_TRUE(test::waitUntil([&] { return value({{"cmd", "route"}}).toObject().value("name").toString() == "nodes"; }));
+    ASSERT_TRUE(click("nodeTab_0"));
+    // The administrators' node section lists the region's nodes once opened.
+    const QString row = QStringLiteral("node_free_us_2"); // after the two enabled nodes of "us"
+    ASSERT_TRUE(test::waitUntil([&] {
+        if (value({{"cmd", "find"}, {"objectName", row}}).toObject().value("visible").toBool()) return true;
+        click("group_free_us");
+        return test::waitUntil([&] { return value({{"cmd", "find"}, {"objectName", row}}).toObject().value("visible").toBool(); },
+                               std::chrono::seconds(2));
+    }, std::chrono::seconds(20)));
+    const QString title = row + QStringLiteral("_title");
+    EXPECT_EQ(value({{"cmd", "property"}, {"objectName", title}, {"name", "text"}}).toString(), "127.0.0.9 (acme) (disabled)");
+    EXPECT_EQ(value({{"cmd", "property"}, {"objectName", title}, {"name", "color"}}).toString(), "#ff0000");
+    // The two enabled nodes keep their own rows.
+    EXPECT_EQ(value({{"cmd", "property"}, {"objectName", "node_free_us_0_title"}, {"name", "text"}}).toString(), "Node 1 (sim)");
+    EXPECT_EQ(value({{"cmd", "property"}, {"objectName", "node_free_us_1_title"}, {"name", "text"}}).toString(), "Node 2 (sim)");
+    vesk.quit();
+}
+
 } // namespace

@@ -150,6 +150,26 @@ TEST_F(StartupE2e, AllHostsDownShowsTheFailureDialogThenHome) {
     EXPECT_TRUE(test::waitUntil([&] { return route() == QLatin1String("home"); }, std::chrono::seconds(20)));
 }
 
+// A repair that reaches no host says so with its failure dialog, and never
+// with the success dialog.
+TEST_F(StartupE2e, RepairThatReachesNoHostShowsItsFailure) {
+    hostList = QStringLiteral("http://127.0.0.1:9"); // nothing listens there
+    agreeBefore();
+    writePreferences();
+    launch();
+    ASSERT_TRUE(waitForDialog(QStringLiteral("app")));
+    ASSERT_TRUE(send({{"cmd", "answer"}, {"button", QStringLiteral("Repair Network")}}).value("ok").toBool());
+    const auto hasTitle = [&](const QString &title) {
+        for (const QJsonValue &d : dialogs())
+            if (d.toObject().value("title").toString() == title) return true;
+        return false;
+    };
+    // Ten heartbeats a second apart, a discovery and one more heartbeat.
+    ASSERT_TRUE(test::waitUntil([&] { return hasTitle(QStringLiteral("Repair Failed")); }, std::chrono::seconds(90)));
+    EXPECT_FALSE(hasTitle(QStringLiteral("Network Repaired")));
+    vesk.quit();
+}
+
 // With every host down the client writes its failures (a development build
 // writes its log too) but never a request's address, query, token or
 // signature.
