@@ -22,6 +22,7 @@ struct RepairRun {
     bool mounted() const { return !env.mounted || env.mounted(); }
 
     QCoro::Task<RepairAttempt> tryRepairOnce() {
+        // (No co_await inside ?: : GCC 12 miscompiles it.)
         std::optional<QVariantMap> answer;
         if (env.probeHost) {
             VESK_AWAIT_AS(answer, env.probeHost());
