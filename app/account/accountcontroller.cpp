@@ -52,7 +52,7 @@ void AccountController::setBusy(bool busy) {
     if (m_busy == busy) return;
     m_busy = busy;
     // A page that waits for the holder to be free re-checks on this.
-    emit changed();
+    emit busyChanged();
 }
 
 const std::optional<User> &AccountController::current() const { return m_deps.user.user(); }
@@ -214,6 +214,12 @@ void AccountController::setNeverPurchasedFlag(bool value) {
 }
 
 QCoro::Task<AccountOutcome> AccountController::refreshUserStatus(StatusPollOptions options) {
+    // Busy belongs to the operation that set it: a poll on its own leaves a
+    // running sign-in, sign-up or unbind guarded.
+    return pollStatus(std::move(options), false);
+}
+
+QCoro::Task<AccountOutcome> AccountController::pollStatus(StatusPollOptions options, bool releaseBusy) {
     QPointer<AccountController> self(this);
     const Instant started = m_clock();
     if (options.minInterval && m_lastStatusRefresh && *m_lastStatusRefresh + *options.minInterval > started) co_return AccountOutcome{};
@@ -229,7 +235,10 @@ QCoro::Task<AccountOutcome> AccountController::refreshUserStatus(StatusPollOptio
         token = options.token ? *options.token : (current() ? current()->token : QString());
         VESK_AWAIT_AS(User user, fetchUserStatus(token, options.withDevices, options.node, options.withUsage));
         if (!self) co_return AccountOutcome::doneWith(user);
-        if (staleFor(token)) co_return AccountOutcome{};
+        if (staleFor(token)) {
+            if (releaseBusy) setBusy(false);
+            co_return AccountOutcome{};
+        }
         if (options.markNew) {
             setNewUserFlag(true);
             setNeverPurchasedFlag(true);
@@ -239,14 +248,14 @@ QCoro::Task<AccountOutcome> AccountController::refreshUserStatus(StatusPollOptio
         if (!self) co_return AccountOutcome::doneWith(user);
         m_lastStatusRefresh = started;
         if (planRanOut(user.data)) m_tasks.start(m_deps.tunnel.stopTunnel());
-        setBusy(false);
+        if (releaseBusy) setBusy(false);
         emit changed();
         co_return AccountOutcome::doneWith(user);
     } catch (const std::exception &) {
         failure = std::current_exception();
     }
     if (!self) co_return AccountOutcome{AccountOutcome::Kind::Failed, std::nullopt, failure};
-    setBusy(false);
+    if (releaseBusy) setBusy(false);
     if (!token.isEmpty() && staleFor(token)) co_return AccountOutcome{};
     VESK_AWAIT_AS(const HandledFailure handled, handleAccountError(failure, true, options.useMessage));
     co_return AccountOutcome::handled(handled);
@@ -270,6 +279,9 @@ QCoro::Task<User> AccountController::fetchUserStatus(QString token, bool withDev
         const QVariant user = reply.value(QStringLiteral("user"));
         const std::optional<QString> uid =
             user.typeId() == QMetaType::QVariantMap ? jsonTextForm(user.toMap().value(QStringLiteral("uid"))) : std::nullopt;
+        // The backend names the account 0 when it no longer knows the token,
+        // whatever reason it gives with it.
+        if (uid && *uid == QLatin1String("0")) throw MessageError(QStringLiteral("invalid token"));
         if (!uid || uid->isEmpty() || *uid == QLatin1String("0")) {
             // A failure page ("service unavailable") has no user either; only
             // an answer that names no other cause denies the token.
@@ -323,8 +335,10 @@ QCoro::Task<bool> AccountController::endSessionOnError(QString message) {
 }
 
 QCoro::Task<> AccountController::signOut(bool keepDevice) {
-    if (!m_deps.hosts.hostChosen()) co_return;
     QPointer<AccountController> self(this);
+    // Without a host the account is still forgotten here; only the server's
+    // side of it cannot be asked for.
+    const bool hostChosen = m_deps.hosts.hostChosen();
     const QString tid = current() ? current()->tokenId() : QString();
     const QString token = current() ? current()->token : QString();
     std::optional<QString> identity;
@@ -347,12 +361,27 @@ QCoro::Task<> AccountController::signOut(bool keepDevice) {
         std::optional<QCoro::Task<>> stopping;
         if (m_deps.tunnel.tunneled()) stopping.emplace(m_deps.tunnel.stopTunnel());
         if (m_deps.navigator.mounted()) emit signedOut();
-        if (!keepDevice && !tid.isEmpty()) m_tasks.start(unbindDevice(tid, token));
+        if (!keepDevice && hostChosen && !tid.isEmpty()) m_tasks.start(unbindSignedOutDevice(tid, token));
         if (stopping) co_await std::move(*stopping);
     } catch (const std::exception &e) {
         logMessage(QStringLiteral("Sign-out clean-up failed: ") + QString::fromUtf8(e.what()));
     }
     if (self) emit changed();
+}
+
+QCoro::Task<> AccountController::unbindSignedOutDevice(QString tid, QString token) {
+    QPointer<AccountController> self(this);
+    try {
+        while (self && self->m_busy) co_await untilSignal(self.data(), &AccountController::busyChanged);
+        if (!self) co_return;
+        setBusy(true);
+        VESK_AWAIT(deleteDeviceToken(token, tid));
+    } catch (const WaitCancelled &) {
+        co_return;
+    } catch (const std::exception &e) {
+        logMessage(QStringLiteral("Device session not ended on the server: ") + QString::fromUtf8(e.what()));
+    }
+    if (self) setBusy(false);
 }
 
 QCoro::Task<AccountOutcome> AccountController::unbindDevice(QString tid, std::optional<QString> token) {
@@ -429,7 +458,7 @@ QCoro::Task<AccountOutcome> AccountController::signInThenPoll(QCoro::Task<User> 
         poll.token = user.token;
         poll.markNew = markNew;
         // The poll clears busy itself, whichever way it ends.
-        VESK_AWAIT_AS(AccountOutcome polled, refreshUserStatus(poll));
+        VESK_AWAIT_AS(AccountOutcome polled, pollStatus(poll, true));
         co_return polled;
     } catch (const std::exception &) {
         failure = std::current_exception();

@@ -79,7 +79,7 @@ class AccountController : public QObject {
     Q_PROPERTY(qint64 bytesLeft READ bytesLeftOrUnlimited NOTIFY changed)
     // The data left as the user reads it ("10 GB", "∞").
     Q_PROPERTY(QString dataLeft READ formatDataLeft NOTIFY changed)
-    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(bool ready READ isReady NOTIFY readyChanged)
 public:
     // Starts loading the stored user.
@@ -128,6 +128,10 @@ public:
     // --- requests
     QCoro::Task<AccountOutcome> refreshUserStatus(StatusPollOptions options = {});
     QCoro::Task<User> fetchUserStatus(QString token, bool withDevices, std::optional<QString> node, bool withUsage);
+    // Forgets the account on this device; the server drops this device's
+    // session too unless keepDevice, or while no backend host is chosen.
+    // Callers that sign out by themselves (not asked by the user) check for
+    // a chosen host first, so that no account is dropped for want of a host.
     // Completes once the clean-up is over.
     QCoro::Task<> signOut(bool keepDevice = false);
     // Signs in and polls the status with the new token; the poll applies and
@@ -185,6 +189,9 @@ public:
 Q_SIGNALS:
     void changed();
     void readyChanged();
+    // An account operation started or ended. Apart from the listeners of
+    // `changed`: an operation that ends notifies them only where it says so.
+    void busyChanged();
     // The user type changed (menus and advertisements follow it).
     void audienceChanged(const QString &type);
     // The user was signed out (orders and plans are dropped).
@@ -198,6 +205,12 @@ Q_SIGNALS:
 private:
     void onAudienceChanged(const QString &type);
     void setBusy(bool busy);
+    // The status poll; releaseBusy: the caller set busy and hands its end to the poll.
+    QCoro::Task<AccountOutcome> pollStatus(StatusPollOptions options, bool releaseBusy);
+    // The server-side end of a signed-out device's session: waits until no
+    // other account operation holds busy, then holds it itself. Its answer
+    // is not applied and its failures are not shown: nobody is signed in.
+    QCoro::Task<> unbindSignedOutDevice(QString tid, QString token);
     // Signs in by `signIn`, then polls the status with the new token.
     QCoro::Task<AccountOutcome> signInThenPoll(QCoro::Task<User> signIn, bool markNew);
     QCoro::Task<> forgetDeletedAccount();

@@ -12,7 +12,7 @@ namespace {
 const QString kPhone = QStringLiteral("phone");
 
 // Dial codes of the phone input's country list; where several countries
-// share a code the list's first entry for it is the one kept.
+// share a code the list's first entry for it is the one looked up.
 const QHash<QString, QString> &builtinDialCodes() {
     static const QHash<QString, QString> table = [] {
         const char *pairs[][2] = {
@@ -38,6 +38,22 @@ const QHash<QString, QString> &builtinDialCodes() {
         return t;
     }();
     return table;
+}
+
+// The countries of the list that share a dial code with the first entry
+// the table above keeps for it.
+bool sharesDialCode(const QString &dialCode, const QString &country) {
+    static const QHash<QString, QStringList> shared{
+        {QStringLiteral("+1"), {QStringLiteral("CA")}},
+        {QStringLiteral("+7"), {QStringLiteral("KZ")}},
+        {QStringLiteral("+44"), {QStringLiteral("GG"), QStringLiteral("IM"), QStringLiteral("JE")}},
+        {QStringLiteral("+47"), {QStringLiteral("SJ")}},
+        {QStringLiteral("+61"), {QStringLiteral("CC"), QStringLiteral("CX")}},
+        {QStringLiteral("+358"), {QStringLiteral("AX")}},
+    };
+    QString code = dialCode;
+    if (!code.startsWith(QLatin1Char('+'))) code.prepend(QLatin1Char('+'));
+    return shared.value(code).contains(country.toUpper());
 }
 
 QVariant phoneArg(const RouteParams &p) {
@@ -74,7 +90,8 @@ std::optional<PhoneRouteArgs> makePhoneRouteArgs(const std::optional<QString> &p
         if (!dial || !number.startsWith(*dial)) dial = number.left(std::min<qsizetype>(5, number.length()));
         std::optional<QString> found = lookupDialCode(*dial);
         while (!dial->isEmpty()) {
-            if (found && country && *found == *country) break;
+            // A given country that shares the code with the list's first keeps it.
+            if (found && country && (*found == *country || sharesDialCode(*dial, *country))) break;
             dial->chop(1);
             found = dial->isEmpty() ? std::nullopt : lookupDialCode(*dial);
             if (found && !country) country = found;

@@ -33,6 +33,12 @@ DeviceListPageState::DeviceListPageState(DeviceListDeps deps, QVariantMap args, 
         emit changed();
         syncDeviceList();
     });
+    // The progress bar follows the holder's operations, and a fetch put off
+    // while one ran goes out once it ends.
+    connect(&m_deps.account, &AccountController::busyChanged, this, [this] {
+        emit changed();
+        syncDeviceList();
+    });
     syncDeviceList();
 }
 

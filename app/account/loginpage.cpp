@@ -111,8 +111,13 @@ void LoginPageState::editPassword(const QString &text) {
 
 bool LoginPageState::passwordKey(const QString &text, bool enter, bool tab) {
     if (!m_prefilled || enter || tab || text.isEmpty()) return false;
-    // Backspace and delete arrive as control characters: they empty the field.
-    const bool printable = text.size() >= 1 && text.at(0).isPrint();
+    // Backspace and delete arrive as control characters: they empty the
+    // field. Other control keys (Escape, Ctrl+A, Ctrl+C) edit nothing and
+    // leave the remembered password; one that does change the text (a
+    // paste) empties it through the text change.
+    const bool printable = text.at(0).isPrint();
+    const bool erases = text == QLatin1String("\b") || text == QLatin1String("\x7f");
+    if (!printable && !erases) return false;
     m_prefilled = false;
     m_password = printable ? text : QString();
     emit changed();

@@ -42,7 +42,13 @@ void reportStartupFailure(CompositionRoot &root, const QString &reason) {
 } // namespace
 
 QCoro::Task<> setUpServices(CompositionRoot &root) {
-    if (!root.setUpOrder().isEmpty()) co_return; // once per process
+    if (!root.setUpOrder().isEmpty()) {
+        // Once per process; a repeat (each foreground repeat of the
+        // background run) reads the preferences again, so that values
+        // another process wrote meanwhile are seen.
+        VESK_AWAIT(root.prefs.reload());
+        co_return;
+    }
     // The services exist since the root was built; these are the steps that
     // make them ready, in the order the start-up specifies. The preferences
     // were read from disk as the root built them, a moment ago: nothing here

@@ -47,11 +47,16 @@ void AccessListController::resetAccesses() {
 QCoro::Task<> AccessListController::loadAccesses(std::optional<QString> token) { return loadAccessesNow(std::move(token)); }
 
 QCoro::Task<> AccessListController::loadAccessesNow(std::optional<QString> token) {
-    if (m_loading) co_return;
-    QPointer<AccessListController> self(this);
-    m_loading = true;
-    const quint64 generation = m_generation;
     const QString asked = token.value_or(QString());
+    if (m_loading && asked == m_loadingToken) co_return;
+    QPointer<AccessListController> self(this);
+    // A load for another token (the account changed meanwhile) goes out at
+    // once: the running one's answer belongs to the old account and is
+    // dropped when it comes back.
+    if (m_loading) ++m_generation;
+    m_loading = true;
+    m_loadingToken = asked;
+    const quint64 generation = m_generation;
     std::exception_ptr failure;
     try {
         VESK_AWAIT_AS(const QVariantMap reply, fetchAccesses(m_api, asked));
@@ -64,6 +69,8 @@ QCoro::Task<> AccessListController::loadAccessesNow(std::optional<QString> token
         if (generation != m_generation) co_return; // the flag belongs to the load that runs now
         if (currentToken != asked) {
             m_loading = false;
+            // A reload put off while this one ran goes out now.
+            emit changed();
             co_return;
         }
         m_response = reply;

@@ -43,9 +43,9 @@ public:
     QVariantList enabledMaps() const;
     QVariantList disabledMaps() const;
 
-    // Loads the orders of the token; nothing while a load runs. An answer
-    // that arrives after the account changed or the lists were reset is
-    // dropped.
+    // Loads the orders of the token; nothing while a load of the same token
+    // runs. An answer that arrives after the account changed, the lists were
+    // reset or a load of another token started is dropped.
     QCoro::Task<> loadAccesses(std::optional<QString> token) override;
     void resetAccesses();
     QCoro::Task<> handleAccessListError(std::exception_ptr error);
@@ -67,6 +67,7 @@ private:
     QList<Access> m_enabled;
     QList<Access> m_disabled;
     bool m_loading = false;
+    QString m_loadingToken; // the token of the running load
     quint64 m_generation = 0;
 };
 

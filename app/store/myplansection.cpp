@@ -45,6 +45,7 @@ ConfirmDialog buildPlanSwitchDialog(const LocalisationController &l10n, qint64 o
 
 MyPlanSectionState::MyPlanSectionState(MyPlanDeps deps, QObject *parent) : QObject(parent), m_deps(deps), m_tasks(deps.errors) {
     connect(&m_deps.account, &AccountController::changed, this, &MyPlanSectionState::reloadMyPlan);
+    connect(&m_deps.account, &AccountController::busyChanged, this, &MyPlanSectionState::reloadMyPlan);
     connect(&m_deps.orders, &AccessListController::changed, this, &MyPlanSectionState::reloadMyPlan);
     connect(&m_deps.l10n, &LocalisationController::changed, this, &MyPlanSectionState::changed);
     reloadMyPlan();

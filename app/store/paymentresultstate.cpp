@@ -20,6 +20,12 @@ PaymentResultState::PaymentResultState(StoreScreenDeps deps, PaymentStatusArgs a
     m_tasks.start(checkInquiryLink());
 }
 
+UrlOrigin PaymentResultState::linkOrigin() const {
+    // The configured link gets the user's values on the service's own hosts
+    // (the opener decides); a link from outside is opened as it stands.
+    return m_args.linkFromApp ? UrlOrigin::Config : UrlOrigin::Outside;
+}
+
 QString PaymentResultState::text(const QString &suffix) const {
     return m_deps.l10n.translateFirst({QStringLiteral("payment_") + m_args.status + suffix, QStringLiteral("payment_not_receive") + suffix});
 }
@@ -27,7 +33,7 @@ QString PaymentResultState::text(const QString &suffix) const {
 QCoro::Task<> PaymentResultState::checkInquiryLink() {
     QPointer<PaymentResultState> self(this);
     if (!m_args.link || m_args.link->isEmpty()) co_return;
-    VESK_AWAIT_AS(const bool can, m_deps.urls.canOpenUrl(*m_args.link, true, UrlOrigin::Outside));
+    VESK_AWAIT_AS(const bool can, m_deps.urls.canOpenUrl(*m_args.link, false, linkOrigin()));
     if (!self) co_return;
     m_inquiryOpenable = can;
     emit changed();
@@ -48,9 +54,8 @@ void PaymentResultState::goToAccount() {
 void PaymentResultState::openInquiry() {
     if (!m_args.link || m_args.link->isEmpty()) return;
     OpenUrlOptions o;
-    o.raw = true;
     o.type = QStringLiteral("launch_url_payment_inquiry");
-    o.origin = UrlOrigin::Outside;
+    o.origin = linkOrigin();
     m_deps.urls.startOpenUrl(*m_args.link, o);
 }
 

@@ -25,8 +25,8 @@ class PaymentResultState : public QObject {
     Q_PROPERTY(QString description READ description NOTIFY changed)
     Q_PROPERTY(bool inquiryVisible READ inquiryVisible NOTIFY changed)
 public:
-    // The inquiry link may come from a link from outside: it is opened as it
-    // stands, nothing filled in (the pending page fills its own beforehand).
+    // The inquiry link may come from a link from outside: that one is opened
+    // as it stands, nothing filled in.
     PaymentResultState(StoreScreenDeps deps, PaymentStatusArgs args, QObject *parent = nullptr);
 
     bool successful() const { return paymentSucceeded(m_args); }
@@ -45,6 +45,7 @@ Q_SIGNALS:
 
 private:
     QString text(const QString &suffix) const;
+    UrlOrigin linkOrigin() const;
     QCoro::Task<> checkInquiryLink();
 
     StoreScreenDeps m_deps;

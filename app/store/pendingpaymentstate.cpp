@@ -50,19 +50,23 @@ PendingPaymentState::PendingPaymentState(StoreScreenDeps deps, PendingPayment pa
         emit changed();
     });
     connect(&m_deps.l10n, &LocalisationController::changed, this, &PendingPaymentState::changed);
-    if (!issued || m_payment.orderId.isEmpty()) {
-        // Nothing of this run to wait for: no order is polled, and a link
-        // that named one learns it was not received.
+    if (m_payment.orderId.isEmpty()) {
+        // A payment without an order id is never polled: the page closes
+        // (after it is on the stack, so that it is the page closed).
         m_finished = true;
-        // After the page is on the stack, so that it is the page replaced.
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (m_deps.navigator.currentName() != QLatin1String("paymentPending")) return;
-                OpenRouteOptions o;
-                o.replace = true;
-                m_deps.navigator.startOpenRoute(QStringLiteral("paymentStatus"), o);
+                if (m_deps.navigator.currentName() == QLatin1String("paymentPending")) m_deps.navigator.pop();
             },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (!issued) {
+        // An order of no checkout of this run (a link named it): nothing to
+        // wait for, so it was not received; the inquiry names that order.
+        QMetaObject::invokeMethod(
+            this, [this] { finish({{QStringLiteral("link"), m_inquiryLink}}, QStringLiteral("payment_not_receive"), false); },
             Qt::QueuedConnection);
         return;
     }
@@ -75,7 +79,7 @@ PendingPaymentState::PendingPaymentState(StoreScreenDeps deps, PendingPayment pa
 QCoro::Task<> PendingPaymentState::checkInquiryLink() {
     QPointer<PendingPaymentState> self(this);
     if (m_inquiryLink.isEmpty()) co_return;
-    VESK_AWAIT_AS(const bool can, m_deps.urls.canOpenUrl(m_inquiryLink, true, UrlOrigin::Config));
+    VESK_AWAIT_AS(const bool can, m_deps.urls.canOpenUrl(m_inquiryLink, false, UrlOrigin::Config));
     if (!self) co_return;
     m_inquiryOpenable = can;
     emit changed();
@@ -104,20 +108,22 @@ void PendingPaymentState::copyPayUrl() {
 
 void PendingPaymentState::openInquiry() {
     OpenUrlOptions o;
-    o.raw = true;
     o.type = QStringLiteral("launch_url_payment_inquiry");
     o.origin = UrlOrigin::Config;
     m_deps.urls.startOpenUrl(m_inquiryLink, o);
 }
 
-void PendingPaymentState::finish(const QVariantMap &resultArgs, const QString &event) {
+void PendingPaymentState::finish(const QVariantMap &resultArgs, const QString &event, bool ownOrder) {
     if (m_finished) return;
     m_finished = true;
     m_timer.stop();
     if (m_deps.navigator.currentName() == QLatin1String("paymentPending")) {
         OpenRouteOptions o;
         o.replace = true;
-        o.query = resultArgs;
+        // The result page fills the user's values into the inquiry link of
+        // an order of this run only; an id a link named is its text alone.
+        if (ownOrder) o.extra = resultArgs;
+        else o.query = resultArgs;
         m_deps.navigator.startOpenRoute(QStringLiteral("paymentStatus"), o);
     }
     m_deps.analytics.logEvent(event);
@@ -127,7 +133,7 @@ void PendingPaymentState::pollPendingPayment() {
     if (m_finished) return;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (m_payment.deadline < now) {
-        finish({{QStringLiteral("link"), m_inquiryLink}}, QStringLiteral("payment_not_receive"));
+        finish({{QStringLiteral("link"), m_inquiryLink}}, QStringLiteral("payment_not_receive"), true);
         return;
     }
     m_remainingMs = m_payment.deadline - now;
@@ -151,7 +157,7 @@ QCoro::Task<> PendingPaymentState::reloadOrders() {
     // An empty order id matches nothing: an unpaid order is never reported paid.
     if (m_payment.orderId.isEmpty() || newest != m_payment.orderId) co_return;
     m_tasks.start(m_deps.account.refreshUserStatus());
-    finish({{QStringLiteral("status"), QStringLiteral("success")}}, QStringLiteral("payment_success"));
+    finish({{QStringLiteral("status"), QStringLiteral("success")}}, QStringLiteral("payment_success"), true);
 }
 
 } // namespace vesk

@@ -40,7 +40,8 @@ class PendingPaymentState : public QObject {
     Q_PROPERTY(QString snackText READ snackText NOTIFY changed)
 public:
     // issued: whether the payment came from a checkout of this run; a page
-    // for any other gives way to the not-received result.
+    // for any other order gives way to the not-received result with that
+    // order's inquiry link, and one without an order id closes.
     PendingPaymentState(StoreScreenDeps deps, PendingPayment payment, bool issued, QObject *parent = nullptr);
 
     QString title() const;
@@ -74,7 +75,8 @@ private:
     QString instruction(const QString &suffix) const;
     QCoro::Task<> reloadOrders();
     QCoro::Task<> checkInquiryLink();
-    void finish(const QVariantMap &resultArgs, const QString &event);
+    // ownOrder: the order came from a checkout of this run.
+    void finish(const QVariantMap &resultArgs, const QString &event, bool ownOrder);
 
     StoreScreenDeps m_deps;
     PendingPayment m_payment;

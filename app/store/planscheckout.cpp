@@ -32,7 +32,7 @@ QCoro::Task<PlansController::CheckoutOutcome> PlansController::checkout(QString 
         }
         if (method == QLatin1String("usdt")) {
             VESK_AWAIT_AS(QVariantMap answer, requestCryptoPayment(api, l10n, token, method, fields));
-            if (self) rememberPayment(answer);
+            if (self) rememberPayment(answer, method);
             co_return CheckoutOutcome::doneWith(std::move(answer));
         }
         const QVariant currency = fields.value(QStringLiteral("currency"));
@@ -42,7 +42,7 @@ QCoro::Task<PlansController::CheckoutOutcome> PlansController::checkout(QString 
                                         currency.isNull() ? std::nullopt : std::optional<QString>(currency.toString()),
                                         fields.value(QStringLiteral("link")).toString(), method,
                                         pid.isNull() ? std::nullopt : std::optional<QString>(pid.toString())));
-        if (self) rememberPayment(answer);
+        if (self) rememberPayment(answer, method);
         co_return CheckoutOutcome::doneWith(std::move(answer));
     } catch (const std::exception &) {
         failure = std::current_exception();
@@ -55,7 +55,10 @@ QCoro::Task<PlansController::CheckoutOutcome> PlansController::checkout(QString 
     co_return CheckoutOutcome::handled(handled);
 }
 
-void PlansController::rememberPayment(const QVariantMap &answer) {
+void PlansController::rememberPayment(QVariantMap &answer, const QString &method) {
+    // The answer may leave the method out: the pending page still shows the
+    // chosen one (a USDT payment its amount and address).
+    if (!answer.contains(QStringLiteral("method"))) answer.insert(QStringLiteral("method"), method);
     const QString oid = answer.value(QStringLiteral("oid")).toString();
     if (!oid.isEmpty()) m_issuedPayments.insert(oid, answer);
 }

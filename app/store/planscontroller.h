@@ -95,7 +95,8 @@ Q_SIGNALS:
     void changed();
 
 private:
-    void rememberPayment(const QVariantMap &answer);
+    // Keeps the answer, its method filled in with the chosen one when missing.
+    void rememberPayment(QVariantMap &answer, const QString &method);
     // Asks the store for the wanted products and matches them to the plans,
     // VIP plans first; each product goes to one plan, each plan gets one.
     QCoro::Task<> mapStoreProducts(QStringList wanted, QString token, bool showIAP);

@@ -23,8 +23,10 @@ QVariantMap PendingPayment::toMap() const {
 }
 
 QVariantMap PaymentStatusArgs::toMap() const {
-    return {{QStringLiteral("status"), status}, {QStringLiteral("link"), optionalValue(link)},
-            {QStringLiteral("success"), optionalValue(success)}};
+    return {{QStringLiteral("status"), status},
+            {QStringLiteral("link"), optionalValue(link)},
+            {QStringLiteral("success"), optionalValue(success)},
+            {QStringLiteral("linkFromApp"), linkFromApp}};
 }
 
 PlanRouteArgs parsePlanRouteArgs(const RouteParams &p, bool appStoreMode) {
@@ -78,6 +80,8 @@ PaymentStatusArgs parsePaymentStatusArgs(const RouteParams &p) {
     a.link = p.text(QStringLiteral("link"));
     if (!a.link) a.link = p.text(QStringLiteral("url"));
     a.success = p.flag(QStringLiteral("success"));
+    // Only the application's own navigation hands arguments over as an extra.
+    a.linkFromApp = p.fromExtra && a.link.has_value();
     return a;
 }
 
@@ -111,6 +115,8 @@ void registerStoreRoutes(ScreenRoutes &routes, bool appStoreMode, StoreScreenDep
                 [deps](const QVariantMap &args, QObject *parent) -> QObject * {
                     const std::optional<QVariantMap> issued = deps.plans.issuedPayment(args.value(QStringLiteral("oid")).toString());
                     PendingPayment payment;
+                    // An order of no checkout of this run keeps its id only.
+                    payment.orderId = args.value(QStringLiteral("oid")).toString();
                     if (issued) {
                         const bool qr = issued->value(QStringLiteral("mode")).toString().toLower() == QLatin1String("qrcode");
                         payment = parsePendingPayment(
@@ -127,6 +133,7 @@ void registerStoreRoutes(ScreenRoutes &routes, bool appStoreMode, StoreScreenDep
                     a.status = args.value(QStringLiteral("status")).toString();
                     if (const QVariant l = args.value(QStringLiteral("link")); l.isValid() && !l.isNull()) a.link = l.toString();
                     if (const QVariant s = args.value(QStringLiteral("success")); s.isValid() && !s.isNull()) a.success = s.toBool();
+                    a.linkFromApp = args.value(QStringLiteral("linkFromApp")).toBool();
                     return new PaymentResultState(deps, a, parent);
                 }});
     registerRedeemRoute(routes, deps);

@@ -37,6 +37,9 @@ struct PaymentStatusArgs {
     QString status;
     std::optional<QString> link;
     std::optional<bool> success;
+    // The link is the configured inquiry link the pending page handed over,
+    // not one a link from outside named.
+    bool linkFromApp = false;
     QVariantMap toMap() const;
 };
 

@@ -290,7 +290,6 @@ void StoreState::onCheckoutResult(QVariantMap result, const QString &method) {
     m_selected.reset();
     emit changed();
     if (!result.contains(QStringLiteral("payurl"))) return;
-    if (!result.contains(QStringLiteral("method"))) result.insert(QStringLiteral("method"), method);
     const QString payUrl = result.value(QStringLiteral("payurl")).toString();
     const bool qr = result.value(QStringLiteral("mode")).toString().toLower() == QLatin1String("qrcode");
     const QString logged = paymentAddressForLog(payUrl);

@@ -95,6 +95,11 @@ SimAnswer checkout(SimBackend &backend, const SimRequest &request) {
                        {QStringLiteral("payurl"), crypto ? terms.value(QStringLiteral("usdt_address")).toString()
                                                          : terms.value(QStringLiteral("payurl")).toString() + oid}};
     if (terms.value(QStringLiteral("qrcode_methods")).toArray().contains(method)) answer.insert(QStringLiteral("mode"), QStringLiteral("QRCODE"));
+    // The answer's optional keys a test has the backend leave out.
+    for (const QJsonValue &key : terms.value(QStringLiteral("omit")).toArray()) {
+        const QString k = key.toString();
+        if (k == QLatin1String("method") || k == QLatin1String("oid")) answer.remove(k);
+    }
     return okAnswer(answer);
 }
 

@@ -60,4 +60,29 @@ TEST_F(DeviceListTest, APageOpenedDuringAnUnbindFetchesOnceTheAccountIsFree) {
     EXPECT_TRUE(page.rows().first().toMap().value(QStringLiteral("current")).toBool());
 }
 
+// The removal is the page's own: the unbind's end fetches nothing again,
+// and the progress bar goes with the unbind.
+TEST_F(DeviceListTest, ASuccessfulUnbindRemovesItsRowWithoutAnotherPoll) {
+    signInAs(QStringLiteral("tok-full"));
+    root().context.setDeviceId(QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"));
+    sim->clearRequests();
+    DeviceListPageState page(deps(), {});
+    ASSERT_TRUE(test::waitUntil([&] { return !page.busy() && page.rows().size() == 2; }));
+    ASSERT_EQ(devicePolls(), 1);
+    int accountChanges = 0;
+    QObject::connect(&root().account, &AccountController::changed, [&] { ++accountChanges; });
+    int row = -1;
+    for (int i = 0; i < page.rows().size(); ++i)
+        if (!page.rows().at(i).toMap().value(QStringLiteral("current")).toBool()) row = i;
+    ASSERT_GE(row, 0);
+    page.unbind(row);
+    EXPECT_TRUE(page.rows().at(row).toMap().value(QStringLiteral("loading")).toBool());
+    EXPECT_TRUE(page.busy());
+    ASSERT_TRUE(test::waitUntil([&] { return page.rows().size() == 1 && !page.busy(); }));
+    EXPECT_TRUE(page.rows().first().toMap().value(QStringLiteral("current")).toBool());
+    EXPECT_EQ(accountChanges, 0);
+    EXPECT_EQ(sim->requestCount(QStringLiteral("/api/app/user/token/delete")), 1);
+    EXPECT_EQ(devicePolls(), 1);
+}
+
 } // namespace

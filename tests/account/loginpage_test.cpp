@@ -128,6 +128,11 @@ TEST_F(LoginPageTest, APrefilledPasswordIsReplacedByATypedKeyAndEmptiedByOtherEd
         {"backspace", [](LoginPageState &p) { EXPECT_TRUE(p.passwordKey(QStringLiteral("\b"), false, false)); }, ""},
         {"paste", [](LoginPageState &p) { p.editPassword(QStringLiteral("savedmore")); }, ""},
         {"enter keeps it", [](LoginPageState &p) { EXPECT_FALSE(p.passwordKey(QStringLiteral("\r"), true, false)); }, "saved"},
+        {"delete", [](LoginPageState &p) { EXPECT_TRUE(p.passwordKey(QStringLiteral("\x7f"), false, false)); }, ""},
+        // Control keys that edit nothing leave the remembered password to the field.
+        {"escape keeps it", [](LoginPageState &p) { EXPECT_FALSE(p.passwordKey(QStringLiteral("\x1b"), false, false)); }, "saved"},
+        {"ctrl+a keeps it", [](LoginPageState &p) { EXPECT_FALSE(p.passwordKey(QStringLiteral("\x01"), false, false)); }, "saved"},
+        {"ctrl+c keeps it", [](LoginPageState &p) { EXPECT_FALSE(p.passwordKey(QStringLiteral("\x03"), false, false)); }, "saved"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -139,6 +144,7 @@ TEST_F(LoginPageTest, APrefilledPasswordIsReplacedByATypedKeyAndEmptiedByOtherEd
         EXPECT_FALSE(page.showPassword());
         c.edit(page);
         EXPECT_EQ(page.password(), QString::fromUtf8(c.expected));
+        EXPECT_EQ(page.prefilled(), page.password() == QLatin1String("saved"));
     }
 }
 

@@ -5,6 +5,9 @@
 #include "app/backend/apierror.h"
 #include "sim/core/simcoreproperties.h"
 
+#include <QUrl>
+#include <QUrlQuery>
+
 using namespace vesk;
 using namespace std::chrono;
 
@@ -117,6 +120,9 @@ TEST_F(StatusPollTest, AnAnswerThatIsNoBackendObjectKeepsTheUser) {
         {"plain text", 200, "invalid token", false},
         {"backend object denying the token", 200, "{\"status\":\"fail\",\"user\":{\"uid\":0}}", true},
         {"backend object naming invalid user", 200, "{\"status\":\"fail\",\"reason\":\"invalid user\",\"user\":{\"uid\":5}}", true},
+        // The account 0 is no account, whatever reason comes with it.
+        {"uid 0 with another reason", 200, "{\"status\":\"fail\",\"reason\":\"service unavailable\",\"user\":{\"uid\":\"0\"}}", true},
+        {"uid 0 with a plan that ran out", 200, "{\"status\":\"fail\",\"reason\":\"not time\",\"user\":{\"uid\":0},\"token\":{}}", true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -163,11 +169,100 @@ TEST_F(StatusPollTest, SignOutKeepsOnlyAnAdministratorsIdentity) {
     EXPECT_TRUE(test::waitUntil([&] { return !account->busy(); })) << "the unbinding ran to its end";
 }
 
-TEST_F(StatusPollTest, SignOutWithoutAChosenHostDoesNothing) {
+// The user asked: the account is forgotten on this device whether or not a
+// host answers; only the server's side of it waits for none.
+TEST_F(StatusPollTest, SignOutWithoutAChosenHostForgetsTheAccountAndAsksTheServerNothing) {
     signInAs(QStringLiteral("tok-free"));
+    test::runTask(account->refreshUserStatus());
+    ASSERT_TRUE(storedUser().contains(QLatin1String("tok-free")));
+    ASSERT_FALSE(account->current()->tokenId().isEmpty());
     root().hosts.setHostChosen(false);
+    root().router.setMounted(true); // a window shows the pages
+    sim->clearRequests();
+    int signedOut = 0;
+    QObject::connect(account, &AccountController::signedOut, [&] { ++signedOut; });
     test::runTask(account->signOut());
-    EXPECT_TRUE(account->current().has_value());
+    EXPECT_FALSE(account->current().has_value());
+    EXPECT_FALSE(world->storage->values().contains(QStringLiteral("user")));
+    EXPECT_EQ(signedOut, 1);
+    // Nothing went out, and nothing waits to go out.
+    test::runTask(root().api.sendGetRequest(QStringLiteral("/light/link"), GetOptions{.rawBody = true}));
+    EXPECT_EQ(sim->receivedCount(QStringLiteral("/api/app/user/token/delete")), 0);
+    EXPECT_FALSE(account->busy());
+}
+
+// Busy belongs to the operation that set it: a status poll meanwhile (the
+// home screen's timer, a page) leaves the sign-in guarded.
+TEST_F(StatusPollTest, APollWhileASignInRunsLeavesItsBusyFlag) {
+    sim::Fault slow;
+    slow.delayMs = 400;
+    slow.times = 1;
+    sim->setFault(QStringLiteral("/light/dispatch/v2?cmd=signin"), slow);
+    auto signingIn = account->accountSignIn(QStringLiteral("free@example.com"), QStringLiteral("free-pass-1"));
+    ASSERT_TRUE(account->busy());
+    signInAs(QStringLiteral("tok-vip"));
+    test::runTask(account->refreshUserStatus());
+    EXPECT_TRUE(account->busy());
+    const AccountOutcome second = test::runTask(account->accountSignIn(QStringLiteral("free@example.com"), QStringLiteral("free-pass-1")));
+    EXPECT_EQ(second.kind, AccountOutcome::Kind::Skipped);
+    EXPECT_TRUE(test::runTask(std::move(signingIn)).done());
+    EXPECT_FALSE(account->busy());
+    EXPECT_EQ(account->current()->token.isEmpty(), false);
+}
+
+// A sign-out while an unbind holds busy still ends this device's session on
+// the server, once the unbind is over; a successful unbind tells the
+// listeners nothing.
+TEST_F(StatusPollTest, ASignOutWhileAnUnbindRunsEndsTheDevicesSessionAfterIt) {
+    signInAs(QStringLiteral("tok-full"));
+    test::runTask(account->refreshUserStatus());
+    const QString ownTid = account->current()->tokenId();
+    ASSERT_FALSE(ownTid.isEmpty());
+    int changes = 0;
+    QObject::connect(account, &AccountController::changed, [&] { ++changes; });
+    const AccountOutcome unbound = test::runTask(account->unbindDevice(QStringLiteral("8")));
+    ASSERT_TRUE(unbound.done()) << unbound.message().toStdString();
+    EXPECT_EQ(changes, 0);
+    EXPECT_FALSE(account->busy());
+
+    sim::Fault slow;
+    slow.delayMs = 400;
+    slow.times = 1;
+    sim->setFault(QStringLiteral("/api/app/user/token/delete"), slow);
+    sim->clearRequests();
+    auto unbinding = account->unbindDevice(QStringLiteral("8")); // gone already: refused, late
+    ASSERT_TRUE(account->busy());
+    test::runTask(account->signOut());
+    EXPECT_FALSE(account->current().has_value());
+    test::runTask(std::move(unbinding));
+    EXPECT_TRUE(test::waitUntil([&] { return sim->requestCount(QStringLiteral("/api/app/user/token/delete")) == 2 && !account->busy(); }));
+    QStringList tids;
+    for (const auto &r : sim->requests())
+        if (r.target.startsWith(QLatin1String("/api/app/user/token/delete")))
+            tids << QUrlQuery(QUrl(r.target).query()).queryItemValue(QStringLiteral("tid"));
+    EXPECT_EQ(tids, (QStringList{QStringLiteral("8"), ownTid}));
+}
+
+// The server ended the session: after the dialog the account is forgotten
+// and this device stays registered on the server.
+TEST_F(StatusPollTest, TheLoggedOutDialogOfAPollSignsOutKeepingTheDevice) {
+    signInAs(QStringLiteral("tok-free"));
+    test::runTask(account->refreshUserStatus());
+    root().router.setMounted(true); // a window shows the pages
+    sim->setReason(QStringLiteral("/light/dispatch/v2?cmd=status"), QStringLiteral("invalid user"), 1);
+    sim->clearRequests();
+    auto polling = account->refreshUserStatus();
+    ASSERT_TRUE(test::waitUntil([&] { return !root().dialogs.dialogs().isEmpty(); }));
+    const QVariantMap dialog = root().dialogs.dialogs().constFirst().toMap();
+    EXPECT_EQ(dialog.value(QStringLiteral("title")).toString(), root().l10n.translate(QStringLiteral("device_logged_out_title")));
+    EXPECT_TRUE(account->isSignedIn()); // only once the dialog is closed
+    root().dialogs.close(dialog.value(QStringLiteral("id")).toInt(), true);
+    const AccountOutcome outcome = test::runTask(std::move(polling));
+    EXPECT_EQ(outcome.kind, AccountOutcome::Kind::SessionEnded);
+    EXPECT_FALSE(account->current().has_value());
+    EXPECT_FALSE(world->storage->values().contains(QStringLiteral("user")));
+    test::runTask(root().api.sendGetRequest(QStringLiteral("/light/link"), GetOptions{.rawBody = true}));
+    EXPECT_EQ(sim->receivedCount(QStringLiteral("/api/app/user/token/delete")), 0);
 }
 
 TEST_F(StatusPollTest, DeviceRegistrationAndGuestAccount) {

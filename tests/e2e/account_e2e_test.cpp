@@ -116,6 +116,41 @@ TEST_F(AccountE2e, ConfirmingDeletesWipesTheDeviceStopsTheTunnelAndShowsASignedO
     EXPECT_TRUE(waitStatus("disconnected"));
 }
 
+// No host answers: signing out from the menu still forgets the account on
+// this device, and the next start is a signed-out one.
+TEST_F(AccountE2e, SigningOutWithEveryHostDownForgetsTheAccountForTheNextStartToo) {
+    storeUser(QStringLiteral("tok-free"), QStringLiteral("101"));
+    ASSERT_TRUE(vesk.writePreferences(preferences));
+    // Nothing listens on these.
+    const QString settings = test::writeTestDeploymentSettings(home.path(), QStringLiteral("http://127.0.0.1:9|http://127.0.0.1:11"));
+    const auto startPastTheHostFailure = [&] {
+        ASSERT_TRUE(vesk.launch(settings, environment));
+        ASSERT_TRUE(test::waitUntil([&] { return topDialog().value("kind").toString() == QLatin1String("app"); }, std::chrono::seconds(40)));
+        ASSERT_TRUE(answer(QStringLiteral("close")));
+        ASSERT_TRUE(test::waitUntil([&] { return routeName() == QLatin1String("home") && dialogs().isEmpty(); }, std::chrono::seconds(20)));
+    };
+    startPastTheHostFailure();
+    ASSERT_TRUE(account().value("signedIn").toBool());
+    send({{"cmd", "go"}, {"location", "/menu"}});
+    ASSERT_TRUE(test::waitUntil([&] { return routeName() == QLatin1String("menu"); }));
+    ASSERT_TRUE(test::waitUntil([&] { return visible(QStringLiteral("menuSignInEntry")); }));
+    ASSERT_TRUE(click(QStringLiteral("menuSignInEntry")));
+    ASSERT_TRUE(test::waitUntil([&] { return !account().value("hasUser").toBool(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return !secureKeys().value("user").toBool(); }));
+    EXPECT_TRUE(requestsTo(QStringLiteral("/api/app/user/token/delete")).isEmpty());
+    vesk.quit();
+    QFile prefs(home.filePath(QStringLiteral("config/vesk/vesk.conf")));
+    ASSERT_TRUE(prefs.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(prefs.readAll());
+    for (const char *kept : {"tok-free", "someone@example.com"}) EXPECT_FALSE(written.contains(QLatin1String(kept))) << kept;
+
+    startPastTheHostFailure();
+    EXPECT_FALSE(account().value("hasUser").toBool());
+    EXPECT_FALSE(account().value("signedIn").toBool());
+    EXPECT_FALSE(secureKeys().value("user").toBool());
+    vesk.quit();
+}
+
 TEST_F(AccountE2e, ABackendErrorKeepsEverythingAndNeverLogsTheQuery) {
     backend.setReason(QStringLiteral("/api/app/user/delete"), QStringLiteral("try later"), 1);
     vesk.captureOutput = true;

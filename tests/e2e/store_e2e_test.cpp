@@ -203,9 +203,62 @@ TEST_F(StoreE2e, PaymentPagesFromALinkTakeNothingFromIt) {
     launchSignedIn();
     go(QStringLiteral("/paymentPending?oid=sim-o1&payurl=https://evil.test/pay&mode=qrcode&amount=5"));
     ASSERT_TRUE(waitRoute(QStringLiteral("paymentStatus")));
-    EXPECT_EQ(route().value("args").toObject().value("status").toString(), QStringLiteral("not_receive"));
+    const QJsonObject args = route().value("args").toObject();
+    EXPECT_EQ(args.value("status").toString(), QStringLiteral("not_receive"));
+    // The order the link named is all the inquiry learns.
+    EXPECT_EQ(args.value("link").toString(), QStringLiteral("https://www.vesk.test/inquiry?oid=sim-o1"));
     EXPECT_TRUE(test::waitUntil([&] { return itemText(QStringLiteral("paymentResultMessage")) == text("payment_not_receive_msg"); }));
     EXPECT_FALSE(route().value("stack").toArray().contains(QStringLiteral("paymentPending")));
+    EXPECT_EQ(analyticsEvents(QStringLiteral("payment_not_receive")).size(), 1);
+    ASSERT_TRUE(test::waitUntil([&] { return shown(QStringLiteral("paymentResultInquiry")); }));
+    ASSERT_TRUE(click(QStringLiteral("paymentResultInquiry")));
+    ASSERT_TRUE(test::waitUntil([&] { return openedUrls().contains(QStringLiteral("https://www.vesk.test/inquiry?oid=sim-o1")); }));
+    EXPECT_TRUE(openedUrls().filter(QStringLiteral("evil.test")).isEmpty());
+    vesk.quit();
+}
+
+// The backend's answer leaves the method out: the page still shows how to
+// pay with USDT, the amount, the address and its copy action.
+TEST_F(StoreE2e, AUsdtCheckoutAnsweredWithoutItsMethodStillShowsTheAmountAndAddress) {
+    QJsonObject terms = backend.fixtureObject(QStringLiteral("checkout"));
+    terms.insert(QStringLiteral("omit"), QJsonArray{QStringLiteral("method")});
+    backend.setFixture(QStringLiteral("checkout"), terms);
+    launchSignedIn();
+    payWith(QStringLiteral("/store?pid=7"), QStringLiteral("usdt"));
+    ASSERT_TRUE(waitRoute(QStringLiteral("paymentPending"))) << QJsonDocument(route()).toJson().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return shown(QStringLiteral("paymentAmount")); }));
+    EXPECT_EQ(itemText(QStringLiteral("pageTitle")), text("payment_usdt_pending_title"));
+    // 19.90 at 7.20 a coin.
+    EXPECT_EQ(itemText(QStringLiteral("paymentAmount")), QStringLiteral("2.763888"));
+    EXPECT_TRUE(shown(QStringLiteral("paymentAddress")));
+    EXPECT_EQ(itemText(QStringLiteral("paymentAddress")), QStringLiteral("TSimVeskWalletAddress0000000000000"));
+    ASSERT_TRUE(click(QStringLiteral("paymentAddressCopy")));
+    EXPECT_TRUE(test::waitUntil([&] { return value({{"cmd", "clipboard"}}).toString() == QLatin1String("TSimVeskWalletAddress0000000000000"); }));
+    EXPECT_TRUE(test::waitUntil([&] { return shown(QStringLiteral("paymentSnackText")); }));
+    // This launch registered the device once, signed (the backend refuses
+    // an unsigned one).
+    const QList<sim::LoggedRequest> registrations = requestsTo(QStringLiteral("/api/v2/device/register"));
+    ASSERT_EQ(registrations.size(), 1);
+    EXPECT_EQ(registrations.first().status, 200);
+    vesk.quit();
+}
+
+// A checkout answered without an order id has nothing to wait for: the
+// pending page closes and the store is back.
+TEST_F(StoreE2e, ACheckoutAnsweredWithoutAnOrderIdReturnsToTheStore) {
+    QJsonObject terms = backend.fixtureObject(QStringLiteral("checkout"));
+    terms.insert(QStringLiteral("omit"), QJsonArray{QStringLiteral("oid")});
+    backend.setFixture(QStringLiteral("checkout"), terms);
+    launchSignedIn();
+    payWith(QStringLiteral("/store?pid=7"), QStringLiteral("creditcard"));
+    ASSERT_TRUE(test::waitUntil([&] { return !requestsTo(kWebPay).isEmpty(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return openedUrls().size() == 1; })); // the browser still got the pay page
+    ASSERT_TRUE(waitRoute(QStringLiteral("store")));
+    // It stays there: no result page follows.
+    EXPECT_FALSE(test::waitUntil([&] { return routeName() != QLatin1String("store"); }, std::chrono::seconds(2)));
+    EXPECT_FALSE(route().value("stack").toArray().contains(QStringLiteral("paymentPending")));
+    EXPECT_TRUE(analyticsEvents(QStringLiteral("payment_not_receive")).isEmpty());
+    vesk.quit();
 }
 
 TEST_F(StoreE2e, SignedOutCheckoutShowsTheAccountPromptAndSendsNothing) {

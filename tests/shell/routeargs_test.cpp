@@ -90,6 +90,10 @@ TEST_F(RegisteredRouteArgs, PhoneNumbers) {
         {"13800000000", std::nullopt, "86", "+8613800000000", std::nullopt, std::nullopt},
         {"+8613800000000", "CN", "+86", "+8613800000000", "+86", "CN"},
         {"+4420000000", std::nullopt, std::nullopt, "+4420000000", "+44", "GB"},
+        // A country that shares its code with the list's first keeps the code.
+        {"+15145550000", "CA", std::nullopt, "+15145550000", "+1", "CA"},
+        {"5145550000", "CA", "1", "+15145550000", "+1", "CA"},
+        {"+77012345678", "KZ", "+7", "+77012345678", "+7", "KZ"},
         {"+999", std::nullopt, std::nullopt, "+999", std::nullopt, std::nullopt},
         {"12345", std::nullopt, std::nullopt, "12345", std::nullopt, std::nullopt},
     };

@@ -7,6 +7,7 @@
 
 #include <QCryptographicHash>
 #include <QJsonObject>
+#include <QSettings>
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,20 @@ TEST_F(StartupIdentityTest, DeviceInformationFailureEndsTheStep) {
     runTask(setUpServices(root()));
     world->device->failing = true;
     EXPECT_THROW(initIdentity(), std::exception);
+}
+
+// A repeat of the set-up in the same process (the background run's repeat
+// events) sees what another process wrote to the preferences meanwhile.
+TEST_F(StartupIdentityTest, ASecondSetUpReadsThePreferencesAgain) {
+    runTask(setUpServices(root()));
+    {
+        QSettings other(root().platformLayers.preferencesFile, QSettings::IniFormat);
+        other.setValue(QStringLiteral("nextConfig"), QStringLiteral("2030-01-01 00:00:00.000"));
+        other.sync();
+    }
+    EXPECT_FALSE(root().prefs.contains(QStringLiteral("nextConfig")));
+    runTask(setUpServices(root()));
+    EXPECT_EQ(root().prefs.value(QStringLiteral("nextConfig")).toString(), QStringLiteral("2030-01-01 00:00:00.000"));
 }
 
 TEST_F(StartupIdentityTest, PreferenceAppWordNamesTheKeychainAccount) {

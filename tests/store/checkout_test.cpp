@@ -155,6 +155,24 @@ TEST_F(CheckoutTest, AnEndedSessionIsNoFailureAndReleasesTheBusyFlag) {
     EXPECT_FALSE(plans->checkoutBusy());
 }
 
+// An answer that leaves the method out is kept with the chosen one, so the
+// pending page built from it still knows how to ask for the payment.
+TEST_F(CheckoutTest, AnAnswerWithoutItsMethodIsKeptWithTheChosenOne) {
+    QJsonObject terms = sim->fixtureObject(QStringLiteral("checkout"));
+    terms.insert(QStringLiteral("omit"), QJsonArray{QStringLiteral("method")});
+    sim->setFixture(QStringLiteral("checkout"), terms);
+    for (const char *method : {"usdt", "creditcard"}) {
+        SCOPED_TRACE(method);
+        const auto outcome = test::runTask(plans->checkout(QLatin1String(method), webFields(QStringLiteral("7"), QStringLiteral("0"))));
+        ASSERT_TRUE(outcome.done());
+        const QString oid = outcome.value->value(QStringLiteral("oid")).toString();
+        const std::optional<QVariantMap> issued = plans->issuedPayment(oid);
+        ASSERT_TRUE(issued.has_value());
+        EXPECT_EQ(issued->value(QStringLiteral("method")).toString(), QLatin1String(method));
+        EXPECT_EQ(outcome.value->value(QStringLiteral("method")).toString(), QLatin1String(method));
+    }
+}
+
 TEST_F(CheckoutTest, ASecondCheckoutWhileOneRunsSendsNothing) {
     sim::Fault slow;
     slow.delayMs = 300;

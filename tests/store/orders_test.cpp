@@ -3,6 +3,9 @@
 #include "app/account/accountcontroller.h"
 #include "app/store/accesslistcontroller.h"
 #include "app/store/planscontroller.h"
+#include "sim/backend/simusers.h"
+
+#include <QJsonArray>
 
 using namespace vesk;
 
@@ -85,6 +88,121 @@ TEST_F(OrdersTest, AQuickReLoginLoadsTheNewAccountsOrdersAndPlans) {
     EXPECT_EQ(plans->regularPlans().size(), 2);
     EXPECT_FALSE(orders->loading());
     EXPECT_FALSE(plans->loading());
+}
+
+// The account changes while the old account's orders are on their way: the
+// new account's load goes out at once and its orders are the ones listed.
+TEST_F(OrdersTest, AQuickAccountChangeListsTheNewAccountsOrders) {
+    pollAs(QStringLiteral("tok-free"));
+    sim::Fault slow;
+    slow.delayMs = 400;
+    slow.times = 1;
+    sim->setFault(QStringLiteral("/light/dispatch/v2?cmd=accesses"), slow);
+    auto oldOrders = orders->loadAccesses(QStringLiteral("tok-free"));
+    ASSERT_TRUE(orders->loading());
+    // The same token again waits for the load that runs.
+    test::runTask(orders->loadAccesses(QStringLiteral("tok-free")));
+    EXPECT_TRUE(orders->loading());
+
+    pollAs(QStringLiteral("tok-vip"));
+    test::runTask(orders->loadAccesses(QStringLiteral("tok-vip")));
+    ASSERT_EQ(orders->enabledAccesses().size(), 1);
+    EXPECT_EQ(orders->enabledAccesses().first().oid, QStringLiteral("o102"));
+    test::runTask(std::move(oldOrders));
+    ASSERT_EQ(orders->enabledAccesses().size(), 1);
+    EXPECT_EQ(orders->enabledAccesses().first().oid, QStringLiteral("o102"));
+    EXPECT_EQ(orders->disabledAccesses().size(), 1);
+    EXPECT_FALSE(orders->loading());
+}
+
+// The account counts as new when its one order was paid within the first
+// second after the account was created, for the account's own order.
+TEST_F(OrdersTest, TheNewUserFlagFollowsTheOnlyOrderPaidAtTheAccountsCreation) {
+    pollAs(QStringLiteral("tok-free")); // created 2024-01-01 00:00:00, order o101
+    const QString record = sim->users().accountOf(QStringLiteral("tok-free"));
+    const auto order = [](const char *oid, const char *paid) {
+        return QJsonObject{{"oid", oid}, {"name", "Trial"}, {"type", "free"}, {"state", "enable"},
+                           {"paytime", paid}, {"payamount", "{\"rmb\":0}"}, {"time", 86400}, {"end", "2099-01-01 00:00:00"}, {"link", 1}};
+    };
+    struct Case {
+        const char *what;
+        QJsonArray accesses;
+        bool isNew;
+    } cases[] = {
+        {"paid 1.9 s after", {order("o101", "2024-01-01 00:00:01.900")}, true},
+        {"paid 2 s after", {order("o101", "2024-01-01 00:00:02")}, false},
+        {"another order", {order("o555", "2024-01-01 00:00:01")}, false},
+        {"a second entry", {order("o101", "2024-01-01 00:00:01"), order("o556", "2024-01-01 00:00:01")}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        account->setNewUserFlag(!c.isNew);
+        sim->users().setAccesses(record, c.accesses);
+        test::runTask(orders->loadAccesses(QStringLiteral("tok-free")));
+        EXPECT_EQ(account->isNewUser(), c.isNew);
+        EXPECT_TRUE(account->userNeverPurchased()); // nothing was paid for
+    }
+}
+
+// Orders neither enabled nor disabled are no orders: the flags stay as they were.
+TEST_F(OrdersTest, OnlyPendingOrExpiredOrdersLeaveBothFlags) {
+    pollAs(QStringLiteral("tok-vip"));
+    const QString record = sim->users().accountOf(QStringLiteral("tok-vip"));
+    for (const char *state : {"pending", "expired"}) {
+        SCOPED_TRACE(state);
+        for (const bool flags : {true, false}) {
+            account->setNewUserFlag(flags);
+            account->setNeverPurchasedFlag(!flags);
+            sim->users().setAccesses(record, QJsonArray{QJsonObject{{"oid", "o1"}, {"state", state}, {"paytime", "2024-02-01 12:00:00"},
+                                                                     {"payamount", "{\"rmb\":990}"}, {"link", 1}}});
+            test::runTask(orders->loadAccesses(QStringLiteral("tok-vip")));
+            EXPECT_TRUE(orders->enabledAccesses().isEmpty());
+            EXPECT_TRUE(orders->disabledAccesses().isEmpty());
+            EXPECT_EQ(account->isNewUser(), flags);
+            EXPECT_EQ(account->userNeverPurchased(), !flags);
+        }
+    }
+}
+
+// A price list answered for a language the user has left is loaded again in
+// the new one; the screens are told once, when that one is in.
+TEST_F(OrdersTest, ALanguageSwitchDuringASlowPriceListLoadsOnceMoreAndNotifiesOnce) {
+    sim::Fault slow;
+    slow.delayMs = 300;
+    slow.times = 1;
+    sim->setFault(QStringLiteral("/light/dispatch/v2?cmd=price"), slow);
+    int changes = 0;
+    QObject::connect(plans, &PlansController::changed, [&] { ++changes; });
+    auto loading = plans->loadPlans(QStringLiteral("buy"), QString(), {});
+    const QString other = root().context.lang() == QLatin1String("en") ? QStringLiteral("zh_hans") : QStringLiteral("en");
+    root().context.setLang(other); // what a switch of the language sets
+    EXPECT_TRUE(test::runTask(std::move(loading)).done());
+    int priceRequests = 0;
+    for (const auto &r : sim->requests()) priceRequests += r.target.startsWith(QLatin1String("/light/dispatch/v2?cmd=price"));
+    EXPECT_EQ(priceRequests, 2);
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(plans->loading());
+    EXPECT_EQ(plans->regularPlans().size(), 2);
+}
+
+// The backend no longer knows the token: the logged-out dialog, then a
+// sign-out that keeps this device registered on the server.
+TEST_F(OrdersTest, AnInvalidTokenPriceAnswerEndsTheSessionKeepingTheDevice) {
+    pollAs(QStringLiteral("tok-vip"));
+    root().router.setMounted(true); // a window shows the pages
+    sim->setReason(QStringLiteral("/light/dispatch/v2?cmd=price"), QStringLiteral("invalid token"), 1);
+    sim->clearRequests();
+    auto loading = plans->loadPlans(QStringLiteral("buy"), QStringLiteral("tok-vip"), {});
+    ASSERT_TRUE(test::waitUntil([&] { return !root().dialogs.dialogs().isEmpty(); }));
+    const QVariantMap dialog = root().dialogs.dialogs().constFirst().toMap();
+    EXPECT_EQ(dialog.value(QStringLiteral("title")).toString(), root().l10n.translate(QStringLiteral("device_logged_out_title")));
+    root().dialogs.close(dialog.value(QStringLiteral("id")).toInt(), true);
+    const PlansController::Outcome outcome = test::runTask(std::move(loading));
+    EXPECT_EQ(outcome.kind, PlansController::Outcome::Kind::SessionEnded); // no error for the caller
+    EXPECT_FALSE(account->current().has_value());
+    EXPECT_FALSE(world->storage->values().contains(QStringLiteral("user")));
+    test::runTask(root().api.sendGetRequest(QStringLiteral("/light/link"), GetOptions{.rawBody = true}));
+    EXPECT_EQ(sim->receivedCount(QStringLiteral("/api/app/user/token/delete")), 0);
 }
 
 TEST_F(OrdersTest, PlansSplitSortAndStayFresh) {

@@ -107,6 +107,60 @@ TEST_F(PaymentStatesTest, APendingInquiryLinkElsewhereLearnsTheOrderButNoSecret)
     EXPECT_FALSE(world->launcher->launched.last().toString().contains(QLatin1String("tok-free")));
 }
 
+// The configured inquiry link gets the user's values on the service's own
+// hosts, on the pending page and on the result page it hands the link to; a
+// mail address shows on both.
+TEST_F(PaymentStatesTest, TheConfiguredInquiryLinkIsFilledForTheServicesOwnHostsOnBothPages) {
+    const auto configure = [this](const char *link) {
+        root().config.apply({{QStringLiteral("const"),
+                              QVariantMap{{QStringLiteral("kv"), QVariantMap{{QStringLiteral("official_web_domain"), QStringLiteral("https://www.vesk.test")},
+                                                                             {QStringLiteral("payment_inquiry_link"), QLatin1String(link)}}}}}});
+    };
+    configure("https://www.vesk.test/inquiry?oid={{oid}}&u={{uid}}");
+    PendingPaymentState state(test::storeDeps(root()), pending(QStringLiteral("sim-o42"), std::nullopt), true);
+    ASSERT_TRUE(test::waitUntil([&] { return state.inquiryVisible(); }));
+    state.openInquiry();
+    ASSERT_TRUE(test::waitUntil([&] { return world->launcher->launched.size() == 1; }));
+    EXPECT_EQ(world->launcher->launched.last(), QUrl(QStringLiteral("https://www.vesk.test/inquiry?oid=sim-o42&u=101")))
+        << world->launcher->launched.last().toString().toStdString();
+
+    PaymentStatusArgs handed;
+    handed.status = QStringLiteral("not_receive");
+    handed.link = state.inquiryLink();
+    handed.linkFromApp = true;
+    PaymentResultState shown(test::storeDeps(root()), handed);
+    ASSERT_TRUE(test::waitUntil([&] { return shown.inquiryVisible(); }));
+    shown.openInquiry();
+    ASSERT_TRUE(test::waitUntil([&] { return world->launcher->launched.size() == 2; }));
+    EXPECT_EQ(world->launcher->launched.last(), QUrl(QStringLiteral("https://www.vesk.test/inquiry?oid=sim-o42&u=101")));
+
+    configure("mailto:billing@vesk.test?subject={{oid}}");
+    PendingPaymentState mailing(test::storeDeps(root()), pending(QStringLiteral("sim-o43"), std::nullopt), true);
+    ASSERT_TRUE(test::waitUntil([&] { return mailing.inquiryVisible(); }));
+    handed.link = mailing.inquiryLink();
+    PaymentResultState mailed(test::storeDeps(root()), handed);
+    ASSERT_TRUE(test::waitUntil([&] { return mailed.inquiryVisible(); }));
+    mailed.openInquiry();
+    ASSERT_TRUE(test::waitUntil([&] { return world->launcher->launched.size() == 3; }));
+    EXPECT_EQ(world->launcher->launched.last(), QUrl(QStringLiteral("mailto:billing@vesk.test?subject=sim-o43")));
+    // The same address named by a link from outside stays closed.
+    handed.linkFromApp = false;
+    PaymentResultState outside(test::storeDeps(root()), handed);
+    EXPECT_FALSE(test::waitUntil([&] { return outside.inquiryVisible(); }, std::chrono::milliseconds(200)));
+}
+
+// A link names an order no checkout of this run issued: nothing is polled,
+// and the page gives way to the not-received result, which is logged.
+TEST_F(PaymentStatesTest, APendingPageForAnUnknownOrderLogsItNotReceivedAtOnce) {
+    PendingPayment named;
+    named.orderId = QStringLiteral("sim-o77");
+    named.deadline = QDateTime::currentMSecsSinceEpoch() + 5 * 60 * 1000;
+    PendingPaymentState state(test::storeDeps(root()), named, false);
+    EXPECT_EQ(state.inquiryLink(), QStringLiteral("https://www.vesk.test/inquiry?oid=sim-o77"));
+    ASSERT_TRUE(test::waitUntil([&] { return world->eventNames().contains(QStringLiteral("payment_not_receive")); }));
+    EXPECT_EQ(orderLoads(), 0);
+}
+
 TEST_F(PaymentStatesTest, CopyingThePayAddressPutsItOnTheClipboardAndSaysSo) {
     PendingPaymentState state(test::storeDeps(root()), pending(QStringLiteral("sim-o42"), std::nullopt), true);
     state.copyPayUrl();
