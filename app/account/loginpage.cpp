@@ -84,12 +84,17 @@ QCoro::Task<> LoginPageState::loadSavedCredentials() {
     const std::optional<QString> username = co_await std::move(nameRead);
     const std::optional<QString> password = co_await std::move(passwordRead);
     if (!self) co_return;
-    m_savedPassword = password.value_or(QString());
-    m_identifier = !m_name.isEmpty() ? m_name : username.value_or(QString());
-    m_password = m_savedPassword;
-    if (!m_savedPassword.isEmpty()) {
-        m_prefilled = true;
-        m_showPassword = false;
+    // The reads can land after the user has started typing (a busy disk or
+    // keychain): what was typed stays, and a remembered password belongs to
+    // the remembered name, so neither is filled in then.
+    if (m_identifier.isEmpty() && m_password.isEmpty()) {
+        m_savedPassword = password.value_or(QString());
+        m_identifier = !m_name.isEmpty() ? m_name : username.value_or(QString());
+        m_password = m_savedPassword;
+        if (!m_savedPassword.isEmpty()) {
+            m_prefilled = true;
+            m_showPassword = false;
+        }
     }
     m_initialFocus = m_identifier.isEmpty() ? QStringLiteral("identifier")
                      : !m_password.isEmpty() ? QStringLiteral("login")

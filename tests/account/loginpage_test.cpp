@@ -148,4 +148,17 @@ TEST_F(LoginPageTest, APrefilledPasswordIsReplacedByATypedKeyAndEmptiedByOtherEd
     }
 }
 
+TEST_F(LoginPageTest, WhatIsTypedBeforeTheRememberedCredentialsArriveStays) {
+    test::runTask(root().secure.write(QStringLiteral("username"), QStringLiteral("vip@example.com")));
+    test::runTask(root().secure.write(QStringLiteral("password"), QStringLiteral("saved")));
+    LoginPageState page(deps(root().secure), {});
+    // The store's reads are still under way.
+    page.setIdentifier(QStringLiteral("full@example.com"));
+    page.editPassword(QStringLiteral("typed-pass"));
+    ASSERT_TRUE(test::waitUntil([&] { return !page.initialFocus().isEmpty(); }));
+    EXPECT_EQ(page.identifier(), QStringLiteral("full@example.com"));
+    EXPECT_EQ(page.password(), QStringLiteral("typed-pass"));
+    EXPECT_FALSE(page.prefilled());
+}
+
 } // namespace
