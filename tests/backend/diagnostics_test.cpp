@@ -6,6 +6,10 @@
 #include "sim/backend/simhostfarm.h"
 #include "translatedbackendtest.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+
 using namespace std::chrono_literals;
 
 namespace vesk::test {
@@ -171,6 +175,25 @@ TEST_F(DiagnosticsTest, ATypedHostThatRefusesShowsItsErrorAndARedCross) {
         if (r.toMap().value("host").toString() == refusing) row = r.toMap();
     EXPECT_EQ(row.value("status").toInt(), -1);
     EXPECT_TRUE(row.value("time").toString().endsWith(QStringLiteral("ms")));
+
+    // The section shows the record with a red cross.
+    QQmlEngine engine;
+    root().bindViewServices(engine);
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Vesk/DiagnosticsSection.qml")));
+    std::unique_ptr<QObject> view(component.createWithInitialProperties({{QStringLiteral("state"), QVariant::fromValue<QObject *>(state.get())}}));
+    ASSERT_TRUE(view) << component.errorString().toStdString();
+    const int index = int(state->probeRows().indexOf(QVariant(row)));
+    const std::function<QQuickItem *(QQuickItem *, const QString &)> search = [&](QQuickItem *item, const QString &name) -> QQuickItem * {
+        if (item->objectName() == name) return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = search(child, name)) return found;
+        return nullptr;
+    };
+    QQuickItem *mark = search(qobject_cast<QQuickItem *>(view.get()), QStringLiteral("diagnosticsProbeResult_%1").arg(index));
+    ASSERT_TRUE(mark);
+    EXPECT_TRUE(mark->isVisible());
+    EXPECT_EQ(mark->property("color").value<QColor>(), QColor(Qt::red));
+    EXPECT_EQ(mark->property("label").toString(), QStringLiteral("Not reached"));
 }
 
 TEST_F(DiagnosticsTest, RowsShowDefaults) {
