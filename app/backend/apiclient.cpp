@@ -33,10 +33,6 @@ namespace {
 const QString kChannel = QStringLiteral("seo");
 const QString kPlatform = QStringLiteral("macos");
 constexpr int kMaxChannelLength = 200;
-// The bound of an exchange whose caller names none: an answer that never
-// comes (a silent proxy, a host that accepts and stalls) must not hold
-// start-up or a screen for good. It ends as a time-out ("error_9408").
-constexpr std::chrono::seconds kLongestExchange{30};
 
 // Outside text that would add, cut or end query parameters.
 bool breaksQuery(const QString &value) {
@@ -107,13 +103,13 @@ QString ApiClient::buildGetText(QString path, const GetOptions &options, QString
     std::vector<std::pair<QString, QString>> encoded;
     for (const auto &[key, value] : options.query) encoded.emplace_back(key, encodeUriComponent(value));
     const QString values = joinQuery(encoded, querySeparator(path));
-    // The clipboard values travel with the identity fields, to the backend
-    // only: public lookups and fallback pages carry neither.
+    // The clipboard values go to the backend's hosts only, heartbeats
+    // included (a full URL on a given base): public lookups and fallback
+    // pages carry neither them nor the identity fields.
     QString common;
-    if (options.commonQuery) {
-        common += joinQuery(commonQuery(options), querySeparator(path + values));
+    if (options.commonQuery) common += joinQuery(commonQuery(options), querySeparator(path + values));
+    if (options.commonQuery || !options.baseUrl.isEmpty())
         common += joinQuery(clipboardQueryParameters(), querySeparator(path + values + common));
-    }
     QString b = options.rawUrl ? QString() : m_hosts.apiHost();
     if (!options.baseUrl.isEmpty() && path.size() >= options.baseUrl.size()) {
         path = path.mid(options.baseUrl.size());
@@ -235,7 +231,7 @@ bool isSocketError(QNetworkReply::NetworkError error) {
 
 QCoro::Task<ApiRawResponse> ApiClient::exchange(QUrl url, QByteArray method, QByteArray body, int retries,
                                                 std::optional<std::chrono::milliseconds> given) {
-    const std::optional<std::chrono::milliseconds> timeout = given.value_or(kLongestExchange);
+    const std::optional<std::chrono::milliseconds> timeout = given.value_or(longestExchange);
     if (!url.isValid() || url.host().isEmpty()) {
         throw TransportFailure(TransportKind::Other,
                                {QStringLiteral("ArgumentError"), QStringLiteral("Invalid argument(s): No host specified in URI"), false});

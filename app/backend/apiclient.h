@@ -70,6 +70,12 @@ public:
 
     HostState &hosts() const { return m_hosts; }
 
+    // The bound of an exchange whose caller names none: an answer that never
+    // comes (a silent proxy, a host that accepts and stalls) must not hold
+    // start-up or a screen for good. It ends as a time-out ("error_9408").
+    // Tests shorten it.
+    std::chrono::milliseconds longestExchange{std::chrono::seconds(30)};
+
     QCoro::Task<ApiResult> sendGetRequest(QString path, GetOptions options = GetOptions());
     QCoro::Task<ApiResult> sendPostRequest(QString path, OrderedMap body = OrderedMap(), PostOptions options = PostOptions());
 

@@ -11,11 +11,13 @@
 #include "app/foundation/awaitnamed.h"
 #include "app/foundation/localisationcontroller.h"
 #include "app/foundation/logsink.h"
+#include "app/foundation/ownedpause.h"
 #include "app/foundation/preferences.h"
 #include "app/foundation/securevaluestore.h"
 #include "app/tunnel/tunnelservice.h"
 #include "app/ui/dialogbuilders.h"
 #include "app/ui/navigator.h"
+#include "app/ui/snackbar.h"
 #include "app/ui/theme.h"
 #include "app/ui/urlopener.h"
 #include "platform/shareservice.h"
@@ -70,7 +72,11 @@ DiagnosticsState::DiagnosticsState(DiagnosticsDeps deps, QObject *parent)
     m_refresh.start(3000);
 }
 
-DiagnosticsState::~DiagnosticsState() { *m_alive = false; }
+DiagnosticsState::~DiagnosticsState() {
+    *m_alive = false;
+    // Their entries test and copy through this section.
+    for (const DialogHandle &result : m_results) result.close();
+}
 
 void DiagnosticsState::tick() {
     bool pending = false;
@@ -154,6 +160,13 @@ QVariantList DiagnosticsState::sections() const {
     return out;
 }
 
+QStringList DiagnosticsState::testingHosts() const {
+    QStringList out(m_testing.cbegin(), m_testing.cend());
+    for (const auto &[host, record] : m_deps.hosts.probeRecords())
+        if (record.value(QStringLiteral("status")).toInt() == 0) out << host;
+    return out;
+}
+
 QString DiagnosticsState::hostHint() const {
     const QStringList hosts = m_deps.hosts.candidateHosts();
     return hosts.isEmpty() ? QString() : hosts.constFirst();
@@ -161,6 +174,7 @@ QString DiagnosticsState::hostHint() const {
 
 void DiagnosticsState::copy(const QString &value) {
     m_deps.share.copyText(value);
+    m_deps.snackBar.show(text(QStringLiteral("clipboard_copied"), std::nullopt, {{QStringLiteral("text"), value}}));
 }
 
 void DiagnosticsState::openLink(const QString &link) {
@@ -186,6 +200,8 @@ void DiagnosticsState::testHost(const QString &host) {
         };
         VESK_AWAIT(discovery->probeHost(h, onAnswer));
     }(host, self, &m_deps.discovery));
+    // The heartbeat's pending record is there now: its entries turn busy.
+    rebuild();
     if (!m_refresh.isActive()) m_refresh.start(3000);
 }
 
@@ -223,10 +239,14 @@ QCoro::Task<> DiagnosticsState::needleTest(QString given) {
     VESK_AWAIT_AS(const QStringList hosts, m_deps.discovery.fetchFallbackPageHosts(url));
     if (!self) co_return;
     AppDialog d;
-    d.icon = DialogIcon::glyph(kGlyphDone, 60, QColor(Qt::darkGreen));
+    // The title names the dialog; the content shows the address itself.
     d.title = url;
-    d.messages = hosts;
-    m_deps.dialogs.open(d);
+    d.contentSource = QStringLiteral("qrc:/Vesk/NeedleTestResult.qml");
+    d.contentProperties = {{QStringLiteral("diagnostics"), QVariant::fromValue<QObject *>(this)},
+                           {QStringLiteral("url"), url},
+                           {QStringLiteral("hosts"), hosts},
+                           {QStringLiteral("glyph"), kGlyphDone}};
+    m_results.push_back(m_deps.dialogs.open(d));
     undo();
 }
 
@@ -316,7 +336,10 @@ QCoro::Task<> DiagnosticsState::applyServiceSteps(QString word, QString oldWord,
     if (deps.navigator.mounted()) {
         VESK_AWAIT(deps.navigator.openRoute(QStringLiteral("home")));
     }
-    VESK_AWAIT(deps.navigator.whenMounted(std::chrono::seconds(30)));
+    // The result a moment after the new home screen, waited for on a service
+    // that outlives this section (the route home may have closed it).
+    co_await pauseFor(deps.dialogs, std::chrono::milliseconds(500), Qt::PreciseTimer);
+    VESK_AWAIT(deps.navigator.whenMounted(std::chrono::milliseconds(29500)));
     if (deps.navigator.mounted()) {
         AppDialog d;
         d.icon = DialogIcon::glyph(kGlyphCheck, 60, QColor::fromRgba(Theme::kBrand));

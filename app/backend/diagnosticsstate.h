@@ -13,6 +13,9 @@
 #include <optional>
 
 #include "app/foundation/taskscope.h"
+#include "app/ui/dialogservice.h"
+
+#include <vector>
 
 namespace vesk {
 
@@ -28,6 +31,7 @@ class Preferences;
 class RemoteConfig;
 class SecureValueStore;
 class ShareService;
+class SnackBar;
 class TunnelService;
 class UrlOpener;
 
@@ -45,8 +49,9 @@ struct DiagnosticsDeps {
     UrlOpener &urls;
     const LocalisationController &l10n;
     HostReload &reload;
-    // The clipboard a pressed row is copied to.
+    // The clipboard a pressed row is copied to, and the bar that says so.
     ShareService &share;
+    SnackBar &snackBar;
     const ErrorReporter &errors;
 };
 
@@ -67,6 +72,8 @@ class DiagnosticsState : public QObject {
     Q_PROPERTY(QVariantList probeRows READ probeRows NOTIFY changed)
     Q_PROPERTY(QVariantList sections READ sections NOTIFY changed)
     Q_PROPERTY(QString hostHint READ hostHint NOTIFY changed)
+    // Texts whose test runs: a pending heartbeat or a needle test of its entry.
+    Q_PROPERTY(QStringList testingHosts READ testingHosts NOTIFY changed)
     Q_PROPERTY(QString hostUrl MEMBER m_hostUrl NOTIFY fieldsChanged)
     Q_PROPERTY(QString appWord MEMBER m_appWord NOTIFY fieldsChanged)
     Q_PROPERTY(QString needleUrl MEMBER m_needleUrl NOTIFY fieldsChanged)
@@ -83,6 +90,7 @@ public:
     // Sections 17 to 21: {title, kind ("host" or "needle"), entries: [{text, testing}]}.
     QVariantList sections() const;
     QString hostHint() const;
+    QStringList testingHosts() const;
     bool busy() const { return m_busy; }
     bool needleBusy() const { return m_needleBusy; }
 
@@ -128,6 +136,7 @@ private:
     bool m_busy = false;
     bool m_needleBusy = false;
     QSet<QString> m_testing;
+    std::vector<DialogHandle> m_results; // the needle tests' result dialogs
     QTimer m_refresh;
     // Shared with running work, which must not touch the section once it is gone.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -1,5 +1,6 @@
 #include "app/backend/fetchfreshness.h"
 
+#include "app/foundation/logsink.h"
 
 #include <stdexcept>
 
@@ -65,6 +66,9 @@ void FetchFreshness::mergeLastModified(const QVariant &value, bool clear) {
             if (existing == m_serverLastModified.constEnd() || !existing->has_value()) continue;
             if (time && !(*time > **existing)) continue;
         }
+        // Forgetting a known time leaves the kind never stale again until the
+        // next applied configuration: worth a line when it happens.
+        if (!time) logMessage(QStringLiteral("Unreadable server time of ") + kind + QStringLiteral(" replaces its known time"));
         m_serverLastModified.insert(kind, time);
     }
 }

@@ -97,6 +97,9 @@ QCoro::Task<> HostRecheck::reloadAfterHostChange(std::shared_ptr<Run> run) {
 
         const bool agreed = prefs.value(QStringLiteral("privacyPolicyAgreed"), false).toBool();
         if (!silent || !agreed) {
+            // The result comes a moment after the loading dialog has gone,
+            // so the two are not seen as one flicker.
+            co_await pauseFor(*this, kResultPause, Qt::PreciseTimer);
             VESK_AWAIT(navigator.whenMounted(mountWait));
             if (!silent && navigator.mounted()) m_deps.dialogs.open(buildOperationSucceededDialog(m_deps.l10n, run->word()));
             if (!agreed) {

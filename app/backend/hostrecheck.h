@@ -85,9 +85,11 @@ public:
     QVariantList pageFrameActions() const override;
     void runFrameAction(const QString &kind) override;
 
-    // How long the success dialog waits for a window, and the pause before
-    // the privacy consent (tests shorten them).
-    std::chrono::milliseconds mountWait{30000};
+    // The pause between the reload and its result.
+    static constexpr std::chrono::milliseconds kResultPause{500};
+    // How long the success dialog then waits for a window, and the pause
+    // before the privacy consent (tests shorten them).
+    std::chrono::milliseconds mountWait{29500};
     std::chrono::milliseconds privacyDelay{1000};
 
 private:

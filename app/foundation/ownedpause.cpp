@@ -37,9 +37,10 @@ struct OwnedPauseAwaiter {
 
 } // namespace
 
-QCoro::Task<> pauseFor(QObject &owner, std::chrono::milliseconds duration) {
+QCoro::Task<> pauseFor(QObject &owner, std::chrono::milliseconds duration, Qt::TimerType type) {
     auto *timer = new QTimer(&owner);
     timer->setSingleShot(true);
+    timer->setTimerType(type);
     timer->setInterval(duration);
     co_await OwnedPauseAwaiter{timer};
 }

@@ -12,6 +12,8 @@ namespace vesk {
 // objects, and its frames are freed. What that work holds across a pause
 // must therefore not touch the owner on its way out (a scope guard over the
 // owner's members, say): the owner is half destroyed by then.
-QCoro::Task<> pauseFor(QObject &owner, std::chrono::milliseconds duration);
+// A coarse pause may end a few per cent early; a rule that asks for "at least"
+// its duration pauses precisely.
+QCoro::Task<> pauseFor(QObject &owner, std::chrono::milliseconds duration, Qt::TimerType type = Qt::CoarseTimer);
 
 } // namespace vesk

@@ -236,7 +236,7 @@ HomeEnvironment CompositionRoot::homeEnvironment() {
 AboutScreenDeps CompositionRoot::aboutScreenDeps() {
     return AboutScreenDeps{brand, context, l10n, config, account, menus, navigator, updates, analytics,
                            DiagnosticsDeps{hosts, discovery, api, config, context, secure, prefs, tunnel, dialogs, navigator, urls,
-                                           l10n, reload, *platformLayers.shareService, errors},
+                                           l10n, reload, *platformLayers.shareService, snackBar, errors},
                            errors};
 }
 

@@ -3,7 +3,12 @@
 #include "app/backend/hostdiscovery.h"
 #include "recordinghostreload.h"
 #include "recordingnavigator.h"
+#include "sim/backend/simhostfarm.h"
 #include "translatedbackendtest.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
 
 using namespace std::chrono_literals;
 
@@ -30,7 +35,8 @@ protected:
     std::unique_ptr<DiagnosticsState> makeState() {
         CompositionRoot &r = root();
         return std::make_unique<DiagnosticsState>(DiagnosticsDeps{r.hosts, r.discovery, r.api, r.config, r.context, r.secure, r.prefs, r.tunnel,
-                                                                  r.dialogs, navigator, r.urls, r.l10n, reload, *world->share, r.errors});
+                                                                  r.dialogs, navigator, r.urls, r.l10n, reload, *world->share, r.snackBar,
+                                                                  r.errors});
     }
     QString text(const char *key) { return TranslatedBackendTest::text(QString::fromLatin1(key)); }
     // The keychain account the secure values go to now: the one opened last.
@@ -106,10 +112,88 @@ TEST_F(DiagnosticsTest, InvalidWordAndSecondPressDoNothingElse) {
     EXPECT_EQ(sim->requestCount(QStringLiteral("/light/link")), 1);
 }
 
-TEST_F(DiagnosticsTest, APressedRowIsCopiedToTheClipboard) {
+TEST_F(DiagnosticsTest, APressedRowIsCopiedToTheClipboardAndSaysSo) {
     const auto state = makeState();
     state->copy(QStringLiteral("ref ==> abc"));
     EXPECT_EQ(world->share->copied, QStringList{QStringLiteral("ref ==> abc")});
+    EXPECT_TRUE(root().snackBar.shown());
+    EXPECT_EQ(root().snackBar.text(), text("clipboard_copied"));
+}
+
+TEST_F(DiagnosticsTest, SuccessComesHalfASecondAfterTheReload) {
+    std::optional<qint64> shown;
+    const QString success = text("brain_change_success_title");
+    QObject::connect(&root().dialogs, &DialogService::dialogsChanged, &root().dialogs, [&] {
+        if (!shown && onlyDialog().value("title").toString() == success) shown = reload.sinceDone.elapsed();
+    });
+    const auto state = makeState();
+    state->setHostUrl(sim->baseUrl());
+    runTask(state->switchService());
+    ASSERT_TRUE(waitUntil([&] { return shown.has_value(); }));
+    EXPECT_EQ(navigator.opened, QStringList{QStringLiteral("home")});
+    EXPECT_GE(*shown, 500);
+}
+
+TEST_F(DiagnosticsTest, ATypedHostThatIsNoCandidateStaysInUseAfterTheExtraDiscovery) {
+    sim::SimBackend typed;
+    ASSERT_TRUE(typed.listen());
+    ASSERT_EQ(root().hosts.candidateHosts(), QStringList{sim->baseUrl()});
+    const auto state = makeState();
+    state->setHostUrl(typed.baseUrl());
+    state->setAppWord(QStringLiteral("brandA"));
+    runTask(state->switchService());
+    EXPECT_FALSE(root().hosts.apiHostInList());
+    // The extra run probes the candidates, then hands the typed host back.
+    ASSERT_TRUE(waitUntil([&] { return sim->requestCount(QStringLiteral("/light/link")) == 1 && !onlyDialog().isEmpty(); }, 20s));
+    // Its report goes to the candidate it found; then the typed host is back.
+    ASSERT_TRUE(waitUntil([&] { return sim->requestCount(QStringLiteral("/api/v2/domain/report")) == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return root().hosts.apiHost() == typed.baseUrl(); }));
+    EXPECT_EQ(onlyDialog().value("title").toString(), text("brain_change_success_title"));
+    EXPECT_TRUE(root().hosts.hostChosen());
+    EXPECT_EQ(root().prefs.value(QStringLiteral("host")).toString(), typed.baseUrl());
+    EXPECT_EQ(typed.requestCount(QStringLiteral("/light/link")), 1);
+    EXPECT_EQ(reload.reloads, 1) << "the service was applied once";
+}
+
+TEST_F(DiagnosticsTest, ATypedHostThatRefusesShowsItsErrorAndARedCross) {
+    sim::SimHostFarm farm(1);
+    farm.setBehaviour(0, sim::HostBehaviour::Refuse);
+    const QString refusing = farm.baseUrl(0);
+    const auto state = makeState();
+    state->setHostUrl(refusing);
+    runTask(state->switchService());
+    EXPECT_FALSE(state->busy());
+    const QVariantMap dialog = onlyDialog();
+    EXPECT_EQ(dialog.value("title").toString(), text("brain_change_failed_title"));
+    EXPECT_EQ(dialog.value("messages").toList().value(0).toMap().value("text").toString(), text("error_7400"));
+    // Nothing applied: the host in use and its preference stay.
+    EXPECT_EQ(root().hosts.apiHost(), sim->baseUrl());
+    EXPECT_FALSE(root().prefs.contains(QStringLiteral("host")));
+    EXPECT_EQ(reload.reloads, 0);
+    QVariantMap row;
+    for (const QVariant &r : state->probeRows())
+        if (r.toMap().value("host").toString() == refusing) row = r.toMap();
+    EXPECT_EQ(row.value("status").toInt(), -1);
+    EXPECT_TRUE(row.value("time").toString().endsWith(QStringLiteral("ms")));
+
+    // The section shows the record with a red cross.
+    QQmlEngine engine;
+    root().bindViewServices(engine);
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Vesk/DiagnosticsSection.qml")));
+    std::unique_ptr<QObject> view(component.createWithInitialProperties({{QStringLiteral("state"), QVariant::fromValue<QObject *>(state.get())}}));
+    ASSERT_TRUE(view) << component.errorString().toStdString();
+    const int index = int(state->probeRows().indexOf(QVariant(row)));
+    const std::function<QQuickItem *(QQuickItem *, const QString &)> search = [&](QQuickItem *item, const QString &name) -> QQuickItem * {
+        if (item->objectName() == name) return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = search(child, name)) return found;
+        return nullptr;
+    };
+    QQuickItem *mark = search(qobject_cast<QQuickItem *>(view.get()), QStringLiteral("diagnosticsProbeResult_%1").arg(index));
+    ASSERT_TRUE(mark);
+    EXPECT_TRUE(mark->isVisible());
+    EXPECT_EQ(mark->property("color").value<QColor>(), QColor(Qt::red));
+    EXPECT_EQ(mark->property("label").toString(), QStringLiteral("Not reached"));
 }
 
 TEST_F(DiagnosticsTest, RowsShowDefaults) {

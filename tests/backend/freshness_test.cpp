@@ -1,4 +1,5 @@
 #include "support/backendtest.h"
+#include "support/logcapture.h"
 
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
@@ -80,9 +81,12 @@ TEST_F(FreshnessTest, MergeLastModifiedKeepsLaterTimesAndErasesUnreadable) {
     EXPECT_EQ(f().serverLastModified("translation").value(), fromEpochMs(ms)); // earlier: left
     f().mergeLastModified(QVariantMap{{"translation", "2026-01-01 10:00:01"}});
     EXPECT_EQ(f().serverLastModified("translation").value(), fromEpochMs(ms + 1000)); // later: stored
-    f().mergeLastModified(QVariantMap{{"translation", "no date"}});
+    createLogger();
+    LogCapture log;
+    f().mergeLastModified(QVariantMap{{"translation", "no date"}, {"faq", "no date"}});
     ASSERT_TRUE(f().serverLastModified("translation").has_value());
-    EXPECT_FALSE(f().serverLastModified("translation")->has_value()); // erased
+    EXPECT_FALSE(f().serverLastModified("translation")->has_value()); // erased, and said so
+    EXPECT_EQ(log.lines, QStringList{"Unreadable server time of translation replaces its known time"}); // "faq" had none
     f().mergeLastModified(QVariantMap{{"translation", ms + 5000}});
     EXPECT_FALSE(f().serverLastModified("translation")->has_value()); // stays none without clear
     f().mergeLastModified(QVariantMap{{"translation", ms}}, true);

@@ -143,12 +143,13 @@ TEST_F(GetTextTest, PathsGetSlashCommonQueryAndClipboardValues) {
          QStringLiteral("/x?") + common + QStringLiteral("&channel=") + QString(200, QLatin1Char('c')) + QStringLiteral("&b=vb")},
         {"channel that would add a parameter is dropped", QStringLiteral("/x"), GetOptions{.sign = false, .channel = QStringLiteral("c&admin=1")},
          QStringLiteral("/x?") + common + QStringLiteral("&channel=seo&b=vb")},
-        // Clipboard values go with the common query only: a public lookup or
-        // a fallback page (no common query) learns nothing of the user.
+        // Clipboard values go to every backend host, a heartbeat's (a full
+        // URL on a given base, no common query) included; a public lookup or
+        // a fallback page (no base) learns nothing of the user.
         {"empty raw path gets nothing", QString(), GetOptions{.sign = false, .commonQuery = false, .rawUrl = true}, QString()},
-        {"base taken off the front", QStringLiteral("https://other.example/light/link"),
+        {"heartbeat: base taken off the front, clipboard values kept", QStringLiteral("https://other.example/light/link"),
          GetOptions{.baseUrl = QStringLiteral("https://other.example"), .sign = false, .commonQuery = false, .rawUrl = true},
-         QStringLiteral("/light/link")},
+         QStringLiteral("/light/link?b=vb")},
         {"public lookup", QStringLiteral("https://ip.example/lookup/country"),
          GetOptions{.sign = false, .commonQuery = false, .rawUrl = true}, QStringLiteral("https://ip.example/lookup/country")},
     };

@@ -20,7 +20,7 @@ protected:
         CompositionRoot &r = *world;
         return AboutScreenDeps{r.brand, r.context, r.l10n, r.config, r.account, r.menus, navigator, r.updates, r.analytics,
                                DiagnosticsDeps{r.hosts, r.discovery, r.api, r.config, r.context, r.secure, r.prefs, r.tunnel,
-                                               r.dialogs, navigator, r.urls, r.l10n, r.reload, *world.share, r.errors},
+                                               r.dialogs, navigator, r.urls, r.l10n, r.reload, *world.share, r.snackBar, r.errors},
                                r.errors};
     }
     void applyConfig(const QVariantMap &kv) { world->config.apply({{"const", QVariantMap{{"kv", kv}}}}); }

@@ -1,7 +1,10 @@
 // The update prompt, the about, contact and backup-domain screens end to end:
 // the real client of version 1.2.3 against the simulated backend, with the
 // addresses it hands the desktop recorded instead of opened.
+#include "app/foundation/deploymentsettings.h"
 #include "homefixture.h"
+#include "sim/backend/simfallbackpages.h"
+#include "sim/backend/simhostfarm.h"
 #include "support/qrscan.h"
 
 #include <QFileInfo>
@@ -246,5 +249,71 @@ TEST_P(DiagnosticsE2e, OnlyAnAdministratorSeesDiagnosticsOnTheAboutPage) {
 
 INSTANTIATE_TEST_SUITE_P(Users, DiagnosticsE2e,
                          ::testing::Values(AdminCase{"tok-admin", "104", true}, AdminCase{"tok-vip", "102", false}));
+
+// An administrator's needle test, typed into the diagnostics section: the
+// hosts a page carries come as list entries that copy and test.
+class NeedleTestE2e : public AboutE2e {
+protected:
+    void SetUp() override {
+        AboutE2e::SetUp();
+        ASSERT_TRUE(pages.listen());
+        const QByteArray key = DeploymentSettings::load(DeploymentSettings::defaultPath()).appKey();
+        pages.setPage(QStringLiteral("/two"), sim::buildFallbackPage(sim::encipherHostList({refusing, other}, key)).toUtf8());
+        pages.setPage(QStringLiteral("/none"), "<html><body>nothing here</body></html>");
+    }
+    // Types the page's address over whatever the field holds and presses Return in it.
+    bool runNeedleTest(const QString &url) {
+        return send({{"cmd", "type"}, {"objectName", "diagnosticsNeedleUrl"}, {"text", QString()}}).value("ok").toBool() &&
+               send({{"cmd", "key"}, {"key", "Ctrl+A"}}).value("ok").toBool() &&
+               send({{"cmd", "type"}, {"objectName", "diagnosticsNeedleUrl"}, {"text", url}}).value("ok").toBool() &&
+               send({{"cmd", "key"}, {"key", "Return"}}).value("ok").toBool();
+    }
+    QString entryText(int i) { return find(QStringLiteral("needleResultEntry_%1Text").arg(i)).value("text").toString(); }
+
+    sim::SimHostFarm farm{1, /*tls=*/true};
+    const QString refusing = [this] {
+        farm.setBehaviour(0, sim::HostBehaviour::Refuse);
+        return farm.baseUrl(0);
+    }();
+    const QString other = QStringLiteral("https://b.example");
+    sim::SimPageServer pages;
+};
+
+TEST_F(NeedleTestE2e, HostsOfThePageAreEntriesThatCopyAndTest) {
+    storeUser(QStringLiteral("tok-admin"), QStringLiteral("104"));
+    launchClient();
+    ASSERT_TRUE(goTo(QStringLiteral("/about"), QStringLiteral("aboutVersion")));
+    ASSERT_TRUE(test::waitUntil([&] { return shown(QStringLiteral("diagnosticsSection")); }, std::chrono::seconds(20)));
+
+    const QString two = pages.url(QStringLiteral("/two"));
+    ASSERT_TRUE(runNeedleTest(two));
+    ASSERT_TRUE(waitForTopTitle(two)) << openDialogs();
+    EXPECT_EQ(find(QStringLiteral("needleResultUrl")).value("text").toString(), two);
+    EXPECT_EQ(entryText(0), refusing);
+    EXPECT_EQ(entryText(1), other);
+    EXPECT_FALSE(find(QStringLiteral("needleResultEntry_2Text")).value("found").toBool());
+
+    // Copy: the clipboard holds the host and the snack bar says so.
+    ASSERT_TRUE(click(QStringLiteral("needleResultEntry_1Copy")));
+    ASSERT_TRUE(test::waitUntil([&] { return value({{"cmd", "clipboard"}}).toString() == other; }));
+    ASSERT_TRUE(test::waitUntil([&] { return shown(QStringLiteral("snackBarText")); }));
+    EXPECT_EQ(find(QStringLiteral("snackBarText")).value("text").toString(), text("en", "clipboard_copied"));
+
+    // Test: a heartbeat of that host, whose refusal comes titled with the host.
+    ASSERT_TRUE(click(QStringLiteral("needleResultEntry_0Test")));
+    ASSERT_TRUE(waitForTopTitle(refusing)) << openDialogs();
+    ASSERT_TRUE(answerTop());
+    ASSERT_TRUE(waitForTopTitle(two));
+    ASSERT_TRUE(click(QStringLiteral("needleResultDismiss")));
+    ASSERT_TRUE(test::waitUntil([&] { return dialogs().isEmpty(); }));
+
+    // A page without hosts: its address and no entries.
+    const QString none = pages.url(QStringLiteral("/none"));
+    ASSERT_TRUE(runNeedleTest(none));
+    ASSERT_TRUE(waitForTopTitle(none)) << openDialogs();
+    EXPECT_EQ(find(QStringLiteral("needleResultUrl")).value("text").toString(), none);
+    EXPECT_FALSE(find(QStringLiteral("needleResultEntry_0Text")).value("found").toBool());
+    vesk.quit();
+}
 
 } // namespace

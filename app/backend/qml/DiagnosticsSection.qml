@@ -37,47 +37,6 @@ ColumnLayout {
         text: modelData
         Accessible.name: text
     }
-    // An entry of a host or needle list: its link, a copy button and a test
-    // button that turns into a spinner while its test runs.
-    component ListEntry: RowLayout {
-        id: entry
-        required property DiagnosticsState diagnostics
-        property string value: ""
-        property bool testing: false
-        signal test()
-        Layout.fillWidth: true
-        RowText { objectName: "diagnosticsEntryText"; diagnostics: entry.diagnostics; value: entry.value }
-        Glyph {
-            objectName: "diagnosticsEntryCopy"
-            code: 0xE190
-            label: qsTr("Copy")
-            font.pixelSize: 20
-            color: "black"
-            Accessible.role: Accessible.Button
-            Accessible.onPressAction: entry.diagnostics.copy(entry.value)
-            MouseArea { anchors.fill: parent; onClicked: entry.diagnostics.copy(entry.value) }
-        }
-        BusyIndicator {
-            objectName: "diagnosticsEntryBusy"
-            visible: entry.testing
-            running: visible
-            implicitWidth: 20
-            implicitHeight: 20
-            Accessible.name: qsTr("Testing")
-        }
-        Glyph {
-            objectName: "diagnosticsEntryTest"
-            visible: !entry.testing
-            code: 0xF05BD
-            label: qsTr("Test")
-            font.pixelSize: 20
-            color: "black"
-            Accessible.role: Accessible.Button
-            Accessible.onPressAction: entry.test()
-            MouseArea { anchors.fill: parent; onClicked: entry.test() }
-        }
-    }
-
     Repeater {
         model: section.state.infoRows
         delegate: PlainRow { objectName: "diagnosticsInfo_" + index }
@@ -178,9 +137,11 @@ ColumnLayout {
             Heading { objectName: "diagnosticsGroup_" + group.index; text: group.modelData.title }
             Repeater {
                 model: group.modelData.entries
-                delegate: ListEntry {
+                delegate: DiagnosticsListEntry {
                     required property var modelData
+                    required property int index
                     objectName: "diagnosticsGroupEntry_" + group.index
+                    name: "diagnosticsGroupEntry_" + group.index + "_" + index
                     diagnostics: section.state
                     value: modelData.text
                     testing: modelData.testing
