@@ -37,6 +37,10 @@ namespace {
 
 class HomeNoticeChecks : public ::testing::Test {
 protected:
+    // The labels are read from the built-in texts, which load on their own.
+    void SetUp() override {
+        ASSERT_TRUE(waitUntil([&] { return translate("popup_redirect") != QLatin1String("popup_redirect"); }));
+    }
     void configure(const QVariantMap &values) { world->config.apply({{"const", QVariantMap{{"kv", values}}}}); }
     HomeNoticeDeps deps() { return HomeNoticeDeps{world->config, world->secure, world->dialogs, world->urls, world->l10n}; }
     QVariantMap topDialog() { return world->dialogs.dialogs().isEmpty() ? QVariantMap() : world->dialogs.dialogs().last().toMap(); }
