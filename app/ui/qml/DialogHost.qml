@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Vesk
@@ -55,24 +57,24 @@ Item {
                             color: slot.dialog.barrierColor || "#80000000"
                         }
                     }
-                    // Taps on the dialog beside its controls are the dialog's.
-                    MouseArea {
-                        anchors.fill: panel
-                    }
                     Loader {
-                        id: panel
                         objectName: "dialogPanel_" + slot.dialogId
                         focus: true
                         x: 40
                         width: parent.width - 80
                         // As tall as its content, within the window's insets of 24.
-                        height: Math.min(panel.item ? panel.item.implicitHeight : 0, parent.height - 48)
-                        y: Math.max(24, (parent.height - panel.height) / 2)
+                        height: Math.min(implicitHeight, parent.height - 48)
+                        y: Math.max(24, (parent.height - height) / 2)
                         Accessible.role: Accessible.Dialog
                         Accessible.name: slot.dialog.title || ""
                         Keys.onEscapePressed: DialogService.dismissRequested(slot.dialogId, true)
                         Component.onCompleted: setSource(slot.dialog.kind === "confirm" ? "ConfirmDialog.qml" : "AppDialog.qml",
                                                          { dialog: slot.dialog })
+                        // Taps on the dialog beside its controls are the
+                        // dialog's; the loaded dialog lies over this.
+                        MouseArea {
+                            anchors.fill: parent
+                        }
                     }
                 }
             }
