@@ -22,7 +22,7 @@ protected:
     void openLink(const QString &url) { ASSERT_TRUE(send({{"cmd", "link"}, {"url", url}}).value("ok").toBool()); }
 };
 
-TEST_P(DialogDismissE2e, TheSignOutQuestionAndStackedNoticesCloseWithoutAResult) {
+TEST_P(DialogDismissE2e, TheSignOutQuestionStackedNoticesAndTheBackupDomainCloseWithoutAResult) {
     storeUser(QStringLiteral("tok-free"), QStringLiteral("101"));
     launch();
     ASSERT_TRUE(test::waitUntil([&] { return signedIn(); }, std::chrono::seconds(20)));
@@ -44,6 +44,13 @@ TEST_P(DialogDismissE2e, TheSignOutQuestionAndStackedNoticesCloseWithoutAResult)
     EXPECT_FALSE(dismissTop());
     ASSERT_EQ(dialogs().size(), 1);
     EXPECT_EQ(topDialog().value("id").toInt(), lower);
+    EXPECT_FALSE(dismissTop());
+    EXPECT_TRUE(dialogs().isEmpty());
+
+    // The backup-domain dialog, a body of its own with no dismiss button.
+    openLink(QStringLiteral("/push?push=backupDomain"));
+    ASSERT_TRUE(test::waitUntil([&] { return dialogs().size() == 1; }));
+    EXPECT_FALSE(topDialog().value("content").toString().isEmpty());
     EXPECT_FALSE(dismissTop());
     EXPECT_TRUE(dialogs().isEmpty());
     EXPECT_TRUE(signedIn());
