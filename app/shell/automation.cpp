@@ -73,6 +73,27 @@ QQuickItem *Automation::findItem(const QString &objectName) const {
     return searchItem(view->contentItem(), objectName, false);
 }
 
+bool Automation::takesInput(const QQuickItem *item) {
+    if (!item || !item->isVisible()) return false;
+    for (const QQuickItem *i = item; i; i = i->parentItem())
+        if (i->opacity() < 1.0) return false;
+    return true;
+}
+
+bool Automation::clickAt(QPointF windowPoint) {
+    QQuickView *view = m_window.view();
+    if (!view) return false;
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, windowPoint.toPoint());
+    return true;
+}
+
+bool Automation::pressKey(QKeyCombination key) {
+    QQuickView *view = m_window.view();
+    if (!view) return false;
+    QTest::keyClick(view, key.key(), key.keyboardModifiers());
+    return true;
+}
+
 bool Automation::listen(const QString &path) {
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -182,6 +203,18 @@ void Automation::registerBuiltins() {
         co_return true;
     });
 
+    // A click at a point of the window ("x", "y"), whatever lies there: the
+    // space beside a dialog, say.
+    registerCommand("clickAt", [this](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
+        QQuickView *view = m_window.view();
+        if (!view) throw fail(QStringLiteral("no window"));
+        const QPointF point(req.value("x").toDouble(-1), req.value("y").toDouble(-1));
+        if (point.x() < 0 || point.y() < 0 || point.x() >= view->width() || point.y() >= view->height())
+            throw fail(QStringLiteral("the point lies outside the window"));
+        clickAt(point);
+        co_return true;
+    });
+
     registerCommand("type", [this](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
         QQuickItem *item = requireItem(*this, req);
         item->forceActiveFocus();
@@ -197,8 +230,7 @@ void Automation::registerBuiltins() {
         if (!view) throw fail(QStringLiteral("no window"));
         const QKeySequence sequence = QKeySequence::fromString(req.value("key").toString());
         if (sequence.isEmpty()) throw fail(QStringLiteral("no such key"));
-        const QKeyCombination key = sequence[0];
-        QTest::keyClick(view, key.key(), key.keyboardModifiers());
+        pressKey(sequence[0]);
         co_return true;
     });
 

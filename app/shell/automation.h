@@ -6,7 +6,9 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QKeyCombination>
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 #include <QStringList>
 #include <QUrl>
@@ -41,6 +43,15 @@ public:
 
     // Finds a visible item by objectName in the window, popups included.
     QQuickItem *findItem(const QString &objectName) const;
+    // Whether the item shows and takes input: visible, and fully faded in
+    // (a popup takes no input while it fades in).
+    static bool takesInput(const QQuickItem *item);
+
+    // Real input to the window, as a person gives it: a left click at a
+    // point of the window (whatever lies there), and a key to whatever
+    // holds the focus. False when there is no window.
+    bool clickAt(QPointF windowPoint);
+    bool pressKey(QKeyCombination key);
 
     // The desktop's handler of the schemes "recordUrlLaunches" named: every
     // address the application hands the desktop is kept instead of opened.

@@ -15,6 +15,7 @@
 #include "app/shell/automation.h"
 #include "app/shell/compositionroot.h"
 #include "app/foundation/awaitnamed.h"
+#include "app/foundation/ownedpause.h"
 
 #include <QClipboard>
 #include <QFont>
@@ -22,7 +23,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLocale>
+#include <QPointer>
 #include <QQmlEngine>
+#include <QQuickItem>
 
 #include <stdexcept>
 #endif
@@ -92,12 +95,28 @@ void registerDialogs(Automation &a, CompositionRoot &root) {
         if (!root.dialogs.answer(req.value("button").toString())) throw std::runtime_error("the topmost dialog has no such button");
         co_return true;
     });
-    // A tap outside (or escape) on the topmost dialog, as the user would try it.
-    a.registerCommand("dismissDialog", [&root](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
+    // A tap outside (or escape) on the topmost dialog, as the user tries it:
+    // once the dialog shows, a real Escape key, or a real click on the
+    // window beside the dialog. Answers whether the dialog is still open.
+    a.registerCommand("dismissDialog", [&a, &root](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
         const QList<int> ids = root.dialogs.openIds();
         if (ids.isEmpty()) throw std::runtime_error("no dialog is open");
-        root.dialogs.dismissRequested(ids.last(), req.value("escape").toBool());
-        co_return root.dialogs.isOpen(ids.last());
+        const int id = ids.last();
+        const QString panelName = QStringLiteral("dialogPanel_%1").arg(id);
+        QPointer<QQuickItem> panel = a.findItem(panelName);
+        for (int waited = 0; !Automation::takesInput(panel) && waited < 100; ++waited) {
+            co_await pauseFor(a, std::chrono::milliseconds(50));
+            panel = a.findItem(panelName);
+        }
+        if (!Automation::takesInput(panel)) throw std::runtime_error("the dialog does not show");
+        if (req.value("escape").toBool()) {
+            a.pressKey(QKeyCombination(Qt::Key_Escape));
+        } else {
+            // The middle of the left inset, beside the dialog.
+            const QRectF shown = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
+            a.clickAt(QPointF(shown.left() / 2, shown.center().y()));
+        }
+        co_return root.dialogs.isOpen(id);
     });
 }
 

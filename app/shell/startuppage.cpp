@@ -345,23 +345,13 @@ QCoro::Task<> StartupPageState::privacyConsent(QVariantList failures) {
     m_tasks.start(finishStartupFlow(failures));
 }
 
-QCoro::Task<> StartupPageState::checkNotificationPermission() {
-    QPointer<StartupPageState> self(this);
-    StartupPageDeps &deps = m_deps;
-    VESK_AWAIT_AS(const std::optional<bool> enabled, deps.notifications.notificationsAllowed());
-    if (!enabled || *enabled || !self || !self->mounted()) co_return;
-    AppDialog d;
-    d.title = deps.l10n.translate(QStringLiteral("notification_permission_dialog_title"));
-    d.message = deps.l10n.translate(QStringLiteral("notification_permission_dialog_text"));
-    d.dismissText = deps.l10n.translate(QStringLiteral("cancel"));
-    d.extraButton = DialogButton{deps.l10n.translate(QStringLiteral("ios_settings")), QStringLiteral("settings")};
-    VESK_AWAIT_AS(const QVariant result, deps.dialogs.show(d));
-    if (result.toString() == QLatin1String("settings")) {
-        OpenUrlOptions options;
-        options.raw = true;
-        VESK_AWAIT(deps.urls.openUrl(QStringLiteral("x-apple.systempreferences:com.apple.preference.notifications"), options));
-    }
-}
+// This desktop lets every application post notifications: there is no
+// permission to ask for and no settings page to send the user to (the
+// address the question offers belongs to another platform and opens
+// nothing here). The only "no" it gives is that no notification server
+// answers on the session bus, which nothing in the application can change;
+// notifications count as allowed then, and nothing is asked.
+QCoro::Task<> StartupPageState::checkNotificationPermission() { co_return; }
 
 QCoro::Task<> StartupPageState::showLaunchAd() {
     // The page is replaced by the home screen long before a slow feed

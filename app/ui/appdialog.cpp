@@ -6,8 +6,9 @@ namespace vesk {
 QStringList AppDialog::messageList() const {
     QStringList out;
     if (message && !message->isEmpty()) out << *message;
-    for (const QString &m : messages)
-        if (!m.isEmpty()) out << m;
+    // An empty entry of the list keeps its place (and its dividers): it
+    // stands for a message that had no text.
+    out << messages;
     return out;
 }
 

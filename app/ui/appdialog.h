@@ -62,7 +62,7 @@ struct AppDialog {
     bool barrierDismissible = true;
     bool escapeCloses = true;
 
-    // message (when not empty) followed by messages, empty texts skipped.
+    // message (when not empty) followed by every entry of messages.
     QStringList messageList() const;
     bool hasDoNotShowAgainRow() const;
     // A progress indicator as icon turns the background transparent.

@@ -32,13 +32,14 @@ QVariantList buttonList(const QList<DialogButton> &buttons) {
     return out;
 }
 
-// A dialog message as the view shows it: HTML (sanitised, in the dialog's
-// message style) when the configured pattern says so, else plain text.
+// A dialog message as the view shows it: HTML, shown by the notice view
+// (which sanitises it) in the dialog's message style, when the configured
+// pattern says so; else plain text.
 QVariantMap messageView(const ConfigValues &config, const QString &text, const QColor &color) {
     if (!isHtml(config, text)) return {{QStringLiteral("text"), text}, {QStringLiteral("html"), false}};
     const QVariantMap body{{QStringLiteral("body"),
                             QStringLiteral("font-size: 16px; line-height: 138%; margin: 0px; color: %1;").arg(color.name())}};
-    return {{QStringLiteral("text"), renderNoticeHtml(text, body)}, {QStringLiteral("html"), true}};
+    return {{QStringLiteral("text"), text}, {QStringLiteral("html"), true}, {QStringLiteral("style"), body}};
 }
 } // namespace
 

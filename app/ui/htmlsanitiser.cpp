@@ -1,5 +1,6 @@
 #include "app/ui/htmlsanitiser.h"
 
+#include <QFont>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -110,6 +111,14 @@ bool allowedPicture(const QString &src) {
 QString sanitiseHtml(const QString &html, const QString &styleSheet) {
     InertDocument doc;
     doc.setDefaultStyleSheet(styleSheet);
+    // The renderer takes the body's font size from the document's font,
+    // never from a "body" rule; the written-back body carries it on.
+    static const QRegularExpression bodySize(QStringLiteral("(?:^|[}\\s,])body\\s*\\{[^}]*\\bfont-size:\\s*(\\d+)px"));
+    if (const QRegularExpressionMatch m = bodySize.match(styleSheet); m.hasMatch() && m.captured(1).toInt() > 0) {
+        QFont font = doc.defaultFont();
+        font.setPixelSize(m.captured(1).toInt());
+        doc.setDefaultFont(font);
+    }
     doc.setHtml(withoutActiveBlocks(html.left(kMaxHtml)));
     sanitiseDocument(doc);
     return doc.toHtml();

@@ -118,4 +118,23 @@ TEST_F(NotificationsE2e, ATapOnANotificationOpensItsAddress) {
     EXPECT_EQ(clicks.first().value("params").toObject(), (QJsonObject{{"id", 444961524}, {"title", 444961524}}));
 }
 
+// A session bus on which no notification server answers: the start asks
+// nothing about notifications and goes home.
+class NoNotificationServerE2e : public HomeE2e {
+protected:
+    void SetUp() override {
+        HomeE2e::SetUp();
+        ASSERT_TRUE(bus.running()) << "dbus-daemon did not start";
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    }
+    PrivateSessionBus bus;
+};
+
+TEST_F(NoNotificationServerE2e, NoPermissionQuestionAppears) {
+    launch();
+    EXPECT_TRUE(dialogs().isEmpty()) << QJsonDocument(dialogs()).toJson().toStdString();
+    EXPECT_FALSE(value({{"cmd", "find"}, {"objectName", "appDialog"}}).toObject().value("found").toBool());
+    vesk.quit(); // while its bus still runs
+}
+
 } // namespace

@@ -104,23 +104,18 @@ TEST(StartupPage, FirstPhaseStartsOnceTheWindowHasDrawn) {
 
 namespace {
 
-// The start screen asks the desktop about notifications: only an answer that
-// they are off brings the dialog; no desktop to ask, or a yes, shows nothing.
-TEST(StartupPage, NotificationPermissionDialogOnlyWhenTheDesktopSaysNo) {
+// This desktop has no notification permission to grant: whatever it answers
+// (notifications on, no desktop to ask, or no notification server), the start
+// screen shows no question and opens no address.
+TEST(StartupPage, NoNotificationPermissionQuestionWhateverTheDesktopAnswers) {
     for (const std::optional<bool> answer : {std::optional<bool>(true), std::optional<bool>(), std::optional<bool>(false)}) {
-        SCOPED_TRACE(answer ? (*answer ? "allowed" : "not allowed") : "no answer");
+        SCOPED_TRACE(answer ? (*answer ? "allowed" : "no server") : "no answer");
         test::TestRoot world;
         world.notifier->allowedResult = answer;
         StartupPageState state(world->startupPageDeps());
-        auto check = state.checkNotificationPermission();
-        if (answer == false) {
-            ASSERT_TRUE(test::waitUntil([&] { return !world->dialogs.dialogs().isEmpty(); }));
-            const QVariantMap dialog = world->dialogs.dialogs().first().toMap();
-            EXPECT_EQ(dialog.value("title").toString(), world->l10n.translate(QStringLiteral("notification_permission_dialog_title")));
-            EXPECT_TRUE(world->dialogs.answer(world->l10n.translate(QStringLiteral("cancel"))));
-        }
-        test::runTask(std::move(check));
+        test::runTask(state.checkNotificationPermission());
         EXPECT_TRUE(world->dialogs.dialogs().isEmpty());
+        EXPECT_TRUE(world.launcher->launched.isEmpty());
         state.unmount();
     }
 }

@@ -2,6 +2,7 @@
 #include "app/foundation/taskscope.h"
 #include "app/ui/dialogbuilders.h"
 #include "app/ui/dialogservice.h"
+#include "app/ui/noticehtml.h"
 #include "support/asynctest.h"
 #include "support/testroot.h"
 
@@ -84,7 +85,11 @@ TEST_F(AppDialogOptions, MessagesAndRows) {
     AppDialog d;
     d.message = "";
     d.messages = {"a", "", "b"};
-    EXPECT_EQ(d.messageList(), (QStringList{"a", "b"}));
+    // Only an empty message is dropped; an empty entry of the list stays.
+    EXPECT_EQ(d.messageList(), (QStringList{"a", "", "b"}));
+    d.message = "m";
+    EXPECT_EQ(d.messageList(), (QStringList{"m", "a", "", "b"}));
+    d.message = "";
     d.doNotShowAgainValue = false;
     d.doNotShowAgainLabel = "never";
     EXPECT_FALSE(d.hasDoNotShowAgainRow());
@@ -128,8 +133,9 @@ TEST_F(AppDialogOptions, SharedBuildersAsTheViewShowsThem) {
 }
 
 // Every text of a dialog reaches the view through the one sanitiser: HTML
-// messages are rendered without scripts, remote plain-http pictures or event
-// attributes; a title that would read as rich text is sanitised too.
+// messages go to the notice view, which renders them without scripts, remote
+// plain-http pictures or event attributes (in the dialog's message style);
+// a title that would read as rich text is sanitised here.
 TEST_F(AppDialogOptions, ServerTextsReachTheViewSanitised) {
     AppDialog d;
     d.title = "<img src=\"http://tracker.test/t.png\">Notice";
@@ -142,7 +148,10 @@ TEST_F(AppDialogOptions, ServerTextsReachTheViewSanitised) {
     ASSERT_EQ(messages.size(), 2);
     const QVariantMap html = messages.at(0).toMap();
     EXPECT_TRUE(html.value("html").toBool());
-    const QString rendered = html.value("text").toString();
+    const QVariantMap style = html.value("style").toMap();
+    EXPECT_EQ(style.keys(), QStringList{"body"});
+    EXPECT_TRUE(style.value("body").toString().contains("font-size: 16px"));
+    const QString rendered = renderNoticeHtml(html.value("text").toString(), style);
     for (const char *gone : {"steal", "alert", "tracker.test", "#ff0000", "onclick"})
         EXPECT_FALSE(rendered.contains(QLatin1String(gone))) << gone;
     EXPECT_TRUE(rendered.contains("Hello"));

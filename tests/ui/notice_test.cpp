@@ -3,6 +3,10 @@
 #include "app/shell/startuppage.h"
 #include "support/testroot.h"
 
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
 #include <gtest/gtest.h>
 
 using namespace vesk;
@@ -93,6 +97,21 @@ TEST(NoticeHtml, BodyOverrideReplacesTheWholeEntry) {
     EXPECT_TRUE(css.contains(QStringLiteral("body { font-size: 16px; }")));
     EXPECT_FALSE(css.contains(QStringLiteral("line-height: 138%")));
     EXPECT_TRUE(css.contains(QStringLiteral(".alert-danger { color: #842029;")));
+}
+
+// The font size of a "body" entry is the text's size (a dialog's messages
+// are 16 pixels); without one the text keeps the document's own font.
+TEST(NoticeHtml, TheBodyEntrysFontSizeSizesTheText) {
+    const auto pixelSize = [](const QVariantMap &overrides) {
+        QTextDocument shown;
+        shown.setHtml(renderNoticeHtml(QStringLiteral("<p>Hello <b>there</b></p>"), overrides));
+        QTextCursor cursor(shown.begin());
+        cursor.movePosition(QTextCursor::Right);
+        return cursor.charFormat().font().pixelSize();
+    };
+    EXPECT_EQ(pixelSize({{"body", "font-size: 16px; line-height: 138%; margin: 0px; color: #ffffff;"}}), 16);
+    EXPECT_EQ(pixelSize({{"body", "margin: 0px;"}}), -1);
+    EXPECT_EQ(pixelSize({}), -1);
 }
 
 TEST(LegacyFile, OnlyAPlainAppWordNamesTheFile) {

@@ -138,7 +138,7 @@ TEST_F(AppRootView, ADialogShowsServerHtmlSanitisedAndOpensATappedLink) {
     const DialogHandle open = root->dialogs.open(notice);
     ASSERT_TRUE(settlesTo(QStringLiteral("dialogMessage_0"), 1));
     QQuickItem *message = items(QStringLiteral("dialogMessage_0")).first();
-    const QString shown = message->property("text").toString();
+    const QString shown = message->property("renderedHtml").toString();
     for (const char *gone : {"steal", "alert", "onclick"})
         EXPECT_FALSE(shown.contains(QLatin1String(gone))) << gone;
     EXPECT_TRUE(shown.contains(QLatin1String("https://help.test/renew")));
@@ -146,6 +146,37 @@ TEST_F(AppRootView, ADialogShowsServerHtmlSanitisedAndOpensATappedLink) {
     ASSERT_TRUE(QMetaObject::invokeMethod(message, "linkActivated", Q_ARG(QString, QStringLiteral("https://help.test/renew"))));
     ASSERT_TRUE(waitUntil([&] { return !root.launcher->launched.isEmpty(); }, std::chrono::seconds(5)));
     EXPECT_EQ(root.launcher->launched.first(), QUrl(QStringLiteral("https://help.test/renew")));
+    open.close();
+}
+
+// A dialog's HTML picture is a notice's: fetched by the image cache (which
+// refuses what is too large and reports progress), never by the engine.
+TEST_F(AppRootView, ADialogsHtmlPictureComesThroughTheImageCache) {
+    const QUrl picture(QStringLiteral("https://img.vesk.test/notice.png"));
+    AppDialog notice;
+    notice.title = QStringLiteral("Notice");
+    notice.message = QStringLiteral("<p>Look<img src=\"https://img.vesk.test/notice.png\"></p>");
+    const DialogHandle open = root->dialogs.open(notice);
+    ASSERT_TRUE(settlesTo(QStringLiteral("dialogMessage_0"), 1));
+    EXPECT_TRUE(waitUntil([&] { return root.images->fetched.contains(picture); }, std::chrono::seconds(5)));
+    open.close();
+}
+
+// The dialog is as tall as its content within the window's insets of 24,
+// whatever the window's height, and scrolls beyond that.
+TEST_F(AppRootView, ADialogIsSizedFromTheWindow) {
+    AppDialog tall;
+    tall.title = QStringLiteral("Tall");
+    for (int i = 0; i < 60; ++i) tall.messages << QStringLiteral("line %1").arg(i);
+    const DialogHandle open = root->dialogs.open(tall);
+    for (const int height : {720, 900, 500}) {
+        SCOPED_TRACE(height);
+        view.resize(420, height);
+        ASSERT_TRUE(waitUntil([&] {
+            const QList<QQuickItem *> panels = items(QStringLiteral("appDialog"));
+            return panels.size() == 1 && qFuzzyCompare(panels.first()->height(), qreal(height - 48));
+        }, std::chrono::seconds(5)));
+    }
     open.close();
 }
 

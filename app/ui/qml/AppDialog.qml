@@ -13,7 +13,8 @@ Rectangle {
     objectName: "appDialog"
     color: dialog.transparent ? "transparent" : "white"
     radius: 8
-    implicitHeight: Math.min(column.implicitHeight + 48, 720 - 48)
+    // The host keeps it within the window.
+    implicitHeight: column.implicitHeight + 48
 
     function toggleDoNotShowAgain() {
         dlg.doNotShowAgain = !dlg.doNotShowAgain
@@ -81,18 +82,26 @@ Rectangle {
                     required property int index
                     width: column.width
                     Text {
-                        objectName: "dialogMessage_" + message.index
+                        objectName: message.modelData.html ? "" : "dialogMessage_" + message.index
+                        visible: !message.modelData.html
                         width: parent.width
-                        text: message.modelData.text
-                        textFormat: message.modelData.html ? Text.RichText : Text.PlainText
+                        text: visible ? message.modelData.text : ""
+                        textFormat: Text.PlainText
                         font.pixelSize: 16
-                        lineHeight: message.modelData.html ? 1.38 : 1.0
                         color: dlg.dialog.messageColor
                         horizontalAlignment: dlg.dialog.alignStart ? Text.AlignLeft : Text.AlignHCenter
                         wrapMode: Text.Wrap
-                        Accessible.name: message.modelData.html ? Notices.plainText(message.modelData.text) : message.modelData.text
-                        // The text was sanitised by the dialog service; a tapped link is logged and opened.
-                        onLinkActivated: (link) => Notices.openLink(link)
+                        Accessible.name: text
+                    }
+                    // HTML goes the way of every notice: its pictures come
+                    // through the image cache, its links through the URL opener.
+                    NoticeHtml {
+                        objectName: message.modelData.html ? "dialogMessage_" + message.index : ""
+                        visible: message.modelData.html === true
+                        rendering: visible
+                        width: parent.width
+                        html: visible ? message.modelData.text : ""
+                        styleOverrides: message.modelData.style || ({})
                     }
                     Item {
                         visible: message.index < (dlg.dialog.messages || []).length - 1

@@ -12,7 +12,8 @@ Rectangle {
     objectName: "confirmDialog"
     color: "white"
     radius: 8
-    implicitHeight: Math.min(column.implicitHeight + 48, 720 - 48)
+    // The host keeps it within the window.
+    implicitHeight: column.implicitHeight + 48
 
     HintScrollView {
         anchors.fill: parent
