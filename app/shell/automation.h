@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QStringList>
 #include <QUrl>
@@ -16,6 +17,7 @@
 class QLocalServer;
 class QLocalSocket;
 class QQuickItem;
+class QQuickWindow;
 
 namespace vesk {
 
@@ -59,6 +61,9 @@ private:
     QHash<QString, Command> m_commands;
     QStringList m_recordedSchemes;
     QStringList m_urlLaunches;
+    // Where "press" holds the button down until "release".
+    QPointer<QQuickWindow> m_heldIn;
+    QPoint m_heldAt;
 };
 
 } // namespace vesk
