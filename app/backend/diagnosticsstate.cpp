@@ -31,7 +31,6 @@ namespace vesk {
 namespace {
 
 const QString kDefaultApp = QStringLiteral("vesk");
-constexpr int kGlyphDone = 0xE33D;
 
 AppDialog errorDialog(const QString &title) {
     AppDialog d;
@@ -223,7 +222,7 @@ QCoro::Task<> DiagnosticsState::needleTest(QString given) {
     VESK_AWAIT_AS(const QStringList hosts, m_deps.discovery.fetchFallbackPageHosts(url));
     if (!self) co_return;
     AppDialog d;
-    d.icon = DialogIcon::glyph(kGlyphDone, 60, QColor(Qt::darkGreen));
+    d.icon = DialogIcon::glyph(MaterialIcon::Info, 60, QColor(Qt::darkGreen));
     d.title = url;
     d.messages = hosts;
     m_deps.dialogs.open(d);
@@ -319,7 +318,7 @@ QCoro::Task<> DiagnosticsState::applyServiceSteps(QString word, QString oldWord,
     VESK_AWAIT(deps.navigator.whenMounted(std::chrono::seconds(30)));
     if (deps.navigator.mounted()) {
         AppDialog d;
-        d.icon = DialogIcon::glyph(kGlyphCheck, 60, QColor::fromRgba(Theme::kBrand));
+        d.icon = DialogIcon::glyph(MaterialIcon::Success, 60, QColor::fromRgba(Theme::kBrand));
         d.title = deps.l10n.translate(QStringLiteral("brain_change_success_title"));
         d.message = deps.l10n.translate(QStringLiteral("brain_change_success_msg"));
         deps.dialogs.open(d);

@@ -44,7 +44,11 @@ QQuickItem *requireItem(const Automation &automation, const QJsonObject &req) {
 
 QJsonValue toJson(const QVariant &v) {
     const QJsonValue j = QJsonValue::fromVariant(v);
-    if (j.isNull() && v.isValid() && !v.isNull()) return v.toString();
+    if (j.isNull() && v.isValid() && !v.isNull()) {
+        // Flags (input method hints ...) are their number.
+        if (v.metaType().flags().testFlag(QMetaType::IsEnumeration)) return v.toInt();
+        return v.toString();
+    }
     return j;
 }
 } // namespace

@@ -53,6 +53,20 @@ TEST_F(ViewFeedbackE2e, TheGuestTrialSuccessDialogShowsTheFontsCheck) {
     vesk.quit();
 }
 
+// A plan type without a badge picture of its own (free) shows the badge glyph.
+TEST_F(ViewFeedbackE2e, TheAccountPageOfAFreeUserShowsTheBadgeGlyph) {
+    const QString badge = test::iconFontGlyph(QStringLiteral("workspace_premium"));
+    if (badge.isEmpty()) GTEST_SKIP() << "the Material Icons font's name list is not installed";
+    User u = test::VeskProcess::accountFor(QStringLiteral("tok-free"), QStringLiteral("101"));
+    u.type = QStringLiteral("free");
+    vesk.storeUser(u);
+    launch();
+    send({{"cmd", "go"}, {"location", "/account"}});
+    ASSERT_TRUE(test::waitUntil([&] { return find("accountBadgeGlyph").value("visible").toBool(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(find("accountBadgeGlyph").value("text").toString(), badge);
+    vesk.quit();
+}
+
 TEST_F(ViewFeedbackE2e, ConnectButtonRipplesWhileHeldAndGlowsWhenConnected) {
     storeUser(QStringLiteral("tok-vip"), QStringLiteral("102"));
     storeNode();

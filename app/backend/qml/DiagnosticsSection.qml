@@ -49,7 +49,7 @@ ColumnLayout {
         RowText { objectName: "diagnosticsEntryText"; diagnostics: entry.diagnostics; value: entry.value }
         Glyph {
             objectName: "diagnosticsEntryCopy"
-            code: 0xE190
+            code: MaterialIcon.Copy
             label: qsTr("Copy")
             font.pixelSize: 20
             color: "black"
@@ -68,7 +68,7 @@ ColumnLayout {
         Glyph {
             objectName: "diagnosticsEntryTest"
             visible: !entry.testing
-            code: 0xF05BD
+            code: MaterialIcon.SpeedTest
             label: qsTr("Test")
             font.pixelSize: 20
             color: "black"
@@ -160,7 +160,7 @@ ColumnLayout {
             Glyph {
                 objectName: "diagnosticsProbeResult_" + probe.index
                 visible: probe.modelData.status !== 0
-                code: probe.modelData.status > 0 ? 0xE156 : 0xE16A
+                code: probe.modelData.status > 0 ? MaterialIcon.Done : MaterialIcon.Close
                 label: probe.modelData.status > 0 ? qsTr("Reached") : qsTr("Not reached")
                 font.pixelSize: 20
                 color: probe.modelData.status > 0 ? "green" : "red"
