@@ -138,7 +138,7 @@ QCoro::Task<> AccountPageState::onDeleteAccountConfirmed() {
 QCoro::Task<> AccountPageState::showSuccessAndReturnHome() {
     AppDialog d;
     d.title = m_deps.l10n.translate(QStringLiteral("acc_deletion_success_title"));
-    d.icon = DialogIcon::glyph(kGlyphCheck, 60, QColor::fromRgba(Theme::kBrand));
+    d.icon = DialogIcon::glyph(MaterialIcon::Success, 60, QColor::fromRgba(Theme::kBrand));
     // The page may be gone by the time the dialog closes; what follows uses
     // only services that outlive it.
     Navigator *navigator = &m_deps.navigator;

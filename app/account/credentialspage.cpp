@@ -187,7 +187,7 @@ QCoro::Task<> CredentialsPageState::finishAccountForm(User user) {
 QCoro::Task<> CredentialsPageState::showSuccess(QString prefix, std::optional<QString> message) {
     const LocalisationController &l10n = m_deps.l10n;
     AppDialog d;
-    d.icon = DialogIcon::glyph(kGlyphCheck, 60, QColor::fromRgba(Theme::kBrand));
+    d.icon = DialogIcon::glyph(MaterialIcon::Success, 60, QColor::fromRgba(Theme::kBrand));
     d.title = l10n.translate(prefix + QStringLiteral("_title"));
     d.message = message ? *message : l10n.translate(prefix + QStringLiteral("_msg"));
     d.dismissText = l10n.translate(prefix + QStringLiteral("_button"));

@@ -59,7 +59,7 @@ AppDialog GuestFailedDialog(const LocalisationController &l10n, const QString &m
 
 AppDialog GuestSuccessDialog(const LocalisationController &l10n, const ConfigValues &config) {
     AppDialog d;
-    d.icon = DialogIcon::glyph(kGlyphCheck, 60, QColor::fromRgba(Theme::kBrand));
+    d.icon = DialogIcon::glyph(MaterialIcon::Success, 60, QColor::fromRgba(Theme::kBrand));
     d.title = l10n.translate(QStringLiteral("guest_mode_success_title"));
     d.message = configuredOr(config, l10n, QStringLiteral("guest_mode_success_msg"));
     d.dismissFullWidth = true;

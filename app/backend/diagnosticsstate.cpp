@@ -33,7 +33,6 @@ namespace vesk {
 namespace {
 
 const QString kDefaultApp = QStringLiteral("vesk");
-constexpr int kGlyphDone = 0xE33D;
 
 AppDialog errorDialog(const QString &title) {
     AppDialog d;
@@ -245,7 +244,7 @@ QCoro::Task<> DiagnosticsState::needleTest(QString given) {
     d.contentProperties = {{QStringLiteral("diagnostics"), QVariant::fromValue<QObject *>(this)},
                            {QStringLiteral("url"), url},
                            {QStringLiteral("hosts"), hosts},
-                           {QStringLiteral("glyph"), kGlyphDone}};
+                           {QStringLiteral("glyph"), int(MaterialIcon::Info)}};
     m_results.push_back(m_deps.dialogs.open(d));
     undo();
 }
@@ -342,7 +341,7 @@ QCoro::Task<> DiagnosticsState::applyServiceSteps(QString word, QString oldWord,
     VESK_AWAIT(deps.navigator.whenMounted(std::chrono::milliseconds(29500)));
     if (deps.navigator.mounted()) {
         AppDialog d;
-        d.icon = DialogIcon::glyph(kGlyphCheck, 60, QColor::fromRgba(Theme::kBrand));
+        d.icon = DialogIcon::glyph(MaterialIcon::Success, 60, QColor::fromRgba(Theme::kBrand));
         d.title = deps.l10n.translate(QStringLiteral("brain_change_success_title"));
         d.message = deps.l10n.translate(QStringLiteral("brain_change_success_msg"));
         deps.dialogs.open(d);

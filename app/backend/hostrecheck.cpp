@@ -15,6 +15,7 @@
 #include "app/foundation/securevaluestore.h"
 #include "app/tunnel/tunnelservice.h"
 #include "app/ui/dialogbuilders.h"
+#include "app/ui/materialicons.h"
 #include "app/ui/navigator.h"
 #include "app/ui/privacypolicydialog.h"
 
@@ -52,10 +53,10 @@ QVariantList HostRecheck::pageFrameActions() const {
     const HostState &hosts = m_deps.hosts;
     QVariantList out;
     if (!hosts.hostChosen() && !hosts.apiHost().isEmpty())
-        out << QVariantMap{{QStringLiteral("kind"), QStringLiteral("recheck")}, {QStringLiteral("codePoint"), kGlyphRecheck}};
+        out << QVariantMap{{QStringLiteral("kind"), QStringLiteral("recheck")}, {QStringLiteral("codePoint"), int(MaterialIcon::RecheckHosts)}};
     if (!hosts.apiHostInList())
         out << QVariantMap{{QStringLiteral("kind"), QStringLiteral("serviceReset")},
-                           {QStringLiteral("codePoint"), kGlyphServiceReset}};
+                           {QStringLiteral("codePoint"), int(MaterialIcon::ServiceReset)}};
     return out;
 }
 

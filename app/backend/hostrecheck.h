@@ -68,9 +68,6 @@ struct HostRecheckDeps {
 class HostRecheck : public QObject, public FrameActions {
     Q_OBJECT
 public:
-    static constexpr int kGlyphRecheck = 0xE5B5;
-    static constexpr int kGlyphServiceReset = 0xE51B;
-
     explicit HostRecheck(HostRecheckDeps deps, QObject *parent = nullptr);
 
     // Reloads the backend's data when a host is found, shows the host failure

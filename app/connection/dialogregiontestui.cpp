@@ -9,7 +9,6 @@ namespace vesk {
 
 namespace {
 constexpr QRgb kWarningYellow = 0xFFFBC02D;
-constexpr int kGlyphLock = 0xE33C;
 
 QCoro::Task<> cancelOnButton(DialogHandle handle, std::function<void()> onCancel) {
     VESK_AWAIT_AS(const QVariant result, handle.result());
@@ -23,7 +22,7 @@ AppDialog buildRegionNotAllowedDialog(const LocalisationController &l10n, const 
     AppDialog d;
     d.title = l10n.translate(prefix + QStringLiteral("_title"));
     d.titleColor = yellow;
-    d.icon = DialogIcon::glyph(kGlyphLock, 60, yellow);
+    d.icon = DialogIcon::glyph(MaterialIcon::NotAllowed, 60, yellow);
     d.message = l10n.translate(prefix + QStringLiteral("_msg"),
                           {{QStringLiteral("user_type"), l10n.translate(userType + QStringLiteral("_user"))}});
     d.dismissText = l10n.translate(prefix + QStringLiteral("_button"));

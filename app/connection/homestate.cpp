@@ -16,12 +16,12 @@
 #include "app/ui/urlopener.h"
 
 #include "app/foundation/awaitnamed.h"
+#include "app/ui/materialicons.h"
 
 namespace vesk {
 
 namespace {
 constexpr QRgb kYellow = 0xFFFFEB3B;
-constexpr int kGlyphWarning = 0xE33D;
 } // namespace
 
 HomeState::HomeState(HomeEnvironment env, QObject *parent) : QObject(parent), m_env(std::move(env)) {
@@ -87,7 +87,7 @@ AppDialog HomeState::buildConnectionFailedDialog() const {
 
 AppDialog HomeState::buildNoLocationDialog() const {
     AppDialog d;
-    d.icon = DialogIcon::glyph(kGlyphWarning, 60, QColor::fromRgba(kYellow));
+    d.icon = DialogIcon::glyph(MaterialIcon::Info, 60, QColor::fromRgba(kYellow));
     d.title = translate(QStringLiteral("no_location_title"));
     d.titleColor = QColor::fromRgba(kYellow);
     d.message = translate(QStringLiteral("no_location_msg"));
@@ -102,7 +102,7 @@ AppDialog HomeState::buildPlanExpiredDialog(bool signedIn) const {
         return translateFirst({QStringLiteral("guest_") + account, account});
     };
     AppDialog d;
-    d.icon = DialogIcon::glyph(kGlyphWarning, 60, QColor::fromRgba(kYellow));
+    d.icon = DialogIcon::glyph(MaterialIcon::Info, 60, QColor::fromRgba(kYellow));
     d.title = pick(QStringLiteral("title"));
     d.titleColor = QColor::fromRgba(kYellow);
     d.message = pick(QStringLiteral("msg"));

@@ -6,6 +6,7 @@
 #include "app/connection/tunnelphase.h"
 #include "app/foundation/taskscope.h"
 #include "app/store/checkinstate.h"
+#include "app/ui/materialicons.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -127,7 +128,7 @@ public:
     // {"route", "codePoint", "mirrored"} per configured app-bar entry.
     QVariantList appBarButtons() const;
 
-    Q_INVOKABLE int icon(const QString &name, int fallback = 0xE5D2) const;
+    Q_INVOKABLE int icon(const QString &name, int fallback = MaterialIcon::Menu) const;
 
 Q_SIGNALS:
     void changed();

@@ -14,6 +14,7 @@
 #include "app/connection/nodetabs.h"
 #include "app/connection/regionrows.h"
 #include "app/foundation/taskscope.h"
+#include "app/ui/materialicons.h"
 
 namespace vesk {
 
@@ -70,7 +71,7 @@ public:
     Q_INVOKABLE void flagFailed(const QString &code);
     Q_INVOKABLE void openNoticeLink();
 
-    Q_INVOKABLE int icon(const QString &name, int fallback = 0xE5D2) const;
+    Q_INVOKABLE int icon(const QString &name, int fallback = MaterialIcon::Menu) const;
 
 Q_SIGNALS:
     void changed();

@@ -8,6 +8,7 @@
 
 #include "app/connection/connectionscreendeps.h"
 #include "app/foundation/taskscope.h"
+#include "app/ui/materialicons.h"
 
 namespace vesk {
 
@@ -54,7 +55,7 @@ public:
     // The selected region's flag would not load: the brand flag stands in.
     Q_INVOKABLE void flagFailed();
 
-    Q_INVOKABLE int icon(const QString &name, int fallback = 0xE5D2) const;
+    Q_INVOKABLE int icon(const QString &name, int fallback = MaterialIcon::Menu) const;
 
 Q_SIGNALS:
     void changed();

@@ -6,6 +6,7 @@
 #include "app/foundation/awaitnamed.h"
 #include "app/foundation/logsink.h"
 #include "app/foundation/versionrules.h"
+#include "app/ui/materialicons.h"
 #include "app/ui/urlopener.h"
 
 #include <QColor>
@@ -72,45 +73,45 @@ const std::vector<Row> &titleRows() {
 
 struct IconRow {
     QStringList spellings;
-    int codePoint;
+    MaterialIcon::Meaning icon;
     bool mirrored;
 };
 
 const std::vector<IconRow> &iconRows() {
     static const std::vector<IconRow> rows = [] {
-        auto r = [](std::initializer_list<const char *> s, int cp, bool mirrored = false) {
+        auto r = [](std::initializer_list<const char *> s, MaterialIcon::Meaning icon, bool mirrored = false) {
             IconRow row;
             for (const char *x : s) row.spellings << QString::fromLatin1(x);
-            row.codePoint = cp;
+            row.icon = icon;
             row.mirrored = mirrored;
             return row;
         };
         return std::vector<IconRow>{
-            r({"storeFront", "storefront", "store-front"}, 0xE60C),
-            r({"country", "nodes", "nodesRegular", "nodesVip", "nodesregular", "nodesvip", "nodes-regular", "nodes-vip"}, 0xE3AC),
-            r({"menu"}, 0xE669, true),
-            r({"account"}, 0xE042),
-            r({"store", "storeVip", "storevip", "store-vip"}, 0xF37D),
-            r({"redeem"}, 0xE13E),
-            r({"share"}, 0xE45C, true),
-            r({"shareHistory", "sharehistory", "share-history"}, 0xEF7A),
-            r({"refer"}, 0xE5C6),
-            r({"contact", "liveChat", "livechat", "live-chat"}, 0xE4A9),
-            r({"faq"}, 0xF0B0),
-            r({"topSites", "topsites", "top-sites"}, 0xE08F),
-            r({"setting"}, 0xE581),
-            r({"languages"}, 0xE366),
-            r({"unbind"}, 0xF6A8),
-            r({"about"}, 0xE33D),
-            r({"logout"}, 0xF88B),
-            r({"login"}, 0xF88A),
-            r({"repairNetwork", "repairnetwork", "repair-network"}, 0xE2F2),
-            r({"notice"}, 0xE450),
-            r({"telegram", "telegramGroup", "telegramgroup", "telegram-group"}, 0xF0586),
-            r({"website"}, 0xE6DD),
-            r({"backupDomain", "backupdomain", "backup-domain"}, 0xF6DF),
-            r({"featureRequest", "featurerequest", "feature-request"}, 0xE37B),
-            r({"bugReport", "bugreport", "bug-report"}, 0xE115),
+            r({"storeFront", "storefront", "store-front"}, MaterialIcon::StoreFront),
+            r({"country", "nodes", "nodesRegular", "nodesVip", "nodesregular", "nodesvip", "nodes-regular", "nodes-vip"}, MaterialIcon::Regions),
+            r({"menu"}, MaterialIcon::Menu, true),
+            r({"account"}, MaterialIcon::Account),
+            r({"store", "storeVip", "storevip", "store-vip"}, MaterialIcon::Store),
+            r({"redeem"}, MaterialIcon::Redeem),
+            r({"share"}, MaterialIcon::Share, true),
+            r({"shareHistory", "sharehistory", "share-history"}, MaterialIcon::ShareHistory),
+            r({"refer"}, MaterialIcon::QrCode),
+            r({"contact", "liveChat", "livechat", "live-chat"}, MaterialIcon::Contact),
+            r({"faq"}, MaterialIcon::Faq),
+            r({"topSites", "topsites", "top-sites"}, MaterialIcon::TopSites),
+            r({"setting"}, MaterialIcon::Settings),
+            r({"languages"}, MaterialIcon::Languages),
+            r({"unbind"}, MaterialIcon::Devices),
+            r({"about"}, MaterialIcon::Info),
+            r({"logout"}, MaterialIcon::SignOut),
+            r({"login"}, MaterialIcon::SignIn),
+            r({"repairNetwork", "repairnetwork", "repair-network"}, MaterialIcon::RepairNetwork),
+            r({"notice"}, MaterialIcon::Notice),
+            r({"telegram", "telegramGroup", "telegramgroup", "telegram-group"}, MaterialIcon::Telegram),
+            r({"website"}, MaterialIcon::Website),
+            r({"backupDomain", "backupdomain", "backup-domain"}, MaterialIcon::BackupDomain),
+            r({"featureRequest", "featurerequest", "feature-request"}, MaterialIcon::FeatureRequest),
+            r({"bugReport", "bugreport", "bug-report"}, MaterialIcon::BugReport),
         };
     }();
     return rows;
@@ -219,9 +220,11 @@ QString lookupMenuTitleKey(const QString &route) {
 QVariant lookupMenuIcon(const QString &text) {
     for (const IconRow &r : iconRows())
         if (r.spellings.contains(text))
-            return QVariantMap{{QStringLiteral("codePoint"), r.codePoint}, {QStringLiteral("mirrored"), r.mirrored}};
-    if (const auto n = parseWholeNumber(text); n && *n >= 0 && *n <= 0x10FFFF)
-        return QVariantMap{{QStringLiteral("codePoint"), int(*n)}, {QStringLiteral("mirrored"), false}};
+            return QVariantMap{{QStringLiteral("codePoint"), int(r.icon)}, {QStringLiteral("mirrored"), r.mirrored}};
+    // A number is an icon in the configuration's own numbering.
+    if (const auto n = parseWholeNumber(text); n && *n > 0 && *n <= 0x10FFFF)
+        if (const auto icon = iconForConfiguredNumber(int(*n)))
+            return QVariantMap{{QStringLiteral("codePoint"), int(*icon)}, {QStringLiteral("mirrored"), false}};
     return {};
 }
 
@@ -312,7 +315,7 @@ QCoro::Task<MenuItem> Menus::checkMenuLink(MenuItem item) {
             item.insert(kValid, valid);
         }
         if (isTrue(item.value(kValid)))
-            item.insert(kIcon, QVariantMap{{QStringLiteral("codePoint"), kGlyphLink}, {QStringLiteral("mirrored"), false}});
+            item.insert(kIcon, QVariantMap{{QStringLiteral("codePoint"), int(MaterialIcon::Link)}, {QStringLiteral("mirrored"), false}});
     }
     co_return item;
 }

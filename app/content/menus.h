@@ -20,11 +20,9 @@ class UrlOpener;
 
 // One menu entry: the map decoded from the configuration, completed in
 // place; keys this code does not know stay as they are. "icon" is a map
-// {"codePoint", "mirrored"} of the Material Icons font, or absent.
+// {"codePoint", "mirrored"}: a MaterialIcon::Meaning, or absent.
 using MenuItem = QVariantMap;
 using MenuGroup = QList<MenuItem>;
-
-inline constexpr int kGlyphLink = 0xF85A;
 
 QString lookupMenuTitleKey(const QString &route);
 // {"codePoint", "mirrored"}, or an invalid QVariant when nothing matches.

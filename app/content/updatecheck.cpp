@@ -13,6 +13,7 @@
 #include "app/ui/navigator.h"
 #include "app/ui/theme.h"
 #include "app/ui/urlopener.h"
+#include "app/ui/materialicons.h"
 
 #include <QScopeGuard>
 #include <QUrl>
@@ -21,8 +22,6 @@ namespace vesk {
 
 namespace {
 const QString kUpdating = QStringLiteral("isUpdating");
-constexpr int kGlyphUpdate = 0xF020B;
-constexpr int kGlyphNoUpdate = 0xE33D;
 constexpr QRgb kDarkYellow = 0xFFFBC02D;
 // How long a check waits for a window to show it in.
 constexpr std::chrono::seconds kNavigatorWait{30};
@@ -60,7 +59,7 @@ UpdateOffer evaluateUpdateOffer(const QVariantMap &updateInfo, const QString &mo
 
 AppDialog buildUpdatePromptDialog(const LocalisationController &l10n, const UpdateOffer &offer, bool forced) {
     AppDialog d;
-    d.icon = DialogIcon::glyph(kGlyphUpdate, 40, QColor::fromRgba(Theme::kBrand));
+    d.icon = DialogIcon::glyph(MaterialIcon::Update, 40, QColor::fromRgba(Theme::kBrand));
     d.title = l10n.translate(QStringLiteral("update_title"));
     d.message = l10n.translate(QStringLiteral("has_update"),
                                {{QStringLiteral("new_version"), offer.version}, {QStringLiteral("message"), offer.message}});
@@ -73,7 +72,7 @@ AppDialog buildUpdatePromptDialog(const LocalisationController &l10n, const Upda
 
 AppDialog buildNoUpdateDialog(const LocalisationController &l10n) {
     AppDialog d;
-    d.icon = DialogIcon::glyph(kGlyphNoUpdate, 60, QColor::fromRgba(kDarkYellow));
+    d.icon = DialogIcon::glyph(MaterialIcon::Info, 60, QColor::fromRgba(kDarkYellow));
     d.title = l10n.translate(QStringLiteral("no_update_title"));
     d.titleColor = QColor::fromRgba(kDarkYellow);
     return d;

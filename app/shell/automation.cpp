@@ -44,7 +44,11 @@ QQuickItem *requireItem(const Automation &automation, const QJsonObject &req) {
 
 QJsonValue toJson(const QVariant &v) {
     const QJsonValue j = QJsonValue::fromVariant(v);
-    if (j.isNull() && v.isValid() && !v.isNull()) return v.toString();
+    if (j.isNull() && v.isValid() && !v.isNull()) {
+        // Flags (input method hints ...) are their number.
+        if (v.metaType().flags().testFlag(QMetaType::IsEnumeration)) return v.toInt();
+        return v.toString();
+    }
     return j;
 }
 } // namespace
@@ -212,6 +216,25 @@ void Automation::registerBuiltins() {
         if (point.x() < 0 || point.y() < 0 || point.x() >= view->width() || point.y() >= view->height())
             throw fail(QStringLiteral("the point lies outside the window"));
         clickAt(point);
+        co_return true;
+    });
+
+    // The left button held down on an item, and let go again, as two steps,
+    // so that what a view shows while it is held can be looked at.
+    registerCommand("press", [this](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
+        QQuickItem *item = requireItem(*this, req);
+        if (!item->isVisible() || !item->isEnabled()) throw fail(QStringLiteral("item is not visible and enabled"));
+        QQuickWindow *window = item->window();
+        if (!window) throw fail(QStringLiteral("item has no window"));
+        m_heldAt = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        m_heldIn = window;
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, m_heldAt);
+        co_return true;
+    });
+    registerCommand("release", [this](const QJsonObject &) -> QCoro::Task<QJsonValue> {
+        if (!m_heldIn) throw fail(QStringLiteral("no button is held"));
+        QTest::mouseRelease(m_heldIn, Qt::LeftButton, Qt::NoModifier, m_heldAt);
+        m_heldIn.clear();
         co_return true;
     });
 

@@ -8,6 +8,7 @@
 #include <QJsonValue>
 #include <QKeyCombination>
 #include <QObject>
+#include <QPoint>
 #include <QPointF>
 #include <QPointer>
 #include <QStringList>
@@ -18,6 +19,7 @@
 class QLocalServer;
 class QLocalSocket;
 class QQuickItem;
+class QQuickWindow;
 
 namespace vesk {
 
@@ -70,6 +72,9 @@ private:
     QHash<QString, Command> m_commands;
     QStringList m_recordedSchemes;
     QStringList m_urlLaunches;
+    // Where "press" holds the button down until "release".
+    QPointer<QQuickWindow> m_heldIn;
+    QPoint m_heldAt;
 };
 
 } // namespace vesk

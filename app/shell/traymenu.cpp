@@ -2,25 +2,24 @@
 
 #include "app/connection/nodecontroller.h"
 #include "app/connection/regionname.h"
-#include "app/foundation/appcontext.h"
 #include "app/foundation/awaitnamed.h"
+#include "app/foundation/brandassets.h"
 #include "app/foundation/localisationcontroller.h"
 #include "app/foundation/logsink.h"
 #include "app/shell/windowmanager.h"
 #include "app/tunnel/tunnelservice.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QMenu>
-#include <QPainter>
 #include <QPixmap>
 #include <QSystemTrayIcon>
 
 namespace vesk {
 
-TrayMenu::TrayMenu(WindowManager &window, const AppContext &context, const LocalisationController &l10n, TunnelService &tunnel,
-                   const NodeController &nodes, const ErrorReporter &errors, QObject *parent)
-    : QObject(parent), m_window(window), m_context(context), m_l10n(l10n), m_tunnel(tunnel), m_nodes(nodes), m_tasks(errors) {}
+TrayMenu::TrayMenu(WindowManager &window, BrandAssets &brand, const LocalisationController &l10n,
+                   TunnelService &tunnel, const NodeController &nodes, const ErrorReporter &errors, QObject *parent)
+    : QObject(parent), m_window(window), m_brand(brand), m_l10n(l10n), m_tunnel(tunnel), m_nodes(nodes),
+      m_tasks(errors) {}
 
 TrayMenu::~TrayMenu() { delete m_menu; }
 
@@ -123,27 +122,19 @@ QCoro::Task<> TrayMenu::refreshTrayMenu() {
     co_return;
 }
 
-QString TrayMenu::iconPath() const {
-    return QStringLiteral(":/assets/images/alias/%1/app_icon%2.png")
-        .arg(m_context.clipboardSource(), tunnelUp() ? QStringLiteral("_check") : QString());
-}
-
 QCoro::Task<> TrayMenu::updateTrayIcon() {
     if (!m_icon) co_return;
-    QString path = iconPath();
-    QPixmap pix;
-    if (QFile::exists(path)) pix.load(path);
+    const QString pattern = tunnelUp() ? QStringLiteral("assets/images/alias/{{source}}/app_icon_check.png")
+                                       : QStringLiteral("assets/images/alias/{{source}}/app_icon.png");
+    // An unknown or empty brand word falls back to another brand's icon, then the shared one.
+    const QString path = co_await m_brand.load(pattern);
+    QPixmap pix(QStringLiteral(":/") + path);
     if (pix.isNull()) {
-        pix = QPixmap(32, 32);
-        pix.fill(Qt::transparent);
-        QPainter p(&pix);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setBrush(QColor(0xF8, 0xB5, 0x00));
-        p.setPen(Qt::NoPen);
-        p.drawEllipse(2, 2, 28, 28);
+        logMessage(QStringLiteral("Tray icon asset did not load: ") + path);
+        co_return;
     }
+    m_iconPath = path;
     m_icon->setIcon(QIcon(pix));
-    co_return;
 }
 
 void TrayMenu::showWindow() {

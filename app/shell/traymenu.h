@@ -14,7 +14,7 @@ class QSystemTrayIcon;
 
 namespace vesk {
 
-class AppContext;
+class BrandAssets;
 class LocalisationController;
 class NodeController;
 class TunnelService;
@@ -33,8 +33,8 @@ public:
         std::function<void()> onClick;
     };
 
-    TrayMenu(WindowManager &window, const AppContext &context, const LocalisationController &l10n, TunnelService &tunnel,
-             const NodeController &nodes, const ErrorReporter &errors, QObject *parent = nullptr);
+    TrayMenu(WindowManager &window, BrandAssets &brand, const LocalisationController &l10n,
+             TunnelService &tunnel, const NodeController &nodes, const ErrorReporter &errors, QObject *parent = nullptr);
     ~TrayMenu() override;
 
     // Sets the start-up menu and the icon; registers the listener once.
@@ -51,8 +51,8 @@ public:
     // Runs the click action of the item with this label; false when there is none.
     bool activate(const QString &label);
     bool trayAvailable() const;
-    // The icon file the tray shows now.
-    QString iconPath() const;
+    // The asset the tray icon shows now ("assets/..."); empty before the first icon is set.
+    QString iconPath() const { return m_iconPath; }
 
     void showWindow();
     void hideWindow();
@@ -67,7 +67,7 @@ private:
     QString statusRegion() const;
 
     WindowManager &m_window;
-    const AppContext &m_context;
+    BrandAssets &m_brand;
     const LocalisationController &m_l10n;
     TunnelService &m_tunnel;
     const NodeController &m_nodes;
@@ -75,6 +75,7 @@ private:
     QPointer<QSystemTrayIcon> m_icon;
     QMenu *m_menu = nullptr;
     QVector<Item> m_items;
+    QString m_iconPath;
     bool m_listenerRegistered = false;
     bool m_translated = false;
     int m_nextId = 0;

@@ -21,7 +21,6 @@ namespace vesk {
 namespace {
 
 const QString kEvent = QStringLiteral("check_in");
-constexpr int kGlyphWarning = 0xE002;
 constexpr QRgb kOrange = 0xFFFF9800;
 
 // The configuration's own text for a dialog when it has one.
@@ -32,7 +31,7 @@ QString configuredText(const CheckInDeps &deps, const QString &key) {
 
 AppDialog succeededDialog(const CheckInDeps &deps) {
     AppDialog d;
-    d.icon = DialogIcon::glyph(kGlyphCheck, 60, QColor::fromRgba(Theme::kBrand));
+    d.icon = DialogIcon::glyph(MaterialIcon::Success, 60, QColor::fromRgba(Theme::kBrand));
     d.title = deps.l10n.translate(QStringLiteral("checkin_success_title"));
     d.message = configuredText(deps, QStringLiteral("checkin_success_msg"));
     return d;
@@ -59,7 +58,7 @@ Refusal refusalFor(const LocalisationController &l10n, const QString &message) {
     const bool notNeeded = message == QLatin1String("not access");
     const bool already = message == QLatin1String("already checkin");
     if (notNeeded || already) {
-        d.icon = DialogIcon::glyph(kGlyphWarning, 60, QColor::fromRgba(kOrange));
+        d.icon = DialogIcon::glyph(MaterialIcon::Warning, 60, QColor::fromRgba(kOrange));
         d.titleColor = QColor::fromRgba(kOrange);
         const QString key = notNeeded ? QStringLiteral("checkin_not_needed") : QStringLiteral("checked_in");
         d.title = l10n.translate(key + QStringLiteral("_title"));

@@ -141,7 +141,7 @@ QCoro::Task<> MyPlanSectionState::performPlanSwitch() {
     }
     if (outcome.done()) {
         AppDialog d;
-        d.icon = DialogIcon::glyph(kGlyphCheck, 60, QColor::fromRgba(Theme::kBrand));
+        d.icon = DialogIcon::glyph(MaterialIcon::Success, 60, QColor::fromRgba(Theme::kBrand));
         d.title = l10n.translate(QStringLiteral("plan_switch_success_title"));
         VESK_AWAIT(dialogs.show(d));
     } else if (outcome.failed()) {

@@ -29,7 +29,7 @@ AppDialog redeemFailedDialog(const LocalisationController &l10n, const QString &
 
 AppDialog redeemSucceededDialog(const LocalisationController &l10n) {
     AppDialog d;
-    d.icon = DialogIcon::glyph(kGlyphCheck, 60, QColor::fromRgba(Theme::kBrand));
+    d.icon = DialogIcon::glyph(MaterialIcon::Success, 60, QColor::fromRgba(Theme::kBrand));
     d.title = l10n.translate(QStringLiteral("redeem_success"));
     return d;
 }

@@ -22,14 +22,13 @@ namespace vesk {
 namespace {
 constexpr std::chrono::seconds kPlansMaxAge{60};
 constexpr QRgb kWarningOrange = 0xFFFF9800;
-constexpr int kGlyphWarning = 0xE002;
 const QString kPointPlans = QStringLiteral("point");
 } // namespace
 
 AppDialog exchangeFailedDialog(const LocalisationController &l10n, const QString &message) {
     AppDialog d;
     if (message == QLatin1String("not enough score")) {
-        d.icon = DialogIcon::glyph(kGlyphWarning, 60, QColor::fromRgba(kWarningOrange));
+        d.icon = DialogIcon::glyph(MaterialIcon::Warning, 60, QColor::fromRgba(kWarningOrange));
         d.title = l10n.translate(QStringLiteral("point_insufficient_title"));
         d.titleColor = QColor::fromRgba(kWarningOrange);
         d.message = l10n.translate(QStringLiteral("point_insufficient_msg"));
@@ -176,7 +175,7 @@ QCoro::Task<> ReferralState::submitPointsExchange(QString pid) {
     emit changed();
     if (outcome.done()) {
         AppDialog d;
-        d.icon = DialogIcon::glyph(kGlyphCheck, 60, QColor::fromRgba(Theme::kBrand));
+        d.icon = DialogIcon::glyph(MaterialIcon::Success, 60, QColor::fromRgba(Theme::kBrand));
         d.title = deps.l10n.translate(QStringLiteral("redeem_success"));
         m_tasks.start(deps.dialogs.show(d));
     } else if (outcome.failed()) {

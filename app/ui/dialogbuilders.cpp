@@ -21,7 +21,7 @@ DialogHandle showLoadingDialog(DialogService &dialogs) {
 
 AppDialog buildOperationSucceededDialog(const LocalisationController &l10n, const QString &operation) {
     AppDialog d;
-    d.icon = DialogIcon::glyph(kGlyphCheck, 60, primary());
+    d.icon = DialogIcon::glyph(MaterialIcon::Success, 60, primary());
     d.title = l10n.translate(operation + QStringLiteral("_success_title"));
     d.message = l10n.translate(operation + QStringLiteral("_success_msg"), {}, kEmpty);
     return d;
@@ -38,7 +38,7 @@ AppDialog buildOperationFailedDialog(const LocalisationController &l10n, const Q
 
 AppDialog buildRepairSuccessDialog(const LocalisationController &l10n) {
     AppDialog d;
-    d.icon = DialogIcon::glyph(kGlyphCheck, 60, primary());
+    d.icon = DialogIcon::glyph(MaterialIcon::Success, 60, primary());
     d.title = l10n.translate(QStringLiteral("repair_network_success_title"));
     d.message = l10n.translate(QStringLiteral("repair_network_succes_desc"), {}, kEmpty);
     return d;

@@ -1,13 +1,13 @@
 #pragma once
 #include "app/ui/appdialog.h"
 #include "app/ui/dialogservice.h"
+#include "app/ui/materialicons.h"
 
 namespace vesk {
 
 class LocalisationController;
 
 inline constexpr QRgb kErrorRed = 0xFFF44336;
-inline constexpr int kGlyphCheck = 0xE159;
 inline const QString kErrorPicture = QStringLiteral("assets/images/icons/error.png");
 
 // Shows the spinner dialog nothing inside can close; close it through the

@@ -23,9 +23,6 @@ public:
     static SharedViews *create(QQmlEngine *engine, QJSEngine *) { return boundViewService<SharedViews>(engine); }
     SharedViews(const LocalisationController &l10n, AppContext &context, FrameActions &frame, QObject *parent = nullptr)
         : QObject(parent), m_l10n(l10n), m_context(context), m_frame(frame) {}
-    static constexpr int kGlyphRecheck = 0xE5B5;
-    static constexpr int kGlyphServiceReset = 0xE51B;
-
     // The frame's own actions, decided when the frame is built: each
     // {"kind": "recheck"|"serviceReset", "codePoint"}.
     Q_INVOKABLE QVariantList pageFrameActions() const;
@@ -33,9 +30,9 @@ public:
     Q_INVOKABLE QString brandIconSource() const;
     Q_INVOKABLE double loadingButtonWidth(double controllerValue) const;
     Q_INVOKABLE bool loadingButtonShowsLabel(double controllerValue) const;
-    // The text that draws a Material Icons code point with the installed
-    // font; code points that font lacks are drawn with their equivalent.
-    Q_INVOKABLE QString glyph(int codePoint) const;
+    // The text that draws an icon (a MaterialIcon::Meaning, which is its
+    // code point in the installed icon font); empty for none.
+    Q_INVOKABLE QString glyph(int icon) const;
     Q_INVOKABLE QString translate(const QString &key) const;
 
 private:

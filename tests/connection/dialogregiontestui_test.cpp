@@ -1,6 +1,7 @@
 #include "app/connection/dialogregiontestui.h"
 #include "app/ui/dialogservice.h"
 #include "app/foundation/localisationcontroller.h"
+#include "app/ui/materialicons.h"
 #include "l10ntestsupport.h"
 #include "support/testroot.h"
 
@@ -55,7 +56,7 @@ TEST_F(DialogRegionTestUiTest, NotAllowedDialogsNameTheUsersTypeAndAnswerTheButt
         EXPECT_EQ(d.message.value_or(QString()), QString::fromUtf8(c.message));
         EXPECT_EQ(d.titleColor.value_or(QColor()).rgba(), 0xFFFBC02Du);
         EXPECT_EQ(d.icon.kind, DialogIcon::Kind::Glyph);
-        EXPECT_EQ(d.icon.codePoint, 0xE33C);
+        EXPECT_EQ(d.icon.codePoint, MaterialIcon::NotAllowed);
         EXPECT_EQ(d.dismissText.value_or(QString()), QStringLiteral("Upgrade"));
     }
 

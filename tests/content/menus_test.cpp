@@ -1,4 +1,5 @@
 #include "app/content/menus.h"
+#include "app/ui/materialicons.h"
 #include "fakes/fakeurllauncher.h"
 #include "support/asynctest.h"
 #include "support/testroot.h"
@@ -88,7 +89,7 @@ TEST_F(MenusTest, EntriesAreFilteredByShapeAudienceAndVersion) {
         EXPECT_EQ(menus.appBarMenus().size(), c.kept ? 1 : 0);
     }
     runTask(menus.loadAppBarMenus(QString(R"([{"route":"https://example.org/x"}])")));
-    EXPECT_EQ(menus.appBarMenus().at(0).value("icon").toMap().value("codePoint").toInt(), kGlyphLink);
+    EXPECT_EQ(menus.appBarMenus().at(0).value("icon").toMap().value("codePoint").toInt(), MaterialIcon::Link);
 }
 
 TEST_F(MenusTest, MalformedConfigurationFallsBackToBuiltIns) {
@@ -112,13 +113,13 @@ TEST_F(MenusTest, NormalisedFields) {
     menus.normaliseMenuItem(green);
     EXPECT_EQ(green.value("color").value<QColor>(), QColor::fromRgba(0xFF00FF00));
     EXPECT_EQ(green.value("font_size").toDouble(), 18.0);
-    EXPECT_EQ(green.value("icon").toMap().value("codePoint").toInt(), 0xE5B5);
+    EXPECT_EQ(green.value("icon").toMap().value("codePoint").toInt(), MaterialIcon::RecheckHosts);
     EXPECT_EQ(green.value("title"), "menu_faq");
     MenuItem word{{"route", "faq"}, {"color", "green"}, {"font_size", "big"}, {"icon", "nosuch"}};
     menus.normaliseMenuItem(word);
     EXPECT_FALSE(word.contains("color"));
     EXPECT_FALSE(word.contains("font_size"));
-    EXPECT_EQ(word.value("icon").toMap().value("codePoint").toInt(), 0xF0B0);
+    EXPECT_EQ(word.value("icon").toMap().value("codePoint").toInt(), MaterialIcon::Faq);
 }
 
 TEST_F(MenusTest, AnOlderLoaderNeverOverwritesANewerOne) {

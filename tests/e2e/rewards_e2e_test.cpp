@@ -62,6 +62,9 @@ TEST_F(RewardsE2e, TheRedeemPageSendsTheTrimmedCodeAndShowsEachOutcome) {
     send({{"cmd", "go"}, {"location", "/redeem"}});
     ASSERT_TRUE(waitRoute(QStringLiteral("redeem")));
     ASSERT_TRUE(test::waitUntil([&] { return find(QStringLiteral("redeemCodeField")).value("visible").toBool(); }));
+    // A code is typed as it stands: the input method neither suggests nor corrects.
+    const QJsonValue hints = value({{"cmd", "property"}, {"objectName", "redeemCodeField"}, {"name", "inputMethodHints"}});
+    EXPECT_TRUE(hints.toVariant().toInt() & Qt::ImhNoPredictiveText) << hints.toVariant().toString().toStdString();
     backend.clearRequests();
     ASSERT_TRUE(send({{"cmd", "type"}, {"objectName", "redeemCodeField"}, {"text", "  ABC123  "}}).value("ok").toBool());
     ASSERT_EQ(field(), QStringLiteral("  ABC123  "));

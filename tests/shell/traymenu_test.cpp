@@ -76,3 +76,25 @@ TEST_F(TrayMenuTest, ActivateRunsOnlyEnabledItems) {
     EXPECT_FALSE(r.window.isVisible());
     EXPECT_FALSE(tray.activate("no such item"));
 }
+
+// The icon is the brand's own; a clipboard source without pictures of its
+// own, or an empty one, shows the built-in brand's icon, never a stand-in.
+TEST_F(TrayMenuTest, IconFollowsTheBrandAssetFallbacks) {
+    CompositionRoot &r = root();
+    struct Case { const char *source; bool up; const char *expected; };
+    const Case cases[] = {
+        {"marvet", false, "assets/images/alias/marvet/app_icon.png"},
+        {"other", false, "assets/images/alias/marvet/app_icon.png"},
+        {"", false, "assets/images/alias/marvet/app_icon.png"},
+        {"other|marvet", true, "assets/images/alias/marvet/app_icon_check.png"},
+        {"", true, "assets/images/alias/marvet/app_icon_check.png"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string("source '") + c.source + (c.up ? "', up" : "', down"));
+        r.context.setClipboardSource(QString::fromLatin1(c.source));
+        r.tunnel.setTunneled(c.up);
+        r.tunnel.setConnectionState(c.up ? 1 : 0);
+        runTask(r.tray.updateTrayIcon());
+        EXPECT_EQ(r.tray.iconPath(), QString::fromLatin1(c.expected));
+    }
+}

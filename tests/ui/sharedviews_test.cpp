@@ -1,5 +1,6 @@
 #include "app/content/menus.h"
 #include "app/ui/screenstate.h"
+#include "app/ui/materialicons.h"
 #include "app/ui/sharedviews.h"
 #include "support/asynctest.h"
 #include "support/testroot.h"
@@ -101,18 +102,17 @@ TEST_F(SharedViewsTest, HintScrollViewShowsWhereMoreContentLies) {
     EXPECT_FALSE(find(small->rootObject(), "hintBottom")->isVisible());
 }
 
-// Every icon the views ask for is drawn by the installed icon font, directly
-// or through its equivalent: a missing one would show as an empty box.
+// Every icon the views ask for is drawn by the installed icon font: a
+// missing one would show as an empty box.
 TEST(SharedViewsGlyphs, EveryIconTheViewsUseIsInTheIconFont) {
     TestRoot world;
     const QFont font(QStringLiteral("Material Icons"));
     if (!QFontInfo(font).family().contains(QStringLiteral("Material Icons")))
         GTEST_SKIP() << "the Material Icons font is not installed";
     const QFontMetrics metrics(font);
-    // The glyphs the views name directly, then those of the icon table.
-    QList<int> codePoints = {0xE139, 0xE156, 0xE159, 0xE15F, 0xE16A, 0xE190, 0xE33C, 0xE33D, 0xE45C, 0xE491,
-                             0xE496, 0xE51B, 0xE5B5, 0xE5C4, 0xE5CE, 0xE5CF, 0xE5D2, 0xE80B, 0xE894, 0xF052F,
-                             0xF0532, 0xF05BD, 0xF85A};
+    // Every meaning of the icon table, then those of the menu's icon names.
+    QList<int> codePoints;
+    for (const MaterialIconRow &row : materialIconTable()) codePoints << int(row.meaning);
     for (const char *name : {"storeFront", "country", "menu", "account", "store", "redeem", "share", "shareHistory", "refer",
                              "contact", "faq", "topSites", "setting", "languages", "unbind", "about", "logout", "login",
                              "repairNetwork", "notice", "telegram", "website", "backupDomain", "featureRequest", "bugReport"}) {
@@ -124,4 +124,5 @@ TEST(SharedViewsGlyphs, EveryIconTheViewsUseIsInTheIconFont) {
         const QString text = world->sharedViews.glyph(cp);
         EXPECT_TRUE(metrics.inFontUcs4(text.toUcs4().value(0))) << std::hex << cp;
     }
+    EXPECT_TRUE(world->sharedViews.glyph(MaterialIcon::None).isEmpty());
 }

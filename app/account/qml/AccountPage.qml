@@ -58,7 +58,7 @@ PageFrame {
                 Glyph {
                     objectName: "accountBadgeGlyph"
                     visible: page.account.badgeImage === ""
-                    code: 0xF0063
+                    code: MaterialIcon.PlanBadge
                     label: page.account.typeLabel
                     font.pixelSize: 28
                     color: "#F8B500"

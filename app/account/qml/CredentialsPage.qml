@@ -128,7 +128,7 @@ PageFrame {
                     Accessible.name: ToolTip.text
                     contentItem: Glyph {
                         objectName: "credentialsPasswordGlyph"
-                        code: page.form.showPassword ? 0xE8F4 : 0xE8F5
+                        code: page.form.showPassword ? MaterialIcon.ShowPassword : MaterialIcon.HidePassword
                         label: visibilityToggle.ToolTip.text
                     }
                     onClicked: page.form.toggleShowPassword()

@@ -221,7 +221,7 @@ PageFrame {
                     contentItem: Glyph {
                         objectName: "passwordVisibilityGlyph"
                         // The open eye while shown, the crossed-out eye while hidden.
-                        code: page.login.showPassword ? 0xE8F4 : 0xE8F5
+                        code: page.login.showPassword ? MaterialIcon.ShowPassword : MaterialIcon.HidePassword
                         label: visibilityToggle.ToolTip.text
                     }
                     onClicked: page.login.toggleShowPassword()

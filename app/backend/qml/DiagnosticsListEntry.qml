@@ -25,7 +25,7 @@ RowLayout {
     }
     Glyph {
         objectName: entry.name + "Copy"
-        code: 0xE190
+        code: MaterialIcon.Copy
         label: qsTr("Copy")
         font.pixelSize: 20
         color: "black"
@@ -44,7 +44,7 @@ RowLayout {
     Glyph {
         objectName: entry.name + "Test"
         visible: !entry.testing
-        code: 0xF05BD
+        code: MaterialIcon.SpeedTest
         label: qsTr("Test")
         font.pixelSize: 20
         color: "black"

@@ -119,7 +119,7 @@ ColumnLayout {
             Glyph {
                 objectName: "diagnosticsProbeResult_" + probe.index
                 visible: probe.modelData.status !== 0
-                code: probe.modelData.status > 0 ? 0xE156 : 0xE16A
+                code: probe.modelData.status > 0 ? MaterialIcon.Done : MaterialIcon.Close
                 label: probe.modelData.status > 0 ? qsTr("Reached") : qsTr("Not reached")
                 font.pixelSize: 20
                 color: probe.modelData.status > 0 ? "green" : "red"

@@ -28,7 +28,7 @@ Button {
         spacing: 4
         Glyph {
             objectName: "checkInButtonGlyph"
-            code: button.pale ? 0xE614 : 0xE878
+            code: button.pale ? MaterialIcon.CheckedIn : MaterialIcon.CheckIn
             label: button.label
             color: button.pale ? "#BDBDBD" : Theme.primary
             font.pixelSize: 18

@@ -33,7 +33,7 @@ PageFrame {
             Accessible.name: ToolTip.text
             contentItem: Glyph {
                 objectName: "menuButtonGlyph"
-                code: page.home.icon("menu", 0xE5D2)
+                code: page.home.icon("menu", MaterialIcon.Menu)
                 label: qsTr("Open navigation menu")
             }
             onClicked: page.home.openMenu()
@@ -45,7 +45,7 @@ PageFrame {
             Accessible.name: ToolTip.text
             contentItem: Glyph {
                 objectName: "loginButtonGlyph"
-                code: Account.userKind === UserKind.Anonymous ? 0xE496 : 0xE491
+                code: Account.userKind === UserKind.Anonymous ? MaterialIcon.NoAccount : MaterialIcon.Guest
                 label: (page.rev, Localisation.text("login"))
             }
             onClicked: page.home.loginPressed()
@@ -111,7 +111,7 @@ PageFrame {
                         spacing: 4
                         Glyph {
                             objectName: "shareButtonGlyph"
-                            code: 0xE45C
+                            code: MaterialIcon.Share
                             label: shareButton.label
                             font.pixelSize: 18
                             anchors.verticalCenter: parent.verticalCenter
@@ -189,7 +189,7 @@ PageFrame {
                     Glyph {
                         objectName: "connectGlyph"
                         visible: !centre.visible
-                        code: 0xE8AC
+                        code: MaterialIcon.Connect
                         label: statusText.text
                         font.pixelSize: 72
                         color: page.ringColour

@@ -23,7 +23,7 @@ PageFrame {
         Accessible.name: (page.rev, Localisation.text("country_title"))
         contentItem: Glyph {
             objectName: "countryButtonGlyph"
-            code: page.listState.icon("country", 0xE80B)
+            code: page.listState.icon("country", MaterialIcon.Regions)
             label: (page.rev, Localisation.text("country_title"))
         }
         onClicked: page.listState.openCountryDialog()
@@ -196,7 +196,7 @@ PageFrame {
                                     }
                                     Glyph {
                                         objectName: row.rowName + "_arrow"
-                                        code: row.expanded ? 0xE5CE : 0xE5CF
+                                        code: row.expanded ? MaterialIcon.Collapse : MaterialIcon.Expand
                                         label: row.expanded ? qsTr("Collapse") : qsTr("Expand")
                                         font.pixelSize: 20
                                         color: "black"

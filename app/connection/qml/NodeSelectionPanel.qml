@@ -85,7 +85,7 @@ Column {
                     objectName: "nodePanelBadge"
                     anchors.centerIn: parent
                     text: panel.panelState.hasRegion ? panel.panelState.regionName.substring(0, 2).toUpperCase()
-                                                     : SharedViews.glyph(panel.panelState.icon("nodes", 0xE894))
+                                                     : SharedViews.glyph(panel.panelState.icon("nodes", MaterialIcon.Regions))
                     font.family: panel.panelState.hasRegion ? Theme.fontFamily : "Material Icons"
                     font.pixelSize: panel.panelState.hasRegion ? 14 : 22
                     color: Theme.primary
@@ -139,7 +139,7 @@ Column {
                 objectName: "nodePanelArrow"
                 anchors.centerIn: parent
                 visible: panel.panelState.hasRegion
-                code: 0xE15F
+                code: MaterialIcon.Forward
                 label: qsTr("Choose a region")
                 font.pixelSize: 18
                 color: "black"

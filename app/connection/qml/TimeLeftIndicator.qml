@@ -20,7 +20,7 @@ Button {
         spacing: 4
         Glyph {
             objectName: "timeLeftGlyph"
-            code: indicator.indicatorState.showData ? 0xE1DB : 0xE425
+            code: indicator.indicatorState.showData ? MaterialIcon.DataLeft : MaterialIcon.TimeLeft
             label: indicator.label
             font.pixelSize: 18
             anchors.verticalCenter: parent.verticalCenter

@@ -92,7 +92,7 @@ Item {
                 id: closeGlyph
                 objectName: "adCloseGlyph"
                 visible: adSlot.present && adSlot.slotState.closeGlyph
-                code: 0xE5CD
+                code: MaterialIcon.Close
                 label: Localisation.text("ads_close")
                 font.pixelSize: 17
                 color: "black"

@@ -92,7 +92,7 @@ PageFrame {
                 Glyph {
                     objectName: "countrySearchGlyph"
                     anchors { left: parent.left; leftMargin: 8; verticalCenter: parent.verticalCenter }
-                    code: 0xE8B6
+                    code: MaterialIcon.Search
                     label: page.country.searchLabel
                     color: "#757575"
                 }

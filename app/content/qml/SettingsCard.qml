@@ -63,7 +63,7 @@ Rectangle {
             objectName: card.objectName + "_chevron"
             visible: card.chevron
             anchors.centerIn: parent
-            code: 0xE5CC
+            code: MaterialIcon.Forward
             label: card.title
             color: "#757575"
         }

@@ -91,7 +91,7 @@ PageFrame {
                             spacing: 4
                             Glyph {
                                 objectName: "referCopyGlyph"
-                                code: 0xE14D
+                                code: MaterialIcon.Copy
                                 label: copyButton.text
                                 anchors.verticalCenter: parent.verticalCenter
                             }

@@ -71,7 +71,7 @@ Column {
                 spacing: 8
                 Glyph {
                     objectName: "planRadio_" + row.index
-                    code: row.modelData.checked ? 0xE837 : 0xE836
+                    code: row.modelData.checked ? MaterialIcon.RadioOn : MaterialIcon.RadioOff
                     label: row.modelData.name
                     color: row.modelData.enabled ? Theme.primary : section.red
                     anchors.verticalCenter: parent.verticalCenter

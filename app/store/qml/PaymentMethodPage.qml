@@ -74,7 +74,7 @@ Column {
             Glyph {
                 objectName: "paymentMethodGenericIcon_" + tile.modelData.name
                 visible: icon.status === Image.Error
-                code: 0xE8A1
+                code: MaterialIcon.Payment
                 label: tile.modelData.label
                 anchors.centerIn: icon
             }

@@ -17,7 +17,7 @@ PageFrame {
     leading: ToolButton {
         objectName: "paymentResultBack"
         Accessible.name: qsTr("Back")
-        contentItem: Glyph { objectName: "paymentResultBackGlyph"; code: 0xE5C4; label: qsTr("Back") }
+        contentItem: Glyph { objectName: "paymentResultBackGlyph"; code: MaterialIcon.Back; label: qsTr("Back") }
         onClicked: page.result.goHome()
     }
 
@@ -35,7 +35,7 @@ PageFrame {
             Glyph {
                 objectName: page.result.successful ? "paymentResultSuccessIcon" : "paymentResultErrorIcon"
                 anchors.horizontalCenter: parent.horizontalCenter
-                code: page.result.successful ? 0xE86C : 0xE000
+                code: page.result.successful ? MaterialIcon.Success : MaterialIcon.Error
                 font.pixelSize: 96
                 color: page.statusColour
                 label: page.result.message

@@ -119,7 +119,7 @@ PageFrame {
                 }
                 Glyph {
                     objectName: "paymentAddressCopyIcon"
-                    code: 0xE14D
+                    code: MaterialIcon.Copy
                     label: page.pending.payUrl
                     anchors { right: parent.right; verticalCenter: parent.verticalCenter }
                 }

@@ -36,6 +36,8 @@ PageFrame {
                 width: body.width - 40
                 text: page.redeem.code
                 placeholderText: (page.rev, Localisation.text("placeholder_redeem_code", {}, ""))
+                // A code is no word: no suggestions, no corrections, no capitals added.
+                inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase // qmllint disable type
                 Accessible.name: (page.rev, Localisation.text("redeem_code"))
                 background: Rectangle { color: "white"; border.color: "black"; border.width: 1; radius: 4 }
                 onTextEdited: page.redeem.code = text

@@ -70,35 +70,35 @@ Column {
         Tile {
             objectName: "share_action_code"
             visible: view.sheet.hasQrValue
-            glyph: 0xEF6B
+            glyph: MaterialIcon.QrCode
             label: (view.rev, Localisation.text("share_action_code"))
             onActivated: view.sheet.shareQrCode()
         }
         Tile {
             objectName: "share_action_code_save"
             visible: view.sheet.hasQrValue
-            glyph: 0xE2C4
+            glyph: MaterialIcon.Download
             label: (view.rev, Localisation.text("share_action_code_save"))
             onActivated: view.sheet.saveQrCode()
         }
         Tile {
             objectName: "share_action_link"
             visible: view.sheet.hasLink
-            glyph: 0xE80D
+            glyph: MaterialIcon.Share
             label: (view.rev, Localisation.text("share_action_link"))
             onActivated: view.sheet.shareLink()
         }
         Tile {
             objectName: "share_action_link_copy"
             visible: view.sheet.hasLink
-            glyph: 0xE157
+            glyph: MaterialIcon.Link
             label: (view.rev, Localisation.text("share_action_link_copy"))
             onActivated: view.sheet.copyLink()
         }
         Tile {
             objectName: "share_action_code_copy"
             visible: view.sheet.hasShareCode
-            glyph: 0xE14D
+            glyph: MaterialIcon.Copy
             label: (view.rev, Localisation.text("share_action_code_copy"))
             onActivated: view.sheet.copyCode()
         }

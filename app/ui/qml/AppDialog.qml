@@ -181,7 +181,7 @@ Rectangle {
         objectName: "dialogCloseIcon"
         visible: dlg.dialog.closeIcon === true
         anchors { top: parent.top; right: parent.right; margins: 4 }
-        code: 0xE139
+        code: MaterialIcon.DialogClose
         label: qsTr("Close")
         font.pixelSize: 30
         color: "#F8B500"

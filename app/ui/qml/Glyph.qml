@@ -3,7 +3,8 @@ import Vesk
 
 // One Material Icons glyph. Its label names it for assistive technology.
 Text {
-    property int code: 0
+    // A MaterialIcon (what the icon means); none draws nothing.
+    property int code: MaterialIcon.None
     property string label: ""
 
     text: SharedViews.glyph(code)

@@ -38,14 +38,14 @@ Item {
         objectName: "hintTop"
         visible: !hintState.atTop
         anchors { top: parent.top; horizontalCenter: parent.horizontalCenter }
-        code: 0xF0532
+        code: MaterialIcon.MoreAbove
         label: qsTr("More above")
     }
     Glyph {
         objectName: "hintBottom"
         visible: !hintState.atBottom
         anchors { bottom: parent.bottom; horizontalCenter: parent.horizontalCenter }
-        code: 0xF052F
+        code: MaterialIcon.MoreBelow
         label: qsTr("More below")
     }
 }

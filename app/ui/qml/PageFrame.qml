@@ -45,7 +45,7 @@ Rectangle {
                 objectName: "backButton"
                 visible: leadingSlot.children.length === 0 && Router.canPop
                 Accessible.name: qsTr("Back")
-                contentItem: Glyph { objectName: "backButtonGlyph"; code: 0xE5C4; label: qsTr("Back") }
+                contentItem: Glyph { objectName: "backButtonGlyph"; code: MaterialIcon.Back; label: qsTr("Back") }
                 onClicked: Router.pop()
             }
             Row { id: leadingSlot }
