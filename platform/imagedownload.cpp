@@ -54,13 +54,12 @@ void ImageDownload::onMetaData() {
 
 void ImageDownload::onReadyRead() {
     if (m_finished || !m_file) return; // ended, or its file is with the worker
-    const int code = status();
-    if (code >= 300 && code < 400) {
-        m_reply->readAll(); // the body of a redirect that is being followed
-        return;
-    }
-    if (code != 200) {
-        finish({{}, ImageFetchError::HttpStatus, code});
+    if (status() != 200) {
+        // The body of a redirect being followed, or of an answer that is no
+        // picture: dropped, and the reply left to end, when onFinished tells
+        // the status. Aborting it here would race the error Qt has already
+        // queued for that status, which then reaches the reply a second time.
+        m_reply->readAll();
         return;
     }
     const QByteArray bytes = m_reply->readAll();
@@ -87,6 +86,10 @@ void ImageDownload::onFinished() {
         // Qt reports 4xx and 5xx as errors: they are answers all the same.
         if (code >= 400) finish({{}, ImageFetchError::HttpStatus, code});
         else finish({{}, ImageFetchError::Network});
+        return;
+    }
+    if (code != 200) {
+        finish({{}, ImageFetchError::HttpStatus, code});
         return;
     }
     onReadyRead(); // what arrived with the end of the answer

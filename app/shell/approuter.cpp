@@ -131,6 +131,13 @@ std::vector<RoutePage *> AppRouter::buildPages(const Resolution &res, bool leafO
     return out;
 }
 
+void AppRouter::deletePages() {
+    m_stack.reset({});
+    // The pages let go are children still, waiting for an event loop that
+    // may not run again.
+    qDeleteAll(findChildren<RoutePage *>(Qt::FindDirectChildrenOnly));
+}
+
 void AppRouter::release(RoutePage *page) {
     if (page) page->deleteLater(); // the view may still hold it until its transition ends
 }

@@ -61,6 +61,10 @@ public:
     void pushNamed(const QString &name, const QVariantMap &query = {}, const QVariant &extra = {});
     void replaceNamed(const QString &name, const QVariantMap &query = {}, const QVariant &extra = {});
     Q_INVOKABLE bool pop();
+    // Deletes every page now, those on the stack and those let go but not yet
+    // deleted, with their screen states: the application is going, and its
+    // pages must not outlive the services they use.
+    void deletePages();
     // The location of a named route with its query, empty for an unknown name.
     QString namedLocation(const QString &name, const QVariantMap &query = {}) const;
 

@@ -291,7 +291,15 @@ void Automation::registerBuiltins() {
         if (!view) throw fail(QStringLiteral("no window"));
         co_return QJsonObject{{"visible", view->isVisible()}, {"width", view->width()}, {"height", view->height()},
                               {"title", view->title()}, {"minWidth", view->minimumWidth()}, {"maxWidth", view->maximumWidth()},
-                              {"minHeight", view->minimumHeight()}, {"maxHeight", view->maximumHeight()}};
+                              {"minHeight", view->minimumHeight()}, {"maxHeight", view->maximumHeight()}, {"trayAvailable", m_tray.trayAvailable()}};
+    });
+
+    // The window's close button, as the window system delivers its press.
+    registerCommand("closeWindow", [this](const QJsonObject &) -> QCoro::Task<QJsonValue> {
+        QQuickView *view = m_window.view();
+        if (!view) throw fail(QStringLiteral("no window"));
+        view->close();
+        co_return true;
     });
 
     // What the desktop is asked to open, recorded (the offscreen platform opens nothing).

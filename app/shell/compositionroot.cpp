@@ -111,6 +111,16 @@ CompositionRoot::~CompositionRoot() {
     // unwinds now, while every service it may touch on its way out lives;
     // left waiting, its frames would stay suspended for ever.
     dialogs.cancelAll();
+    // Torn down in the reverse order of building. The views and the pages
+    // came last, long after the members, and use nearly all of them (a
+    // page's ad slot hands its ad back to the registry as it goes), but the
+    // pages are the router's children and the router is built early: left
+    // to the members' order they would outlive the services they use. So
+    // the views go first (the compiled home page before the engine it
+    // belongs to), then the pages, then the members, last built first.
+    homePreload.release();
+    window.destroyView();
+    router.deletePages();
 }
 
 NodeControllerEnvironment CompositionRoot::nodeEnvironment() {

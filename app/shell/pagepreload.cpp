@@ -9,4 +9,6 @@ void PagePreload::start(QQmlEngine &engine, const QUrl &source) {
     m_component = new QQmlComponent(&engine, source, QQmlComponent::Asynchronous, this);
 }
 
+void PagePreload::release() { delete m_component.data(); }
+
 } // namespace vesk

@@ -19,6 +19,8 @@ public:
     // Starts compiling the view at source; returns at once. A second call
     // while one is held does nothing.
     void start(QQmlEngine &engine, const QUrl &source);
+    // Lets go of the compiled view, before its engine goes.
+    void release();
 
 private:
     QPointer<QQmlComponent> m_component;

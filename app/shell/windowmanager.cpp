@@ -3,6 +3,7 @@
 #include "app/foundation/signalwait.h"
 #include "app/shell/devhooks.h"
 
+#include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickView>
@@ -10,7 +11,9 @@
 
 namespace vesk {
 
-WindowManager::~WindowManager() { delete m_view; }
+WindowManager::~WindowManager() { destroyView(); }
+
+void WindowManager::destroyView() { delete m_view.data(); }
 
 QCoro::Task<> WindowManager::ensureInitialized() {
     if (m_view) co_return;
@@ -51,7 +54,9 @@ void WindowManager::show() {
     if (!m_view) return;
     if (m_view->windowState() & Qt::WindowMinimized) m_view->setWindowState(Qt::WindowNoState);
     m_view->show();
-    m_view->raise();
+    // Without a display there is no stacking to raise the window in (the
+    // offscreen platform warns at the attempt).
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) m_view->raise();
     m_view->requestActivate();
 }
 

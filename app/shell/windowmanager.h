@@ -27,6 +27,8 @@ public:
     bool isVisible() const;
 
     QQuickView *view() const { return m_view; }
+    // Deletes the window with its views and their engine now.
+    void destroyView();
     QQmlEngine *engine() const;
 
     // Ends once the window has drawn its first frame, or at once when none is

@@ -42,6 +42,5 @@ TEST(DeepLinkE2e, EarlyLinkWaitsForStartupThenOpensItsScreen) {
     app.call("link", {{"url", QString("/") + QString(5000, QChar('x'))}});
     ASSERT_TRUE(app.pollUntil("route", [](const QJsonValue &v) { return v.toObject().value("notFound").toBool(); }));
 
-    app.call("quit");
-    EXPECT_EQ(app.waitForExit(), std::optional<int>(0));
+    app.quit();
 }

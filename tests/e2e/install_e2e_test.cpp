@@ -86,6 +86,5 @@ TEST(InstallE2e, InstalledClientFollowsLinksFromArgvAndFromASecondLaunch) {
     ASSERT_TRUE(app.pollUntil("route", [](const QJsonValue &v) { return routeName(v) == "faq"; }, std::chrono::seconds(15)));
     EXPECT_EQ(app.call("route").toObject().value("args").toObject().value("title").toString(), "{{token}}");
 
-    app.call("quit");
-    EXPECT_EQ(app.waitForExit(), std::optional<int>(0));
+    app.quit();
 }

@@ -104,8 +104,7 @@ TEST(ShellE2e, SecondLaunchReopensTheRunningInstance) {
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(app.pollUntil("window", windowVisible)) << "reopen must show the window again";
 
-    app.request("quit", {}, std::chrono::seconds(2));
-    EXPECT_EQ(app.waitForExit(std::chrono::seconds(15)), std::optional<int>(0));
+    app.quit();
 }
 
 // A start-up that fails before the window block reports "error_app_init",

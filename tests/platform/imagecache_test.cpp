@@ -5,6 +5,7 @@
 #include "support/asynctest.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -144,6 +145,38 @@ TEST_F(ImageCacheTest, FailuresKeepNothingAndAreTriedAgain) {
     // Exactly the cap is still an image.
     serve(QStringLiteral("/cap.png"), 200, QByteArray(64 * 1024, 'x'));
     EXPECT_TRUE(test::runTask(cache.fetch(url(QStringLiteral("/cap.png")))).ok());
+}
+
+// Qt's own warnings while one lives (a reply failed twice, for one).
+class QtWarnings {
+public:
+    QtWarnings() { previous = qInstallMessageHandler(&QtWarnings::record); }
+    ~QtWarnings() { qInstallMessageHandler(previous); }
+    static inline QStringList seen;
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext &, const QString &message) {
+        if (type != QtDebugMsg && type != QtInfoMsg) seen << message;
+    }
+    QtMessageHandler previous = nullptr;
+};
+
+TEST_F(ImageCacheTest, AnAnswerThatIsNoPictureEndsTheReplyOnce) {
+    NetworkImageCache cache(options());
+    QtWarnings warnings;
+    QtWarnings::seen.clear();
+    for (const int status : {404, 503, 204}) {
+        SCOPED_TRACE(status);
+        const QString path = QStringLiteral("/status-%1.png").arg(status);
+        serve(path, status, status == 204 ? QByteArray() : QByteArray("<html>no picture</html>"));
+        const ImageFetchResult result = test::runTask(cache.fetch(url(path)));
+        EXPECT_EQ(result.error, ImageFetchError::HttpStatus);
+        EXPECT_EQ(result.httpStatus, status);
+        // What Qt queued for the reply (its error among it) arrives now.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(QtWarnings::seen, QStringList());
 }
 
 TEST_F(ImageCacheTest, ServerThatNeverAnswersTimesOut) {

@@ -1,5 +1,7 @@
 #include "support/e2eclient.h"
 
+#include "support/userquit.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,11 +18,16 @@ E2eClient::E2eClient() : m_process(std::make_unique<QProcess>()) {
 }
 
 E2eClient::~E2eClient() {
+    quit();
     if (m_socket) m_socket->abort();
-    if (m_process->state() != QProcess::NotRunning) {
-        m_process->kill();
-        m_process->waitForFinished(5000);
-    }
+}
+
+void E2eClient::quit() {
+    if (!m_started) return;
+    m_started = false;
+    quitAsUser(*m_process, [this](const QString &cmd, const QJsonObject &fields, std::chrono::milliseconds bound) {
+        return request(cmd, fields, bound);
+    }, [this] { return output(); });
 }
 
 QString E2eClient::vesk() { return qEnvironmentVariable("VESK_BIN_DIR") + QStringLiteral("/vesk"); }
@@ -45,6 +52,7 @@ bool E2eClient::start(const QString &program, const QStringList &args, const QPr
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + m_dir.filePath(QStringLiteral("run/no-session-bus")));
     for (const QString &key : extra.keys()) env.insert(key, extra.value(key));
     m_process->setProcessEnvironment(env);
+    m_started = true;
     m_process->start(program, args);
     return m_process->waitForStarted(10000);
 }

@@ -21,7 +21,7 @@ namespace vesk::test {
 class E2eClient {
 public:
     E2eClient();
-    ~E2eClient(); // kills the process when it still runs
+    ~E2eClient(); // quits a started process that was not quit yet
 
     // $VESK_BIN_DIR/vesk.
     static QString vesk();
@@ -40,6 +40,11 @@ public:
     bool pollUntil(const QString &cmd, const std::function<bool(const QJsonValue &)> &predicate,
                    std::chrono::milliseconds bound = std::chrono::seconds(10), QJsonObject fields = {});
 
+    // Ends the client as its user does (the tray's quit, or the window's close
+    // button where there is no tray) and waits for it; the running test fails
+    // unless it exits normally with code 0. Once per start; a process that
+    // ended before is only checked.
+    void quit();
     // The exit code, or none when the process did not end in time.
     std::optional<int> waitForExit(std::chrono::milliseconds bound = std::chrono::seconds(10));
 
@@ -56,6 +61,7 @@ private:
     QByteArray m_buffer;
     QByteArray m_output;
     int m_nextId = 0;
+    bool m_started = false; // started, and not quit since
 };
 
 } // namespace vesk::test

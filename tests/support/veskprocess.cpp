@@ -4,6 +4,7 @@
 #include "app/foundation/securevaluestore.h"
 #include "platform/filesecurestorage.h"
 #include "support/asynctest.h"
+#include "support/userquit.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,6 +70,7 @@ bool VeskProcess::launch(const QString &configPath, const QHash<QString, QString
         m_app.setProcessChannelMode(QProcess::ForwardedOutputChannel);
         m_app.setStandardErrorFile(m_logFile);
     }
+    m_launched = true;
     m_app.start(m_executable.isEmpty() ? qEnvironmentVariable("VESK_BIN_DIR") + QStringLiteral("/vesk") : m_executable, {});
     if (!m_app.waitForStarted(10000)) return false;
     return waitUntil([&] { return connectSocket(); }, std::chrono::seconds(20));
@@ -103,12 +105,13 @@ std::optional<QJsonObject> VeskProcess::sendWithin(QJsonObject request, std::chr
 }
 
 void VeskProcess::quit() {
-    if (m_app.state() == QProcess::NotRunning) return;
-    send({{QStringLiteral("cmd"), QStringLiteral("quit")}});
-    // The client may still talk to stand-ins of this process on its way out.
-    if (waitUntil([&] { return m_app.state() == QProcess::NotRunning; }, std::chrono::seconds(5))) return;
-    m_app.kill();
-    m_app.waitForFinished(5000);
+    if (!m_launched) return;
+    m_launched = false;
+    const AutomationRequest request = [this](const QString &cmd, QJsonObject fields, std::chrono::milliseconds bound) {
+        fields.insert(QStringLiteral("cmd"), cmd);
+        return sendWithin(std::move(fields), bound);
+    };
+    quitAsUser(m_app, request, [this] { return captureOutput ? output() : QByteArray(); });
 }
 
 } // namespace vesk::test

@@ -19,7 +19,7 @@ namespace vesk::test {
 class VeskProcess {
 public:
     explicit VeskProcess(QString home);
-    ~VeskProcess(); // asks a running client to quit, and kills it when it does not
+    ~VeskProcess(); // quits a launched client that was not quit yet
 
     // What a previous run left: the preferences file, and one secure value or
     // the stored account, enciphered as the client keeps them.
@@ -44,7 +44,10 @@ public:
     // stopped answering (its event loop is blocked or it is gone).
     std::optional<QJsonObject> sendWithin(QJsonObject request, std::chrono::milliseconds bound);
     QJsonValue value(const QJsonObject &request) { return send(request).value(QStringLiteral("value")); }
-    // Quits the client and waits for it to end.
+    // Ends the client as its user does (the tray's quit, or the window's close
+    // button where there is no tray) and waits for it to end; the running test
+    // fails unless it exits normally with code 0 (a crash on the way out among
+    // them). Once per launch; a client that ended before is only checked.
     void quit();
     // Set before launch: the client's standard output and error are kept for
     // output() instead of going to the test's own.
@@ -64,6 +67,7 @@ private:
     int m_nextId = 0;
     QString m_logFile;
     QByteArray m_output;
+    bool m_launched = false; // launched, and not quit since
 };
 
 } // namespace vesk::test
