@@ -2,6 +2,7 @@
 // and the simulated helper, driven through the automation socket.
 #include "homefixture.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 using namespace vesk;
@@ -228,6 +229,85 @@ TEST_F(HomeE2e, RestartedHelperGetsTheConnectionReplayed) {
     EXPECT_EQ(order, (QStringList{"setToken", "setHive", "setForce", "iosOn"})) << ops.join(',').toStdString();
     EXPECT_LT(ops.indexOf("access"), ops.indexOf("setToken"));
     EXPECT_EQ(status(), "connected");
+}
+
+// A helper that acknowledges the start but reports its tunnel down: home never
+// shows "connected", the start ends as a failed connection and is stopped.
+TEST_F(HomeE2e, HelperReportingTheTunnelDownNeverLeavesHomeConnected) {
+    storeUser(QStringLiteral("tok-vip"), QStringLiteral("102"));
+    storeNode();
+    launch();
+    ASSERT_TRUE(test::waitUntil([&] { return value({{"cmd", "nodeSelection"}}).toObject().value("present").toBool(); }));
+    helper->setTunnelStaysDown(true);
+    helper->clearRecords();
+    ASSERT_TRUE(click("connectButton"));
+    ASSERT_TRUE(test::waitUntil([&] { return helper->ops().contains("iosOn"); }));
+    QStringList seen;
+    ASSERT_TRUE(test::waitUntil([&] {
+        const QString now = status();
+        if (!seen.contains(now)) seen << now;
+        return !homeState().value("requestBusy").toBool() && topDialog().value("title").toString() == text("connection_failed_title");
+    }, std::chrono::seconds(60)))
+        << seen.join(',').toStdString();
+    EXPECT_FALSE(seen.contains("connected")) << seen.join(',').toStdString();
+    EXPECT_NE(status(), "connected");
+    EXPECT_FALSE(value({{"cmd", "tunnel"}}).toObject().value("tunneled").toBool());
+    // The helper was asked, and the failed start was turned off again.
+    EXPECT_TRUE(helper->ops().contains("getStatus"));
+    EXPECT_TRUE(helper->ops().contains("iosOff"));
+    vesk.quit();
+}
+
+// The helper killed while connected, and connect pressed every five seconds:
+// each press fails at once, the loss is written within the connection's retry
+// window (30 s from the loss) however often the user presses, and the helper
+// started again is used by the next press.
+TEST_F(HomeE2e, LostHelperIsGivenUpOnWhilePressedAndUsedAgainOnceBack) {
+    storeUser(QStringLiteral("tok-vip"), QStringLiteral("102"));
+    storeNode();
+    vesk.captureOutput = true;
+    launch();
+    ASSERT_TRUE(test::waitUntil([&] { return value({{"cmd", "nodeSelection"}}).toObject().value("present").toBool(); }));
+    ASSERT_TRUE(click("connectButton"));
+    ASSERT_TRUE(waitStatus("connected"));
+
+    // The user answers the failed-connection dialog with its button.
+    auto dismissTop = [&] {
+        const QJsonArray buttons = topDialog().value("buttons").toArray();
+        return !buttons.isEmpty() && send({{"cmd", "answer"}, {"button", buttons.first().toString()}}).value("ok").toBool();
+    };
+    helper->close();
+    const QByteArray lost = "Unable to connect to Helper although it is installed";
+    QElapsedTimer pace;
+    int presses = 0;
+    ASSERT_TRUE(test::waitUntil([&] {
+        if (!pace.isValid() || pace.elapsed() >= 5000) {
+            pace.start();
+            if (!dialogs().isEmpty()) dismissTop();
+            if (!homeState().value("requestBusy").toBool() && click("connectButton")) ++presses;
+        }
+        return vesk.output().contains(lost);
+    }, std::chrono::seconds(90)))
+        << presses << " presses; output:\n" << vesk.output().toStdString();
+    EXPECT_GE(presses, 2);
+    // Every press while the helper was away failed with the connection error, at once.
+    EXPECT_TRUE(vesk.output().contains("on: xpc_connection_error: Helper connection error.")) << vesk.output().toStdString();
+
+    helper->clearRecords();
+    ASSERT_TRUE(helper->listen(home.filePath(QStringLiteral("vesk-sim-helper.sock"))));
+    ASSERT_TRUE(test::waitUntil([&] {
+        if (!dialogs().isEmpty()) dismissTop();
+        return !homeState().value("requestBusy").toBool() && dialogs().isEmpty();
+    }, std::chrono::seconds(30)));
+    if (status() == "connected") { // the last press was a disconnect: home went down with it
+        ASSERT_TRUE(click("connectButton"));
+        ASSERT_TRUE(waitStatus("disconnected"));
+    }
+    ASSERT_TRUE(click("connectButton"));
+    ASSERT_TRUE(waitStatus("connected", std::chrono::seconds(40))) << helper->ops().join(',').toStdString();
+    EXPECT_TRUE(helper->ops().contains("iosOn"));
+    EXPECT_TRUE(helper->tunnelUp());
+    vesk.quit();
 }
 
 } // namespace
