@@ -7,7 +7,6 @@
 #include "app/shell/startup.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 
 #include <chrono>
 #include <exception>
@@ -34,7 +33,8 @@ QCoro::Task<> runHeadlessRefresh(CompositionRoot &root) {
     for (auto waited = std::chrono::milliseconds(0); TaskScope::running() > 1 && waited < kSettleBound; waited += kSettleStep) {
         VESK_AWAIT(pauseFor(root, kSettleStep));
     }
-    QCoreApplication::exit(code);
+    // Queued: a run that ended before the event loop started still ends it.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
 }
 } // namespace
 
@@ -42,8 +42,9 @@ std::unique_ptr<Application> backgroundMain(LinkSource &links, MethodChannel &vp
     // No running application is handed over: the run is never in the foreground.
     auto app = std::make_unique<Application>(buildCompositionRoot(nullptr, links, vpnChannel));
     CompositionRoot &root = app->root();
-    // Started once the event loop runs, so its end can end the loop.
-    QTimer::singleShot(0, &root, [&root] { root.tasks().start(runHeadlessRefresh(root)); });
+    // Started at once, as the window's start-up is: the secure store opens
+    // before the account holder reads the stored user on the loop's first turn.
+    root.tasks().start(runHeadlessRefresh(root));
     return app;
 }
 
