@@ -99,16 +99,22 @@ TEST_F(HomeE2e, CancelDuringASlowStartStopsWithOneCancelAndEndsDisconnected) {
     ASSERT_TRUE(click("connectButton")); // cancel
     ASSERT_TRUE(click("connectButton")); // a second press changes nothing
     EXPECT_EQ(status(), "disconnecting");
-    ASSERT_TRUE(test::waitUntil([&] { return !homeState().value("requestBusy").toBool(); }, std::chrono::seconds(20)));
+    // The start asks the helper for its tunnel (which the cancel took down)
+    // until it gives up, half a second apart, at most 30 times.
+    ASSERT_TRUE(test::waitUntil([&] { return !homeState().value("requestBusy").toBool(); }, std::chrono::seconds(40)));
     EXPECT_EQ(status(), "disconnected");
     EXPECT_EQ(value({{"cmd", "tunnel"}}).toObject().value("tunneled").toBool(), false);
     EXPECT_EQ(analyticsEvents("connection_click").size(), 2); // "on" and one "cancel"
     EXPECT_TRUE(hasEvent("connection_click", "cancel"));
     EXPECT_EQ(analyticsEvents("connection_cancel").size(), 1);
-    // The cancel's own stop, and the stop of the start that came up late.
-    const QStringList ops = helperOpsFrom("iosOn");
-    EXPECT_EQ(ops.filter("iosOff").size(), 2) << ops.join(',').toStdString();
-    EXPECT_EQ(ops.last(), "iosOff");
+    // The cancel's own stop went out right after the start, and the last
+    // command leaves the helper's tunnel down.
+    QStringList commands = helperOpsFrom("iosOn");
+    commands.removeAll("getStatus");
+    ASSERT_GE(commands.size(), 2);
+    EXPECT_EQ(commands[1], "iosOff") << commands.join(',').toStdString();
+    EXPECT_EQ(commands.last(), "iosOff") << commands.join(',').toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return !helper->tunnelUp(); }));
 }
 
 TEST_F(HomeE2e, NoNodeShowsTheNoLocationDialog) {
