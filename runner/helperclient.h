@@ -22,6 +22,7 @@ inline const QString getVersion = QStringLiteral("getVersion");
 inline const QString access = QStringLiteral("access");
 inline const QString tunnelInit = QStringLiteral("tunnelInit");
 inline const QString getTunnelVersion = QStringLiteral("getTunnelVersion");
+inline const QString getStatus = QStringLiteral("getStatus");
 inline const QString iosOn = QStringLiteral("iosOn");
 inline const QString iosOff = QStringLiteral("iosOff");
 inline const QString setHive = QStringLiteral("setHive");

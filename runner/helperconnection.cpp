@@ -20,6 +20,16 @@ HelperConnection::HelperConnection(QString socketPath, uint helperUid, bool allo
     connect(&m_connectTimer, &QTimer::timeout, this, [this] {
         if (m_state == State::Connecting) onConnectFailed(QStringLiteral("Timed out reaching the helper socket"));
     });
+    m_retryTimer.setSingleShot(true);
+    connect(&m_retryTimer, &QTimer::timeout, this, [this] {
+        if (m_away && m_state == State::Idle) connectSocket();
+    });
+    // The window runs from the loss on and is not moved by anything sent
+    // meanwhile: a helper that stays away is given up on in bounded time.
+    m_giveUpTimer.setSingleShot(true);
+    connect(&m_giveUpTimer, &QTimer::timeout, this, [this] {
+        if (m_away) invalidate();
+    });
 }
 
 HelperConnection::~HelperConnection() {
@@ -31,7 +41,6 @@ HelperConnection::~HelperConnection() {
 
 void HelperConnection::establish(Established done) {
     m_establishing = std::move(done);
-    m_attemptsLeft = 0;
     connectSocket();
 }
 
@@ -79,7 +88,9 @@ void HelperConnection::onConnected() {
         return;
     }
     m_state = State::Connected;
-    m_everConnected = true;
+    m_away = false;
+    m_retryTimer.stop();
+    m_giveUpTimer.stop();
     if (m_establishing) {
         auto done = std::move(m_establishing);
         m_establishing = nullptr;
@@ -101,22 +112,22 @@ void HelperConnection::onConnectFailed(const QString &reason) {
         done(reason.isEmpty() ? QStringLiteral("Unknown error") : reason);
         return;
     }
-    // A helper that went away: retry while something waits to go out.
+    // A helper that went away: the next attempt, while the window lasts.
     m_state = State::Idle;
-    if (m_queue.empty()) return;
-    if (--m_attemptsLeft <= 0) {
-        invalidate();
-        return;
-    }
-    QTimer::singleShot(m_timings.retryInterval, this, [this] {
-        if (m_state == State::Idle && !m_queue.empty()) connectSocket();
-    });
+    retryLater();
+}
+
+void HelperConnection::retryLater() {
+    if (m_away && m_state == State::Idle) m_retryTimer.start(m_timings.retryInterval);
 }
 
 void HelperConnection::onDisconnected() {
     if (m_state != State::Connected) return;
     m_state = State::Idle;
     m_pending.clear(); // their time-outs answer the calls
+    m_away = true;
+    m_giveUpTimer.start(m_timings.retryWindow());
+    retryLater();
     emit interrupted();
 }
 
@@ -130,12 +141,9 @@ void HelperConnection::send(const QString &op, const QStringList &args, ReplyHan
         m_pending.remove(m_queue.front().first);
         m_queue.pop_front();
     }
-    if (m_state == State::Connected) {
-        flushQueue();
-    } else if (m_state == State::Idle) {
-        m_attemptsLeft = m_timings.retryAttempts;
-        connectSocket();
-    }
+    // Otherwise it waits: for the first connection, or for the helper to
+    // come back (the retries run on their own and are not restarted here).
+    if (m_state == State::Connected) flushQueue();
 }
 
 void HelperConnection::flushQueue() {
@@ -166,9 +174,12 @@ void HelperConnection::onReadyRead() {
 
 void HelperConnection::closeQuietly() {
     m_state = State::Invalid;
+    m_away = false;
     m_queue.clear();
     m_pending.clear();
     m_connectTimer.stop();
+    m_retryTimer.stop();
+    m_giveUpTimer.stop();
     if (QLocalSocket *socket = m_socket) {
         // The socket outlives this connection until what is buffered is written.
         m_socket = nullptr;
@@ -186,7 +197,10 @@ void HelperConnection::closeQuietly() {
 void HelperConnection::invalidate() {
     if (m_state == State::Invalid) return;
     m_state = State::Invalid;
+    m_away = false;
     m_connectTimer.stop();
+    m_retryTimer.stop();
+    m_giveUpTimer.stop();
     m_queue.clear();
     m_pending.clear();
     if (m_socket) {

@@ -21,11 +21,11 @@ namespace vesk {
 // request frames {"id","op","args"} and answers {"id","result"} or
 // {"id","error"}. Answers are matched to their request by id.
 //
-// When the helper goes away the connection reports an interruption and keeps
-// going: messages sent afterwards wait while the socket is retried, and go out
-// once the helper is back. A helper that cannot be reached again, does not run
-// as an accepted user, or breaks the framing invalidates the connection for
-// good.
+// When the helper goes away the connection reports an interruption and
+// retries the socket on its own, whatever is sent meanwhile: messages sent
+// while the helper is away wait and go out once it is back. A helper that is
+// not back within the retry window (HelperTimings), does not run as an
+// accepted user, or breaks the framing invalidates the connection for good.
 class HelperConnection : public QObject {
     Q_OBJECT
 public:
@@ -45,6 +45,8 @@ public:
     // Lets what was sent go out, then closes without reporting anything.
     void closeQuietly();
     bool isValid() const { return m_state != State::Invalid; }
+    // The helper went away and has not come back yet.
+    bool helperAway() const { return m_away; }
 
 Q_SIGNALS:
     void interrupted();
@@ -57,6 +59,7 @@ private:
     void onConnectFailed(const QString &reason);
     void onDisconnected();
     void onReadyRead();
+    void retryLater();
     void flushQueue();
     void invalidate();
     std::optional<QString> checkPeer() const;
@@ -68,9 +71,11 @@ private:
     State m_state = State::Idle;
     QPointer<QLocalSocket> m_socket;
     QTimer m_connectTimer;
+    // While the helper is away: the next attempt, and the end of the window.
+    QTimer m_retryTimer;
+    QTimer m_giveUpTimer;
+    bool m_away = false;
     Established m_establishing;
-    bool m_everConnected = false;
-    int m_attemptsLeft = 0;
     HelperFrameReader m_reader;
     qint64 m_nextId = 1;
     std::deque<std::pair<qint64, QByteArray>> m_queue;

@@ -13,10 +13,12 @@ struct HelperTimings {
     std::chrono::milliseconds reconnectDelay{2000};
     // One attempt to reach the helper socket.
     std::chrono::milliseconds connectTimeout{2000};
-    // After the helper went away, messages wait while the socket is retried
-    // this often, this many times; then the connection counts as invalid.
+    // After the helper went away the socket is retried this often, for
+    // retryAttempts intervals from the loss; a helper not back by then
+    // invalidates the connection, whatever is sent meanwhile.
     std::chrono::milliseconds retryInterval{500};
     int retryAttempts = 60;
+    std::chrono::milliseconds retryWindow() const { return retryInterval * retryAttempts; }
 };
 
 } // namespace vesk

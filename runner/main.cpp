@@ -1,4 +1,5 @@
 #include "app/foundation/ecmapattern.h"
+#include "app/shell/headlessrefresh.h"
 #include "app/shell/startup.h"
 #include "platform/linksource.h"
 #include "platform/methodchannel.h"
@@ -23,6 +24,15 @@ QString linkArgument(int argc, char **argv) {
     return {};
 }
 
+// The switch the installed user timer starts the background refresh with.
+constexpr const char *kBackgroundSwitch = "--background-refresh";
+
+bool hasSwitch(int argc, char **argv, const char *name) {
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], name) == 0) return true;
+    return false;
+}
+
 void chooseDisplay() {
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
     if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) return;
@@ -34,11 +44,31 @@ void chooseDisplay() {
 
 int main(int argc, char **argv) {
     usePatternInterpreter();
-    chooseDisplay();
+    const bool background = hasSwitch(argc, argv, kBackgroundSwitch);
+    if (background) {
+        // A scheduled run shows nothing: it needs no display, and one that
+        // went away with its session must not stop it.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QUICK_BACKEND", "software");
+    } else {
+        chooseDisplay();
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vesk"));
     QApplication::setOrganizationName(QStringLiteral("vesk"));
     QApplication::setQuitOnLastWindowClosed(AppDelegate::shouldTerminateAfterLastWindowClosed());
+
+    if (background) {
+        // Beside a running window, not through it: the run neither forwards
+        // to the window's single-instance socket (which would bring the
+        // window up) nor takes it (a window started meanwhile would hand
+        // itself to a run about to end). It sends no tunnel command, so the
+        // VPN channel has no handler and the helper is never reached.
+        LinkSource links;
+        MethodChannel vpnChannel(QLatin1String(VPNPlugin::channelName));
+        const std::unique_ptr<Application> run = backgroundMain(links, vpnChannel);
+        return app.exec();
+    }
 
     // Links from the command line and from later launches wait here until
     // the application listens.

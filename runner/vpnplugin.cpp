@@ -63,6 +63,10 @@ void VPNPlugin::handleMethodCall(const QString &method, const StringArgs &args, 
                 result);
     } else if (method == QLatin1String("get_tunnel_version")) {
         forward({method, helper_op::getTunnelVersion, {dylib}}, result);
+    } else if (method == QLatin1String("get_status")) {
+        // A question only: it never installs the helper (nor asks the
+        // administrator) before the user has asked for access.
+        forward({method, helper_op::getStatus, {dylib}, false}, result);
     } else if (method == QLatin1String("on")) {
         m_vpnOn = true;
         m_tlsMode = read(args, "tlsMode");
@@ -100,10 +104,18 @@ void VPNPlugin::handleMethodCall(const QString &method, const StringArgs &args, 
 
 void VPNPlugin::forward(Forward call, MethodReplyPtr result) {
     QPointer<VPNPlugin> self(this);
-    obtainHelperProxy([self, call, result](HelperConnection *proxy, std::optional<XPCError> error) {
+    obtainHelperProxy(call.mayInstall, [self, call, result](HelperConnection *proxy, std::optional<XPCError> error) {
         if (!self) return;
         if (error) {
             result->error(QStringLiteral("xpc_connection_error"), error->errorDescription());
+            return;
+        }
+        // The helper went away and is being retried: the call fails now
+        // rather than waiting out its time-out for a helper that may never
+        // come back. Only the restore that follows its return is queued.
+        if (proxy->helperAway()) {
+            result->error(QStringLiteral("xpc_connection_error"),
+                          XPCError::helperConnection(QStringLiteral("The helper went away and is not back yet")).errorDescription());
             return;
         }
         if (call.method == QLatin1String("access") && !self->m_hasUpdate) {
@@ -124,6 +136,12 @@ void VPNPlugin::forward(Forward call, MethodReplyPtr result) {
                 // pending in this one belongs to some earlier load of ours.
                 result->error(reply.at(1).toString(), QStringLiteral("Failed to lookup '") + reply.at(2).toString() + QLatin1Char('\''));
             };
+        } else if (call.method == QLatin1String("get_status")) {
+            onReply = [result](const QJsonArray &reply) { // onStatusReply
+                if (result->answered()) return;
+                const QJsonValue up = reply.at(0);
+                result->success(up.isBool() ? QVariant(up.toBool()) : QVariant());
+            };
         } else if (call.method == QLatin1String("get_tunnel_version")) {
             onReply = [result](const QJsonArray &reply) { // onTunnelVersionReply
                 if (result->answered()) return;
@@ -135,11 +153,18 @@ void VPNPlugin::forward(Forward call, MethodReplyPtr result) {
         }
         proxy->send(call.op, call.args, std::move(onReply));
         const bool isOn = call.method == QLatin1String("on");
-        QTimer::singleShot(self->m_env.timings.callTimeout, self, [result, isOn] {
+        QTimer::singleShot(self->m_env.timings.callTimeout, self, [self, result, isOn, method = call.method] {
             if (result->answered()) return;
-            // A start that never came back must not pass for a running tunnel.
-            if (isOn) result->error(QStringLiteral("xpc_timeout"), QStringLiteral("The helper did not reply in time"));
-            else result->success();
+            // A start that never came back must not pass for a running tunnel;
+            // its sender echoes the error. Every other time-out is answered
+            // with nothing, which the sender cannot tell from a reply: it is
+            // written here.
+            if (isOn) {
+                result->error(QStringLiteral("xpc_timeout"), QStringLiteral("The helper did not reply in time"));
+                return;
+            }
+            result->success();
+            if (self) self->m_env.print(method + QStringLiteral(": the helper did not reply in time"));
         });
     });
 }
@@ -150,9 +175,13 @@ void VPNPlugin::adoptProxy(HelperConnection *proxy) {
     m_remote = proxy;
 }
 
-void VPNPlugin::obtainHelperProxy(HelperClient::Connected done) {
+void VPNPlugin::obtainHelperProxy(bool mayInstall, HelperClient::Connected done) {
     if (m_remote) {
         done(m_remote, std::nullopt);
+        return;
+    }
+    if (!mayInstall && !m_connecting && !(m_env.installer && m_env.installer->helperPresent())) {
+        done(nullptr, XPCError::helperConnection(QStringLiteral("Helper is not installed")));
         return;
     }
     // Calls that arrive while the helper is being installed or reached wait
@@ -199,7 +228,7 @@ void VPNPlugin::reconnectAndRestore() {
         restore();
         return;
     }
-    obtainHelperProxy([self, restore](HelperConnection *, std::optional<XPCError> error) {
+    obtainHelperProxy(true, [self, restore](HelperConnection *, std::optional<XPCError> error) {
         if (!self) return;
         if (error) {
             self->m_env.print(QStringLiteral("New XPC connection after update error. ") + error->errorDescription());

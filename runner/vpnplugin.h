@@ -36,6 +36,8 @@ public:
     std::optional<bool> hasUpdate() const { return m_hasUpdate; }
     bool vpnOn() const { return m_vpnOn; }
     bool hasRemote() const { return bool(m_remote); }
+    // The connection held lost its helper and waits for it to come back.
+    bool helperAway() const { return m_remote && m_remote->helperAway(); }
 
 private:
     using Field = std::optional<QString>;
@@ -43,10 +45,12 @@ private:
         QString method;
         QString op;
         QStringList args;
+        // Whether reaching the helper may install it first.
+        bool mayInstall = true;
     };
 
     void forward(Forward call, MethodReplyPtr result);
-    void obtainHelperProxy(HelperClient::Connected done);
+    void obtainHelperProxy(bool mayInstall, HelperClient::Connected done);
     void reconnectAndRestore();
     void restoreTunnelState(bool ok, QPointer<HelperConnection> proxy);
     void adoptProxy(HelperConnection *proxy);

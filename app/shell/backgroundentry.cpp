@@ -1,5 +1,6 @@
 #include "app/shell/backgroundentry.h"
 
+#include "app/account/accountcontroller.h"
 #include "app/backend/hostrecheck.h"
 #include "app/backend/hoststate.h"
 #include "app/backend/remoteconfig.h"
@@ -75,12 +76,34 @@ QCoro::Task<> BackgroundEntry::recordScheduledRun(QString kind, QString state) {
     co_return;
 }
 
+QStringList BackgroundEntry::refreshHosts() const {
+    QStringList hosts;
+    auto add = [&hosts](const QString &host) {
+        if (!host.isEmpty() && !hosts.contains(host)) hosts << host;
+    };
+    add(m_deps.hosts.apiHost());
+    // The pinned host, on the start screen's rule: administrators only.
+    const AccountController &account = m_deps.account;
+    if (account.isAdmin() || account.retainedRoles().contains(QStringLiteral("admin")))
+        add(m_deps.prefs.value(QStringLiteral("host")).toString());
+    for (const QString &host : m_deps.hosts.savedHosts()) add(host);
+    return hosts;
+}
+
 QCoro::Task<> BackgroundEntry::runBackgroundRefresh(QString kind, bool setDefaultInterval) {
     m_backgroundMode = true;
     if (setDefaultInterval && m_configInterval < 1) m_configInterval = 30;
     VESK_AWAIT(m_deps.setUpServices());
-    // Without consent this does nothing, as at start-up.
-    VESK_AWAIT(m_deps.notifications.initialise());
+    {
+        // Together: the saved host lists, the notifications (which do nothing
+        // without consent, as at start-up) and the stored user.
+        auto lists = m_deps.hosts.loadSavedHostLists();
+        auto notifications = m_deps.notifications.initialise();
+        auto user = m_deps.account.ready();
+        co_await std::move(lists);
+        co_await std::move(notifications);
+        co_await std::move(user);
+    }
 
     // The user interface would answer with its state through a port; this
     // build registers none, so every run is a headless one.
@@ -96,10 +119,7 @@ QCoro::Task<> BackgroundEntry::runBackgroundRefresh(QString kind, bool setDefaul
     if (!kind.isEmpty()) stateCode += kind.at(0).toLower();
     if (!state.isEmpty()) stateCode += state.at(0).toLower();
     bool refreshed = false;
-    QStringList seen;
-    for (const QString &host : m_deps.hosts.candidateHosts()) {
-        if (host.isEmpty() || seen.contains(host)) continue;
-        seen << host;
+    for (const QString &host : refreshHosts()) {
         RefreshConfigOptions options;
         options.base = host;
         options.state = stateCode;
@@ -114,7 +134,11 @@ QCoro::Task<> BackgroundEntry::runBackgroundRefresh(QString kind, bool setDefaul
         RecheckOptions silent;
         silent.silent = true;
         VESK_AWAIT(m_deps.recheck.recheckHosts(silent));
+        co_return;
     }
+    // The configuration just applied plans its notifications; the run ends
+    // with them planned, so a process of its own may end right after.
+    VESK_AWAIT(m_deps.notifications.scheduleConfiguredNotifications());
 }
 
 } // namespace vesk

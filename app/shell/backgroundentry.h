@@ -12,6 +12,7 @@
 
 namespace vesk {
 
+class AccountController;
 class AnalyticsService;
 class HostRecheck;
 class HostState;
@@ -19,9 +20,9 @@ class LocalNotifications;
 class Preferences;
 class RemoteConfig;
 
-// Entry points for running without the window. Nothing in this build
-// registers them with a platform service; they can be called by name (the
-// test automation does).
+// Entry points for running without the window. The executable's background
+// switch runs backgroundFetchHeadlessTask in a process of its own (the
+// installed user timer starts it); the test automation calls it by name.
 
 struct BackgroundTask {
     QString taskId;
@@ -32,6 +33,9 @@ struct BackgroundDeps {
     // The services and identity a run needs, set up when they are not yet.
     std::function<QCoro::Task<>()> setUpServices;
     Preferences &prefs;
+    // The run's account holder: its stored user decides whether the pinned
+    // host is tried.
+    AccountController &account;
     AnalyticsService &analytics;
     HostState &hosts;
     RemoteConfig &config;
@@ -40,10 +44,11 @@ struct BackgroundDeps {
     const ErrorReporter &errors;
 };
 
-// A background refresh of the configuration: it records the run and, when
-// the configuration is due, refreshes it from the candidate hosts in turn or
-// re-checks the hosts when none answers. Local notifications are made ready
-// first, so that the configuration it applies schedules them.
+// A background refresh of the configuration: it loads the saved host lists
+// and the stored user, records the run and, when the configuration is due,
+// refreshes it from the chosen host, the pinned host (administrators only)
+// and the saved hosts in turn, or re-checks the hosts when none answers.
+// Local notifications are made ready first and planned before the run ends.
 class BackgroundEntry {
 public:
     explicit BackgroundEntry(BackgroundDeps deps) : m_deps(std::move(deps)), m_tasks(m_deps.errors) {}
@@ -60,6 +65,8 @@ public:
     void onForegroundRepeat();
     QCoro::Task<> runBackgroundRefresh(QString kind, bool setDefaultInterval = true);
     QCoro::Task<> recordScheduledRun(QString kind, QString state);
+    // The hosts a run asks, in order, each once.
+    QStringList refreshHosts() const;
 
 private:
     BackgroundDeps m_deps;

@@ -95,8 +95,8 @@ CompositionRoot::CompositionRoot(DeploymentSettings deployment, PlatformLayers p
       sharedViews(l10n, context, recheck), notices(config, urls), webImages(platformLayers.imageCache),
       tray(window, brand, l10n, tunnel, nodes, errors), shell(tray),
       links(*platformLayers.links, router, navigator, initialised, menus, context, errors), start(links, errors),
-      startupFailure(nullptr), background(BackgroundDeps{[this]() -> QCoro::Task<> { VESK_AWAIT(servicesSetUp.wait()); }, prefs, analytics, hosts,
-                                config, recheck, notifications, errors}),
+      startupFailure(nullptr), background(BackgroundDeps{[this]() -> QCoro::Task<> { VESK_AWAIT(servicesSetUp.wait()); }, prefs, account, analytics,
+                                hosts, config, recheck, notifications, errors}),
 #ifdef VESK_AUTOMATION
       automation(window, tray, *platformLayers.links, errors),
 #endif

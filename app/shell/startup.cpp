@@ -67,6 +67,14 @@ QCoro::Task<> setUpServices(CompositionRoot &root) {
     root.servicesSetUp.complete();
 }
 
+QCoro::Task<> initIdentity(CompositionRoot &root) {
+    IdentityDefaults known;
+    known.globalMode = root.tunnel.currentGlobalMode();
+    known.apiHostInList = root.hosts.apiHostInList();
+    known.savedHost = root.prefs.stringValue(QStringLiteral("host"));
+    VESK_AWAIT(initAppContext(root.context, root.secure, root.analytics, known));
+}
+
 QCoro::Task<> runStartup(CompositionRoot &root) {
     try {
         // Steps 1 and 2 (binding, orientation, overlay style) have no desktop counterpart.
@@ -86,11 +94,7 @@ QCoro::Task<> runStartup(CompositionRoot &root) {
         if (qEnvironmentVariable("VESK_TEST_FAIL_STARTUP") == QLatin1String("app_context"))
             throw std::runtime_error("simulated identity failure");
 #endif
-        IdentityDefaults known;
-        known.globalMode = root.tunnel.currentGlobalMode();
-        known.apiHostInList = root.hosts.apiHostInList();
-        known.savedHost = root.prefs.stringValue(QStringLiteral("host"));
-        VESK_AWAIT(initAppContext(root.context, root.secure, root.analytics, known));
+        VESK_AWAIT(initIdentity(root));
         logMessage(QStringLiteral("App context init"));
 
         VESK_AWAIT(loadTunnelCore(root.tunnel, root.prefs, root.tasks()));

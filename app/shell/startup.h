@@ -44,5 +44,7 @@ QCoro::Task<> runStartup(CompositionRoot &root);
 
 // The set-up steps alone (a background run needs them too).
 QCoro::Task<> setUpServices(CompositionRoot &root);
+// The identity values: device identifier, description and analytics defaults.
+QCoro::Task<> initIdentity(CompositionRoot &root);
 
 } // namespace vesk

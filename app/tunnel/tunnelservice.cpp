@@ -180,19 +180,18 @@ QCoro::Task<> TunnelService::printToRunner(QString message) {
 QCoro::Task<> TunnelService::requestHelperAccess() { co_await invokeTunnelChannel(QStringLiteral("access")); }
 
 QCoro::Task<> TunnelService::refreshTunnelState(bool notify, std::optional<bool> expected, bool confirm) {
-    if (!coreLibraryPresent()) {
-        bool failed = false;
-        try {
-            const std::optional<QVariant> answer = co_await invokeTunnelChannel(QStringLiteral("get_status"));
-            if (answer && answer->typeId() != QMetaType::Bool) failed = true;
-            else setTunneled(answer ? answer->toBool() : false);
-        } catch (const std::exception &) {
-            failed = true; // no status from the runner: the expected state stands
-        }
-        if (failed && expected) setTunneled(*expected);
-    } else if (expected) {
-        setTunneled(*expected);
+    // The helper is asked with or without the core library: a tunnel that a
+    // helper acknowledged but did not bring up must not pass for a running
+    // one. Only a runner that cannot say leaves the expected state standing.
+    bool failed = false;
+    try {
+        const std::optional<QVariant> answer = co_await invokeTunnelChannel(QStringLiteral("get_status"));
+        if (answer && answer->typeId() != QMetaType::Bool) failed = true;
+        else setTunneled(answer ? answer->toBool() : false);
+    } catch (const std::exception &) {
+        failed = true; // no status from the runner: the expected state stands
     }
+    if (failed && expected) setTunneled(*expected);
     if (notify) emit stateChanged();
     if (confirm) {
         if (m_tunneled && m_connectionState == 0) setConnectionState(1);

@@ -21,7 +21,8 @@ int main(int argc, char **argv) {
     const QCommandLineOption accessOpt(QStringLiteral("access-fail"), QStringLiteral("Answer access with failure CODE and NAME."), QStringLiteral("CODE:NAME"));
     const QCommandLineOption scriptOpt(QStringLiteral("script"), QStringLiteral("Behaviour of one operation: OP=answer|never|drop|delay:MS (repeatable)."), QStringLiteral("OP=BEHAVIOUR"));
     const QCommandLineOption coreOpt(QStringLiteral("core-path"), QStringLiteral("The one accepted core library path (default: beside this program)."), QStringLiteral("PATH"));
-    parser.addOptions({socketOpt, logOpt, versionOpt, accessOpt, scriptOpt, coreOpt});
+    const QCommandLineOption downOpt(QStringLiteral("tunnel-stays-down"), QStringLiteral("Acknowledge starts but report the tunnel down."));
+    parser.addOptions({socketOpt, logOpt, versionOpt, accessOpt, scriptOpt, coreOpt, downOpt});
     parser.process(app);
 
     auto fail = [](const QString &text) {
@@ -41,6 +42,7 @@ int main(int argc, char **argv) {
         const qsizetype colon = v.indexOf(QLatin1Char(':'));
         helper.setAccessResult(false, v.left(colon), colon < 0 ? QString() : v.mid(colon + 1));
     }
+    helper.setTunnelStaysDown(parser.isSet(downOpt));
     for (const QString &entry : parser.values(scriptOpt)) {
         const qsizetype eq = entry.indexOf(QLatin1Char('='));
         const auto behaviour = eq > 0 ? SimHelper::parseBehaviour(entry.mid(eq + 1)) : std::nullopt;

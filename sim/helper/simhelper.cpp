@@ -17,7 +17,7 @@ const QHash<QString, int> &operationArity() {
         {QStringLiteral("exitHelper"), 0}, {QStringLiteral("getVersion"), 0},  {QStringLiteral("access"), 1},
         {QStringLiteral("tunnelInit"), 6}, {QStringLiteral("getTunnelVersion"), 1}, {QStringLiteral("iosOn"), 2},
         {QStringLiteral("iosOff"), 1},     {QStringLiteral("setHive"), 5},     {QStringLiteral("setToken"), 6},
-        {QStringLiteral("setForce"), 2},   {QStringLiteral("setRule"), 2},
+        {QStringLiteral("setForce"), 2},   {QStringLiteral("setRule"), 2},     {QStringLiteral("getStatus"), 1},
     };
     return arity;
 }
@@ -37,6 +37,7 @@ bool SimHelper::listen(const QString &socketPath) {
 
 void SimHelper::close() {
     m_server.close();
+    m_tunnelUp = false; // a helper that is gone takes its tunnel with it
     const auto sockets = m_readers.keys();
     m_readers.clear();
     for (QLocalSocket *s : sockets) {
@@ -126,6 +127,7 @@ std::optional<QJsonArray> SimHelper::resultFor(const QString &op) const {
     }
     if (op == QLatin1String("getTunnelVersion"))
         return QJsonArray{m_tunnelVersion ? QJsonValue(*m_tunnelVersion) : QJsonValue(QJsonValue::Null)};
+    if (op == QLatin1String("getStatus")) return QJsonArray{m_tunnelUp};
     if (op == QLatin1String("exitHelper")) return std::nullopt;
     return QJsonArray{};
 }
@@ -155,10 +157,12 @@ void SimHelper::handle(QLocalSocket *socket, const QJsonObject &request) {
         return;
     }
     const Script script = m_scripts.value(op);
-    const auto result = resultFor(op);
-    const QJsonObject answer{{QStringLiteral("id"), id}, {QStringLiteral("result"), result.value_or(QJsonArray{})}};
+    // Carried out in the order received, however late the answer comes.
+    if (script.behaviour != Behaviour::Drop) carryOut(op);
     switch (script.behaviour) {
-    case Behaviour::Answer: reply(socket, answer); break;
+    case Behaviour::Answer:
+        reply(socket, {{QStringLiteral("id"), id}, {QStringLiteral("result"), resultFor(op).value_or(QJsonArray{})}});
+        break;
     case Behaviour::Never: break;
     case Behaviour::Drop:
         m_readers.remove(socket);
@@ -166,12 +170,18 @@ void SimHelper::handle(QLocalSocket *socket, const QJsonObject &request) {
         break;
     case Behaviour::Delay: {
         QPointer<QLocalSocket> weak(socket);
-        QTimer::singleShot(script.delayMs, this, [this, weak, answer] {
-            if (weak && m_readers.contains(weak)) reply(weak, answer);
+        QTimer::singleShot(script.delayMs, this, [this, weak, id, op] {
+            if (!weak || !m_readers.contains(weak)) return;
+            reply(weak, {{QStringLiteral("id"), id}, {QStringLiteral("result"), resultFor(op).value_or(QJsonArray{})}});
         });
         break;
     }
     }
+}
+
+void SimHelper::carryOut(const QString &op) {
+    if (op == QLatin1String("iosOn")) m_tunnelUp = !m_tunnelStaysDown;
+    else if (op == QLatin1String("iosOff")) m_tunnelUp = false;
 }
 
 void SimHelper::reply(QLocalSocket *socket, const QJsonObject &answer) {

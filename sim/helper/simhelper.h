@@ -19,7 +19,11 @@ namespace vesk::sim {
 // A stand-in for the privileged helper: speaks the helper's frame protocol on
 // a local socket, records every operation with its arguments (in memory and
 // as JSON lines in a log file) and can be told per operation to answer, to
-// answer late, never to answer, or to drop the connection.
+// answer late, never to answer, or to drop the connection. It keeps a tunnel
+// state that a start brings up and a stop brings down (unless the request is
+// dropped), and
+// reports it to "getStatus"; it can be told to acknowledge starts while the
+// tunnel stays down.
 class SimHelper : public QObject {
     Q_OBJECT
 public:
@@ -45,6 +49,9 @@ public:
     void setAccessResult(bool ok, const QString &code = {}, const QString &name = {});
     // none: the reply carries no text.
     void setTunnelVersion(std::optional<QString> version);
+    // Starts are acknowledged but leave the tunnel down.
+    void setTunnelStaysDown(bool down) { m_tunnelStaysDown = down; }
+    bool tunnelUp() const { return m_tunnelUp; }
 
     QList<Record> records() const { return m_records; }
     QStringList ops() const;
@@ -70,6 +77,8 @@ private:
     void onReadyRead(QLocalSocket *socket);
     void handle(QLocalSocket *socket, const QJsonObject &request);
     void reply(QLocalSocket *socket, const QJsonObject &answer);
+    // What a start or stop does to the tunnel.
+    void carryOut(const QString &op);
     std::optional<QJsonArray> resultFor(const QString &op) const;
 
     QString m_corePath;
@@ -82,6 +91,8 @@ private:
     QString m_accessCode;
     QString m_accessName;
     std::optional<QString> m_tunnelVersion = QStringLiteral("1.0.0");
+    bool m_tunnelStaysDown = false;
+    bool m_tunnelUp = false;
     QList<Record> m_records;
     QFile m_log;
 };

@@ -41,8 +41,8 @@ TEST_F(TunnelTest, StartUpSendsAccessInitPropertiesAndStatusInOrder) {
     const Case cases[] = {
         {"no core, no consent", false, false, {"init", "tunnel_property", "tunnel_property", "get_status"}},
         {"no core, consent", false, true, {"access", "init", "tunnel_property", "tunnel_property", "get_status"}},
-        {"core, no consent", true, false, {"access", "init"}},
-        {"core, consent", true, true, {"access", "init"}},
+        {"core, no consent", true, false, {"access", "init", "get_status"}},
+        {"core, consent", true, true, {"access", "init", "get_status"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,9 +85,11 @@ TEST_F(TunnelTest, ConnectSendsTokenEndpointRoutingRulesAndStart) {
          false,
          {{"set_token", token}, {"set_hive", hive}, {"set_force_routing", split}, {"set_rules", rules}, {"on", options},
           {"get_status", {}}, {"set_force_routing", split}, {"set_rules", rules}}},
-        {"core: global routing forced, no status question",
+        // The helper is asked for the tunnel's state with the core library too.
+        {"core: global routing forced, status asked",
          true,
-         {{"set_token", token}, {"set_hive", hive}, {"set_force_routing", global}, {"on", options}, {"set_force_routing", global}}},
+         {{"set_token", token}, {"set_hive", hive}, {"set_force_routing", global}, {"on", options}, {"get_status", {}},
+          {"set_force_routing", global}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,8 +129,7 @@ TEST_F(TunnelTest, ConnectSendsTokenEndpointRoutingRulesAndStart) {
         EXPECT_EQ(analytics().defaultEventParameters().value(QStringLiteral("connected")), QVariant(qint64(0)));
         EXPECT_EQ(analytics().defaultEventParameters().value(QStringLiteral("tunneled")), QVariant(false));
         QStringList stop = channel->methods().mid(channel->methods().indexOf(QStringLiteral("off")));
-        const QStringList expectedStop = c.withCore ? QStringList{"off"} : QStringList{"off", "get_status"};
-        EXPECT_EQ(stop, expectedStop);
+        EXPECT_EQ(stop, (QStringList{"off", "get_status"}));
         channel->clear();
         runTask(tunnel.startTunnel());
         EXPECT_EQ(describe(channel->callsOf(QStringLiteral("on")).value(0).args), describe(options));
@@ -173,6 +174,22 @@ TEST_F(TunnelTest, StatusPollsEndOnStateOrAfterThirtyRounds) {
     runTask(tunnel.stopTunnel());
     EXPECT_EQ(channel->callsOf(QStringLiteral("get_status")).size(), 31);
     EXPECT_TRUE(tunnel.tunneled());
+}
+
+// A helper that acknowledges the start but reports the tunnel down: the start
+// fails and is stopped again, with the core library as without it.
+TEST_F(TunnelTest, TunnelReportedDownAfterAnAcknowledgedStartIsAFailedStart) {
+    for (bool withCore : {false, true}) {
+        SCOPED_TRACE(withCore ? "core" : "no core");
+        channel->clear();
+        channel->answer(QStringLiteral("get_status"), Answer::value(false));
+        TunnelService &tunnel = makeService(withCore);
+        EXPECT_FALSE(runTask(tunnel.startTunnel()));
+        EXPECT_FALSE(tunnel.tunneled());
+        EXPECT_FALSE(tunnel.isTunnelConnected());
+        EXPECT_EQ(channel->callsOf(QStringLiteral("get_status")).size(), 31 + 1); // the start's polls, then the stop's
+        EXPECT_TRUE(channel->methods().contains(QStringLiteral("off")));
+    }
 }
 
 TEST_F(TunnelTest, StatusQuestionFailuresFallBackToTheExpectedState) {

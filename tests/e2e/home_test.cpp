@@ -2,6 +2,7 @@
 // and the simulated helper, driven through the automation socket.
 #include "homefixture.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 using namespace vesk;
@@ -98,16 +99,22 @@ TEST_F(HomeE2e, CancelDuringASlowStartStopsWithOneCancelAndEndsDisconnected) {
     ASSERT_TRUE(click("connectButton")); // cancel
     ASSERT_TRUE(click("connectButton")); // a second press changes nothing
     EXPECT_EQ(status(), "disconnecting");
-    ASSERT_TRUE(test::waitUntil([&] { return !homeState().value("requestBusy").toBool(); }, std::chrono::seconds(20)));
+    // The start asks the helper for its tunnel (which the cancel took down)
+    // until it gives up, half a second apart, at most 30 times.
+    ASSERT_TRUE(test::waitUntil([&] { return !homeState().value("requestBusy").toBool(); }, std::chrono::seconds(40)));
     EXPECT_EQ(status(), "disconnected");
     EXPECT_EQ(value({{"cmd", "tunnel"}}).toObject().value("tunneled").toBool(), false);
     EXPECT_EQ(analyticsEvents("connection_click").size(), 2); // "on" and one "cancel"
     EXPECT_TRUE(hasEvent("connection_click", "cancel"));
     EXPECT_EQ(analyticsEvents("connection_cancel").size(), 1);
-    // The cancel's own stop, and the stop of the start that came up late.
-    const QStringList ops = helperOpsFrom("iosOn");
-    EXPECT_EQ(ops.filter("iosOff").size(), 2) << ops.join(',').toStdString();
-    EXPECT_EQ(ops.last(), "iosOff");
+    // The cancel's own stop went out right after the start, and the last
+    // command leaves the helper's tunnel down.
+    QStringList commands = helperOpsFrom("iosOn");
+    commands.removeAll("getStatus");
+    ASSERT_GE(commands.size(), 2);
+    EXPECT_EQ(commands[1], "iosOff") << commands.join(',').toStdString();
+    EXPECT_EQ(commands.last(), "iosOff") << commands.join(',').toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return !helper->tunnelUp(); }));
 }
 
 TEST_F(HomeE2e, NoNodeShowsTheNoLocationDialog) {
@@ -260,6 +267,85 @@ TEST_F(HomeE2e, AdministratorSeesANodeWithoutIdAsARedRow) {
     // The two enabled nodes keep their own rows.
     EXPECT_EQ(value({{"cmd", "property"}, {"objectName", "node_free_us_0_title"}, {"name", "text"}}).toString(), "Node 1 (sim)");
     EXPECT_EQ(value({{"cmd", "property"}, {"objectName", "node_free_us_1_title"}, {"name", "text"}}).toString(), "Node 2 (sim)");
+    vesk.quit();
+}
+
+// A helper that acknowledges the start but reports its tunnel down: home never
+// shows "connected", the start ends as a failed connection and is stopped.
+TEST_F(HomeE2e, HelperReportingTheTunnelDownNeverLeavesHomeConnected) {
+    storeUser(QStringLiteral("tok-vip"), QStringLiteral("102"));
+    storeNode();
+    launch();
+    ASSERT_TRUE(test::waitUntil([&] { return value({{"cmd", "nodeSelection"}}).toObject().value("present").toBool(); }));
+    helper->setTunnelStaysDown(true);
+    helper->clearRecords();
+    ASSERT_TRUE(click("connectButton"));
+    ASSERT_TRUE(test::waitUntil([&] { return helper->ops().contains("iosOn"); }));
+    QStringList seen;
+    ASSERT_TRUE(test::waitUntil([&] {
+        const QString now = status();
+        if (!seen.contains(now)) seen << now;
+        return !homeState().value("requestBusy").toBool() && topDialog().value("title").toString() == text("connection_failed_title");
+    }, std::chrono::seconds(60)))
+        << seen.join(',').toStdString();
+    EXPECT_FALSE(seen.contains("connected")) << seen.join(',').toStdString();
+    EXPECT_NE(status(), "connected");
+    EXPECT_FALSE(value({{"cmd", "tunnel"}}).toObject().value("tunneled").toBool());
+    // The helper was asked, and the failed start was turned off again.
+    EXPECT_TRUE(helper->ops().contains("getStatus"));
+    EXPECT_TRUE(helper->ops().contains("iosOff"));
+    vesk.quit();
+}
+
+// The helper killed while connected, and connect pressed every five seconds:
+// each press fails at once, the loss is written within the connection's retry
+// window (30 s from the loss) however often the user presses, and the helper
+// started again is used by the next press.
+TEST_F(HomeE2e, LostHelperIsGivenUpOnWhilePressedAndUsedAgainOnceBack) {
+    storeUser(QStringLiteral("tok-vip"), QStringLiteral("102"));
+    storeNode();
+    vesk.captureOutput = true;
+    launch();
+    ASSERT_TRUE(test::waitUntil([&] { return value({{"cmd", "nodeSelection"}}).toObject().value("present").toBool(); }));
+    ASSERT_TRUE(click("connectButton"));
+    ASSERT_TRUE(waitStatus("connected"));
+
+    // The user answers the failed-connection dialog with its button.
+    auto dismissTop = [&] {
+        const QJsonArray buttons = topDialog().value("buttons").toArray();
+        return !buttons.isEmpty() && send({{"cmd", "answer"}, {"button", buttons.first().toString()}}).value("ok").toBool();
+    };
+    helper->close();
+    const QByteArray lost = "Unable to connect to Helper although it is installed";
+    QElapsedTimer pace;
+    int presses = 0;
+    ASSERT_TRUE(test::waitUntil([&] {
+        if (!pace.isValid() || pace.elapsed() >= 5000) {
+            pace.start();
+            if (!dialogs().isEmpty()) dismissTop();
+            if (!homeState().value("requestBusy").toBool() && click("connectButton")) ++presses;
+        }
+        return vesk.output().contains(lost);
+    }, std::chrono::seconds(90)))
+        << presses << " presses; output:\n" << vesk.output().toStdString();
+    EXPECT_GE(presses, 2);
+    // Every press while the helper was away failed with the connection error, at once.
+    EXPECT_TRUE(vesk.output().contains("on: xpc_connection_error: Helper connection error.")) << vesk.output().toStdString();
+
+    helper->clearRecords();
+    ASSERT_TRUE(helper->listen(home.filePath(QStringLiteral("vesk-sim-helper.sock"))));
+    ASSERT_TRUE(test::waitUntil([&] {
+        if (!dialogs().isEmpty()) dismissTop();
+        return !homeState().value("requestBusy").toBool() && dialogs().isEmpty();
+    }, std::chrono::seconds(30)));
+    if (status() == "connected") { // the last press was a disconnect: home went down with it
+        ASSERT_TRUE(click("connectButton"));
+        ASSERT_TRUE(waitStatus("disconnected"));
+    }
+    ASSERT_TRUE(click("connectButton"));
+    ASSERT_TRUE(waitStatus("connected", std::chrono::seconds(40))) << helper->ops().join(',').toStdString();
+    EXPECT_TRUE(helper->ops().contains("iosOn"));
+    EXPECT_TRUE(helper->tunnelUp());
     vesk.quit();
 }
 

@@ -1,4 +1,8 @@
 #include "linkroutes.h"
+#include "sim/backend/simbackend.h"
+#include "support/devconfig.h"
+#include "support/asynctest.h"
+#include "support/veskprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +11,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+using namespace vesk;
 using namespace vesk::test;
 
 namespace {
@@ -87,4 +93,101 @@ TEST(InstallE2e, InstalledClientFollowsLinksFromArgvAndFromASecondLaunch) {
     EXPECT_EQ(app.call("route").toObject().value("args").toObject().value("title").toString(), "{{token}}");
 
     app.quit();
+}
+
+// The installed user service runs the background refresh without a window:
+// its command, run as written with no display, loads the stored account and
+// host lists, asks the pinned host first (the stored user is an
+// administrator) before the saved one, records the run and exits 0. Beside a
+// running window it does the same and leaves the window alone.
+TEST(InstallE2e, InstalledBackgroundServiceRefreshesHeadlessAndExits) {
+    QTemporaryDir prefixDir;
+    ASSERT_TRUE(prefixDir.isValid());
+    const QString prefix = prefixDir.path();
+    const QString failure = installInto(prefix);
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+
+    const QString timer = readAll(prefix + "/share/systemd/user/vesk-background.timer");
+    EXPECT_TRUE(timer.contains("\n[Timer]\n")) << timer.toStdString();
+    EXPECT_TRUE(timer.contains("\nOnUnitActiveSec=30min\n"));
+    EXPECT_TRUE(timer.contains("\nWantedBy=timers.target\n"));
+    const QString service = readAll(prefix + "/share/systemd/user/vesk-background.service");
+    QString execStart;
+    for (const QString &line : service.split('\n'))
+        if (line.startsWith("ExecStart=")) execStart = line.mid(int(qstrlen("ExecStart=")));
+    const QStringList command = QProcess::splitCommand(execStart);
+    ASSERT_EQ(command.size(), 2) << service.toStdString();
+    EXPECT_EQ(command[0], prefix + "/bin/vesk");
+
+    // The pinned host answers, the saved one too: only the first is asked.
+    sim::SimBackend pinned, saved;
+    ASSERT_TRUE(pinned.listen());
+    ASSERT_TRUE(saved.listen());
+    QTemporaryDir homeDir;
+    ASSERT_TRUE(homeDir.isValid());
+    const QString home = homeDir.path();
+    VeskProcess window(home);
+    ASSERT_TRUE(window.writePreferences({{"privacyPolicyAgreed", "true"}, {"host", pinned.baseUrl()}}));
+    User admin = VeskProcess::accountFor("tok-admin", "901");
+    admin.roles.insert("admin");
+    window.storeUser(admin);
+    window.storeSecure("hostList", QStringLiteral("[\"%1\"]").arg(saved.baseUrl()));
+    const QString config = writeTestDeploymentSettings(home, saved.baseUrl());
+    ASSERT_FALSE(config.isEmpty());
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_QUICK_BACKEND"}) env.remove(name);
+    env.insert("VESK_CONFIG", config);
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/config");
+    env.insert("XDG_DATA_HOME", home + "/data");
+    env.insert("XDG_RUNTIME_DIR", home);
+    env.insert("VESK_INSTANCE_SOCKET", home + "/instance");
+    env.insert("VESK_ANALYTICS_LOG", home + "/analytics.jsonl");
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home + "/no-session-bus");
+    auto runService = [&] {
+        QProcess run;
+        run.setProcessEnvironment(env);
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(command[0], command.mid(1));
+        // The event loop runs meanwhile: the backends live in this process.
+        const bool ended = waitUntil([&] { return run.state() == QProcess::NotRunning; }, std::chrono::seconds(60));
+        const QByteArray output = run.readAll();
+        EXPECT_TRUE(ended) << output.toStdString();
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << output.toStdString();
+        return std::pair{run.exitCode(), output};
+    };
+    auto configRequests = [](const sim::SimBackend &backend) {
+        QStringList out;
+        for (const auto &r : backend.requests())
+            if (r.target.contains("cmd=const")) out << r.target;
+        return out;
+    };
+    auto runsRecorded = [&] {
+        QStringList types;
+        for (const QByteArray &line : readAll(home + "/analytics.jsonl").toUtf8().split('\n')) {
+            const QJsonObject o = QJsonDocument::fromJson(line).object();
+            if (o.value("event").toString() == "scheduled_process_run") types << o.value("params").toObject().value("type").toString();
+        }
+        return types;
+    };
+
+    const auto [code, output] = runService();
+    EXPECT_EQ(code, 0) << output.toStdString();
+    const QStringList asked = configRequests(pinned);
+    ASSERT_EQ(asked.size(), 1) << "saved host asked: " << configRequests(saved).join(' ').toStdString() << "\nanalytics: "
+                               << readAll(home + "/analytics.jsonl").toStdString() << "\noutput: " << output.toStdString();
+    EXPECT_TRUE(asked[0].contains("&state=bh")) << asked[0].toStdString();
+    EXPECT_TRUE(configRequests(saved).isEmpty());
+    EXPECT_EQ(runsRecorded(), QStringList{"background - headless"});
+    EXPECT_TRUE(readAll(home + "/config/vesk/vesk.conf").contains("backgroundLastRun="));
+
+    // Beside a running window: the run neither reaches nor replaces it.
+    ASSERT_TRUE(window.launch(config));
+    const auto [besideCode, besideOutput] = runService();
+    EXPECT_EQ(besideCode, 0) << besideOutput.toStdString();
+    EXPECT_EQ(runsRecorded().size(), 2);
+    EXPECT_TRUE(window.send({{"cmd", "route"}}).contains("value")); // the window still answers
+    EXPECT_EQ(window.process().state(), QProcess::Running);
+    window.quit();
 }

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QElapsedTimer>
 
 #include <unistd.h>
 
@@ -100,5 +101,63 @@ TEST(HelperConnection, BrokenAnswersInvalidate) {
         EXPECT_EQ(interrupted.count(), 0);
         EXPECT_FALSE(answered);
         EXPECT_TRUE(waitUntil([&] { return peer.client->state() == QLocalSocket::UnconnectedState; }));
+    }
+}
+
+// A helper that goes away is retried on its own for a bounded window from the
+// loss: sends meanwhile neither restart the window nor go out, a helper back
+// in time gets what was queued, one that stays away invalidates the
+// connection, however steadily the caller keeps sending.
+TEST(HelperConnection, LostHelperIsRetriedForABoundedWindowWhateverIsSent) {
+    struct Case {
+        const char *name;
+        bool sendsMeanwhile;
+        bool comesBack;
+    } cases[] = {
+        {"stays away, nothing sent", false, false},
+        {"stays away, steady sends", true, false},
+        {"comes back, steady sends", true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("s");
+        auto peer = std::make_unique<ScriptedPeer>(path);
+        HelperTimings timings = quick();
+        timings.retryAttempts = c.comesBack ? 1000 : 5; // a window of 20 s, or of 100 ms
+        HelperConnection connection(path, ::getuid(), false, timings);
+        QSignalSpy invalidated(&connection, &HelperConnection::invalidated);
+        QSignalSpy interrupted(&connection, &HelperConnection::interrupted);
+        bool established = false;
+        connection.establish([&](std::optional<QString> e) { established = !e; });
+        ASSERT_TRUE(waitUntil([&] { return established && peer->client; }));
+
+        peer.reset(); // the helper is killed with its connection
+        ASSERT_TRUE(waitUntil([&] { return interrupted.count() == 1; }));
+        EXPECT_TRUE(connection.helperAway());
+        // A send every few milliseconds, well inside the retry interval.
+        QElapsedTimer pace;
+        pace.start();
+        int sent = 0;
+        const bool settled = waitUntil([&] {
+            if (c.sendsMeanwhile && !peer && pace.elapsed() >= 5) {
+                connection.send("getStatus", {"/p"});
+                ++sent;
+                pace.restart();
+            }
+            if (c.comesBack && sent == 10 && !peer) peer = std::make_unique<ScriptedPeer>(path);
+            return invalidated.count() > 0 || (peer && peer->requests.size() >= 10 && !connection.helperAway());
+        }, std::chrono::seconds(10));
+        ASSERT_TRUE(settled);
+        if (c.comesBack) {
+            EXPECT_EQ(invalidated.count(), 0);
+            EXPECT_TRUE(connection.isValid());
+            EXPECT_EQ(peer->requests.size(), 10);
+            EXPECT_EQ(peer->requests.first().value("op").toString(), "getStatus");
+        } else {
+            EXPECT_EQ(invalidated.count(), 1);
+            EXPECT_FALSE(connection.isValid());
+            EXPECT_FALSE(connection.helperAway());
+        }
     }
 }

@@ -1,5 +1,7 @@
 #include "helperbridgefixture.h"
 
+#include <QElapsedTimer>
+
 using namespace vesk;
 using namespace vesk::test;
 using Behaviour = sim::SimHelper::Behaviour;
@@ -273,4 +275,63 @@ TEST_F(HelperBridgeTest, VersionCheckWithoutProxyGivesNoResult) {
     ASSERT_TRUE(result.has_value());
     EXPECT_FALSE(result->has_value());
     EXPECT_EQ(printed, QStringList{"Helper not initialized"});
+}
+
+// While the helper is away, calls fail at once with the connection error and
+// do not postpone giving up on it: pressed every few moments, the loss is
+// still written within the retry window, and the helper started again (or
+// installed again, when its file went with it) is used by the next call.
+TEST_F(HelperBridgeTest, SteadyCallsWhileTheHelperIsAwayFailAtOnceAndDoNotPostponeItsLoss) {
+    struct Case {
+        const char *name;
+        bool presentAfterKill;
+        const char *line;
+        int installs;
+    } cases[] = {
+        {"installed", true, "Unable to connect to Helper although it is installed", 0},
+        {"removed", false, "Helper is not installed", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        helper = std::make_unique<sim::SimHelper>(coreLibraryPath());
+        installer = std::make_shared<FakeHelperInstaller>();
+        printed.clear();
+        startHelper();
+        auto env = environment();
+        env.timings.retryAttempts = 5; // a window of 200 ms
+        makePlugin(env);
+        EXPECT_TRUE(call("set_token", tokenArgs()).isValue());
+        EXPECT_TRUE(call("set_hive", hiveArgs()).isValue());
+        EXPECT_TRUE(call("on").isValue());
+        kill(*helper);
+        helper->clearRecords();
+        installer->present = c.presentAfterKill;
+        ASSERT_TRUE(waitUntil([&] { return plugin->helperAway(); }));
+
+        int failedAtOnce = 0;
+        QElapsedTimer pace;
+        pace.start();
+        ASSERT_TRUE(waitUntil([&] {
+            if (plugin->helperAway() && pace.elapsed() >= 10) {
+                const MethodResult r = callAtOnce("on");
+                EXPECT_TRUE(r.isError());
+                EXPECT_EQ(r.code, "xpc_connection_error");
+                EXPECT_TRUE(r.message.startsWith("Helper connection error. ")) << qPrintable(r.message);
+                ++failedAtOnce;
+                pace.restart();
+            }
+            return printed.contains(QLatin1String(c.line));
+        }));
+        EXPECT_GT(failedAtOnce, 0);
+        EXPECT_FALSE(plugin->hasRemote());
+        EXPECT_TRUE(helper->records().isEmpty()); // nothing was queued for a helper that never came back
+
+        startHelper();
+        EXPECT_TRUE(call("on").isValue());
+        ASSERT_TRUE(waitForOps(1));
+        EXPECT_EQ(helper->ops(), QStringList{"iosOn"});
+        EXPECT_TRUE(helper->tunnelUp());
+        EXPECT_EQ(installer->installs, c.installs);
+        plugin.reset();
+    }
 }

@@ -15,7 +15,8 @@ TEST_F(HelperBridgeTest, SimHelperProgramServesThePluginAndExitsOnRequest) {
     const QString log = dir.filePath("helper.log");
     QProcess process;
     process.setProgram(simHelperProgram());
-    process.setArguments({"--socket", socketPath, "--log", log, "--version", "0.1:0.1", "--script", "iosOn=never"});
+    process.setArguments({"--socket", socketPath, "--log", log, "--version", "0.1:0.1", "--script", "iosOn=never",
+                          "--tunnel-stays-down"});
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start();
     ASSERT_TRUE(process.waitForStarted());
@@ -26,6 +27,10 @@ TEST_F(HelperBridgeTest, SimHelperProgramServesThePluginAndExitsOnRequest) {
     const MethodResult on = call("on");
     ASSERT_TRUE(on.isError());
     EXPECT_EQ(on.code, "xpc_timeout");
+    // Told so, it reports its tunnel down after a start.
+    const MethodResult status = call("get_status");
+    ASSERT_TRUE(status.isValue());
+    EXPECT_EQ(status.value, QVariant(false));
     // The helper reports an older build: it is replaced, and the old one told to exit.
     EXPECT_TRUE(call("access").isValue());
     EXPECT_TRUE(waitUntil([&] { return process.state() == QProcess::NotRunning; }));
@@ -36,7 +41,7 @@ TEST_F(HelperBridgeTest, SimHelperProgramServesThePluginAndExitsOnRequest) {
     QStringList ops;
     for (const QByteArray &line : file.readAll().split('\n'))
         if (!line.isEmpty()) ops << QJsonDocument::fromJson(line).object().value("op").toString();
-    EXPECT_EQ(ops, (QStringList{"setToken", "iosOn", "getVersion", "access", "exitHelper"}));
+    EXPECT_EQ(ops, (QStringList{"setToken", "iosOn", "getStatus", "getVersion", "access", "exitHelper"}));
 }
 
 TEST(SimHelperProgram, RefusesBadOptions) {

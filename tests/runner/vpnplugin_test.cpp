@@ -59,6 +59,7 @@ TEST_F(HelperBridgeTest, ForwardsWithDefaultsAndEmptyTextsAsValues) {
         {"on", {{"tlsMode", "2"}, {"dnsMode", "1"}}, "iosOn", {dylib, "2"}},
         {"on", {{"dnsMode", "1"}}, "iosOn", {dylib, "0"}},
         {"off", {}, "iosOff", {dylib}},
+        {"get_status", {{"x", "y"}}, "getStatus", {dylib}},
         {"init", {{"app", "vesk"}, {"device_name", "box"}, {"device_model", "x1"}}, "tunnelInit", {dylib, "vesk", "box", "", "x1", ""}},
     };
     int index = 0;
@@ -79,7 +80,7 @@ TEST_F(HelperBridgeTest, PrintAndUnimplementedMethodsStayLocal) {
     EXPECT_TRUE(callAtOnce("print", {{"message", "hello"}}).isValue());
     EXPECT_TRUE(callAtOnce("print").isValue());
     EXPECT_EQ(printed, (QStringList{"hello", ""}));
-    for (const char *method : {"get_status", "tunnel_property", "Print", "ON", "bogus"}) {
+    for (const char *method : {"tunnel_property", "Print", "ON", "bogus"}) {
         SCOPED_TRACE(method);
         EXPECT_TRUE(callAtOnce(QString::fromLatin1(method), {{"tlsMode", "1"}}).isNotImplemented());
     }
@@ -192,13 +193,18 @@ TEST_F(HelperBridgeTest, UnansweredCallsTimeOutAndOnlyOnFails) {
     EXPECT_EQ(on.code, "xpc_timeout");
     EXPECT_TRUE(plugin->vpnOn()); // the request stands; "off" is the sender's to send
 
+    EXPECT_FALSE(printed.contains("on: the helper did not reply in time")); // its sender echoes the error
+
     const MethodResult token = call("set_token", tokenArgs());
     EXPECT_TRUE(token.isValue());
     EXPECT_FALSE(token.value.isValid());
+    // A time-out answered with nothing is written, by method name only.
+    EXPECT_TRUE(printed.contains("set_token: the helper did not reply in time")) << qPrintable(printed.join('|'));
 
     helper->setAccessResult(false, "late", "x");
     const MethodResult access = call("access");
     EXPECT_TRUE(access.isValue()); // answered nil at the time-out; the late failure changes nothing
+    EXPECT_TRUE(printed.contains("access: the helper did not reply in time"));
     EXPECT_TRUE(waitUntil([&] { return !plugin->hasUpdate().has_value(); })); // the version check gave no result
     const int before = helper->records().size();
     QTest::qWait(1000); // let the late access reply arrive and be dropped
@@ -227,4 +233,48 @@ TEST_F(HelperBridgeTest, TunnelVersionAnswers) {
     const MethodResult late = call("get_tunnel_version");
     EXPECT_TRUE(late.isValue());
     EXPECT_FALSE(late.value.isValid());
+}
+
+// "get_status" is the helper's own report of its tunnel: up after a start it
+// carried out, down after a stop, down when it acknowledged a start that did
+// not come up; nothing when it does not answer in time. The question never
+// installs a missing helper.
+TEST_F(HelperBridgeTest, StatusIsTheHelpersReportOfItsTunnel) {
+    startHelper();
+    makePlugin();
+    struct Step {
+        const char *name;
+        const char *method;
+        bool staysDown;
+        QVariant status;
+    } steps[] = {
+        {"before any start", nullptr, false, QVariant(false)},
+        {"after a start", "on", false, QVariant(true)},
+        {"after a stop", "off", false, QVariant(false)},
+        {"start acknowledged, tunnel down", "on", true, QVariant(false)},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.name);
+        helper->setTunnelStaysDown(s.staysDown);
+        if (s.method) {
+            EXPECT_TRUE(call(QString::fromLatin1(s.method)).isValue());
+        }
+        const MethodResult r = call("get_status");
+        ASSERT_TRUE(r.isValue());
+        EXPECT_EQ(r.value, s.status);
+    }
+    helper->script("getStatus", Behaviour::Never);
+    const MethodResult late = call("get_status");
+    EXPECT_TRUE(late.isValue());
+    EXPECT_FALSE(late.value.isValid());
+    EXPECT_TRUE(printed.contains("get_status: the helper did not reply in time"));
+
+    // Without a connection and without the helper's file: an error, no installation.
+    installer->present = false;
+    makePlugin();
+    const MethodResult missing = callAtOnce("get_status");
+    ASSERT_TRUE(missing.isError());
+    EXPECT_EQ(missing.code, "xpc_connection_error");
+    EXPECT_EQ(missing.message, "Helper connection error. Helper is not installed");
+    EXPECT_EQ(installer->installs, 0);
 }

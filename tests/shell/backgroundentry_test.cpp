@@ -1,5 +1,6 @@
 #include "app/shell/backgroundentry.h"
 #include "support/backendtest.h"
+#include "support/signedinuser.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,8 @@ using namespace vesk::test;
 
 namespace {
 // The root's background entry with its services set up, on a clock the test
-// moves, and two simulated backends as the candidate hosts: the first fails
-// every configuration request, the second answers it.
+// moves, and two simulated backends as the saved hosts: the first fails every
+// configuration request, the second answers it.
 class BackgroundTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -27,7 +28,7 @@ protected:
         sim::Fault failing;
         failing.status = 500;
         sims[0]->setFault(QStringLiteral("/light/dispatch/v2?cmd=const"), failing);
-        r.hosts.setCandidateHosts({sims[0]->baseUrl(), sims[1]->baseUrl()});
+        r.hosts.setSavedHosts({sims[0]->baseUrl(), sims[1]->baseUrl()});
         r.servicesSetUp.complete();
         r.background.setClock([this] { return now; });
     }
@@ -115,4 +116,34 @@ TEST_F(BackgroundTest, AHeadlessRunSchedulesTheConfiguredNotificationsOnceConsen
     EXPECT_TRUE(world->notifications.initialised());
     ASSERT_TRUE(waitUntil([&] { return world->notifications.pending().size() == 1; }));
     EXPECT_EQ(world->notifications.pending().first().title, QStringLiteral("A"));
+}
+
+// The hosts asked, in order and each once: the chosen host, the pinned host
+// for an administrator only, then the saved hosts; never the order discovery
+// left its working list in.
+TEST_F(BackgroundTest, HostsAreAskedChosenFirstThenPinnedForAdministratorsThenSaved) {
+    const QString chosen = QStringLiteral("https://chosen.vesk.test");
+    const QString pinned = QStringLiteral("https://pinned.vesk.test");
+    const QString a = QStringLiteral("https://a.vesk.test"), b = QStringLiteral("https://b.vesk.test");
+    struct Case {
+        const char *name;
+        QString apiHost;
+        bool admin;
+        QStringList expected;
+    } cases[] = {
+        {"chosen, not an administrator", chosen, false, {chosen, a, b}},
+        {"chosen, administrator", chosen, true, {chosen, pinned, a, b}},
+        {"none chosen, administrator", {}, true, {pinned, a, b}},
+        {"chosen is a saved one", a, false, {a, b}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        world->hosts.reset();
+        world->hosts.setSavedHosts({a, b, a});
+        world->hosts.setCandidateHosts({b, a, QStringLiteral("https://discovered.vesk.test")});
+        if (!c.apiHost.isEmpty()) world->hosts.setApiHost(c.apiHost);
+        world->prefs.setValue("host", pinned);
+        world->account.setCurrentUser(signedInUser(QStringLiteral("vip"), QStringLiteral("tok"), c.admin));
+        EXPECT_EQ(background().refreshHosts(), c.expected);
+    }
 }

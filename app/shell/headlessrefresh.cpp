@@ -1,0 +1,51 @@
+#include "app/shell/headlessrefresh.h"
+
+#include "app/foundation/awaitnamed.h"
+#include "app/foundation/logsink.h"
+#include "app/foundation/ownedpause.h"
+#include "app/shell/compositionroot.h"
+#include "app/shell/startup.h"
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <exception>
+
+namespace vesk {
+
+namespace {
+// How long the work a run started without awaiting it (the configuration it
+// keeps in the secure store, for one) may take to end before the process does.
+constexpr auto kSettleBound = std::chrono::seconds(10);
+constexpr auto kSettleStep = std::chrono::milliseconds(50);
+
+QCoro::Task<> runHeadlessRefresh(CompositionRoot &root) {
+    int code = 0;
+    try {
+        VESK_AWAIT(setUpServices(root));
+        VESK_AWAIT(initIdentity(root));
+        VESK_AWAIT(root.background.backgroundFetchHeadlessTask(BackgroundTask{QStringLiteral("timer"), false}));
+    } catch (const std::exception &e) {
+        logMessage(QStringLiteral("Background refresh failed: ") + QString::fromUtf8(e.what()));
+        code = 1;
+    }
+    // This run is one of the tasks counted.
+    for (auto waited = std::chrono::milliseconds(0); TaskScope::running() > 1 && waited < kSettleBound; waited += kSettleStep) {
+        VESK_AWAIT(pauseFor(root, kSettleStep));
+    }
+    // Queued: a run that ended before the event loop started still ends it.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+}
+} // namespace
+
+std::unique_ptr<Application> backgroundMain(LinkSource &links, MethodChannel &vpnChannel) {
+    // No running application is handed over: the run is never in the foreground.
+    auto app = std::make_unique<Application>(buildCompositionRoot(nullptr, links, vpnChannel));
+    CompositionRoot &root = app->root();
+    // Started at once, as the window's start-up is: the secure store opens
+    // before the account holder reads the stored user on the loop's first turn.
+    root.tasks().start(runHeadlessRefresh(root));
+    return app;
+}
+
+} // namespace vesk

@@ -1,0 +1,19 @@
+#pragma once
+#include <memory>
+
+
+namespace vesk {
+
+class Application;
+class LinkSource;
+class MethodChannel;
+
+// The executable's background switch: one background refresh in a process of
+// its own, with its own composition root (services, identity, account holder,
+// host lists and preferences loaded from the stores the window uses), without
+// a window, a tray or the single-instance socket. When the run ends the event
+// loop ends: with 0, or with 1 when the services or the identity could not be
+// set up.
+std::unique_ptr<Application> backgroundMain(LinkSource &links, MethodChannel &vpnChannel);
+
+} // namespace vesk
