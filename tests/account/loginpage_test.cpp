@@ -4,6 +4,7 @@
 #include "app/account/accountevents.h"
 #include "app/account/loginpage.h"
 #include "app/backend/remoteconfig.h"
+#include "app/foundation/ownedpause.h"
 #include "app/foundation/securevaluestore.h"
 #include "platform/filesecurestorage.h"
 #include "platform/memorysecurestorage.h"
@@ -148,11 +149,28 @@ TEST_F(LoginPageTest, APrefilledPasswordIsReplacedByATypedKeyAndEmptiedByOtherEd
     }
 }
 
+// A keychain that answers slowly, as one under load does.
+class SlowSecureStorage : public MemorySecureStorage {
+public:
+    using MemorySecureStorage::MemorySecureStorage;
+    QCoro::Task<std::optional<QString>> read(const QString &key) override {
+        const QString copy = key;
+        co_await pauseFor(m_owner, std::chrono::milliseconds(100));
+        co_return co_await MemorySecureStorage::read(copy);
+    }
+
+private:
+    QObject m_owner;
+};
+
 TEST_F(LoginPageTest, WhatIsTypedBeforeTheRememberedCredentialsArriveStays) {
-    test::runTask(root().secure.write(QStringLiteral("username"), QStringLiteral("vip@example.com")));
-    test::runTask(root().secure.write(QStringLiteral("password"), QStringLiteral("saved")));
-    LoginPageState page(deps(root().secure), {});
-    // The store's reads are still under way.
+    // A first sign-in on this machine: the reads land after the user has
+    // typed, and find nothing to remember.
+    SecureValueStore store(root().settings.appKey(), [](const QString &account) -> std::shared_ptr<SecureStorage> {
+        return std::make_shared<SlowSecureStorage>(account);
+    });
+    store.openFor(QStringLiteral("vesk"));
+    LoginPageState page(deps(store), {});
     page.setIdentifier(QStringLiteral("full@example.com"));
     page.editPassword(QStringLiteral("typed-pass"));
     ASSERT_TRUE(test::waitUntil([&] { return !page.initialFocus().isEmpty(); }));
