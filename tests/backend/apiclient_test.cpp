@@ -277,7 +277,11 @@ TEST(DecodeApiBody, CharsetRules) {
         QVariantMap expected;
     } cases[] = {
         {"utf-8", "{\"t\":\"\xe4\xb8\xad\"}", "application/json; charset=utf-8", false, {{"t", QStringLiteral("\u4e2d")}}},
-        {"no charset is Latin-1", "{\"t\":\"\xe4\"}", "application/json", false, {{"t", QStringLiteral("\u00e4")}}},
+        {"JSON without a charset is UTF-8", "{\"t\":\"\xe4\xb8\xad\"}", "application/json", false, {{"t", QStringLiteral("\u4e2d")}}},
+        {"a +json type without a charset is UTF-8", "{\"t\":\"\xe4\xb8\xad\"}", "Application/Problem+JSON", false, {{"t", QStringLiteral("\u4e2d")}}},
+        {"JSON without a charset, not UTF-8", "{\"t\":\"\xe4\"}", "application/json", true, {}},
+        {"JSON with an explicit Latin-1", "{\"t\":\"\xe4\"}", "application/json; charset=ISO-8859-1", false, {{"t", QStringLiteral("\u00e4")}}},
+        {"text without a charset is Latin-1", "x\xe4", "text/plain", false, {{"data", QStringLiteral("x\u00e4")}}},
         {"invalid UTF-8", "{\"t\":\"\xff\"}", "application/json; charset=utf-8", true, {}},
         {"ASCII with high byte", "x\xe4", "text/plain; charset=us-ascii", true, {}},
         {"malformed header", "{}", "json", true, {}},
