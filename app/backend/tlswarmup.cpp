@@ -1,6 +1,9 @@
 #include "app/backend/tlswarmup.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPromise>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -12,17 +15,36 @@ namespace vesk {
 
 namespace {
 
-// The library lists each root once per place it is kept (the bundle file
-// and the file beside it): each root once, so every handshake's store is
-// built from each once.
+// The roots the TLS library looks up on demand while no list of roots is
+// set: the files named by subject hash in the folders Qt hands it. Qt's own
+// list of the system's roots reads every file of those folders, and so
+// parses each root twice where a bundle file lies beside them, at twice the
+// cost; only the hashed names, each file once.
 QList<QSslCertificate> distinctSystemRoots() {
+    static const char *const kFolders[] = {"/etc/ssl/certs/",       "/usr/lib/ssl/certs/", "/usr/share/ssl/",
+                                           "/usr/local/ssl/",       "/var/ssl/certs/",     "/usr/local/ssl/certs/",
+                                           "/etc/openssl/certs/",   "/opt/openssl/certs/", "/etc/ssl/"};
+    static const QRegularExpression hashed(QStringLiteral("^[0-9a-f]{8}\\.[0-9]+$"));
+    QSet<QString> files;
     QList<QSslCertificate> roots;
     QSet<QSslCertificate> seen;
-    for (const QSslCertificate &root : QSslConfiguration::systemCaCertificates())
-        if (!seen.contains(root)) {
-            seen.insert(root);
-            roots << root;
+    for (const char *folder : kFolders) {
+        const QFileInfoList entries = QDir(QString::fromLatin1(folder)).entryInfoList(QDir::Files | QDir::Readable);
+        for (const QFileInfo &entry : entries) {
+            if (!hashed.match(entry.fileName()).hasMatch()) continue;
+            const QString file = entry.canonicalFilePath();
+            if (file.isEmpty() || files.contains(file)) continue;
+            files.insert(file);
+            for (const QSslCertificate &root : QSslCertificate::fromPath(file, QSsl::Pem))
+                if (!seen.contains(root)) {
+                    seen.insert(root);
+                    roots << root;
+                }
         }
+    }
+    // No hashed names (a system that keeps only a bundle): Qt then trusts
+    // its whole list, read up front.
+    if (files.isEmpty()) return QSslConfiguration::systemCaCertificates();
     return roots;
 }
 
