@@ -16,12 +16,17 @@ namespace {
     throw TransportFailure(TransportKind::Other, {QStringLiteral("FormatException"), QStringLiteral("FormatException: ") + text, true});
 }
 
+// The charset a Content-Type names, lower-cased. JSON is UTF-8 unless the
+// header says otherwise (a proxy or backend often leaves the parameter
+// out); other types without one are read as Latin-1.
 QString charsetOf(const QByteArray &contentType) {
     // type "/" subtype, then parameters; anything else is malformed.
     static const QRegularExpression re(QStringLiteral(
         "^\\s*[!#$%&'*+.^_`|~0-9A-Za-z-]+/[!#$%&'*+.^_`|~0-9A-Za-z-]+\\s*((;\\s*[!#$%&'*+.^_`|~0-9A-Za-z-]+=(\"[^\"]*\"|[!#$%&'*+.^_`|~0-9A-Za-z-]+)\\s*)*);?\\s*\\z"));
     const QString header = QString::fromLatin1(contentType);
     if (!re.match(header).hasMatch()) formatFailure(QStringLiteral("Invalid media type"));
+    const QString mediaType = header.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
+    const bool json = mediaType == QLatin1String("application/json") || mediaType.endsWith(QLatin1String("+json"));
     for (const QString &param : header.split(QLatin1Char(';')).mid(1)) {
         const qsizetype eq = param.indexOf(QLatin1Char('='));
         if (eq < 0) continue;
@@ -30,7 +35,7 @@ QString charsetOf(const QByteArray &contentType) {
         if (value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')) && value.size() >= 2) value = value.mid(1, value.size() - 2);
         return value.toLower();
     }
-    return {};
+    return json ? QStringLiteral("utf-8") : QString();
 }
 
 } // namespace

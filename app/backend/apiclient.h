@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QUrl>
 #include <QVariantMap>
@@ -129,9 +130,10 @@ private:
 // An error text with the request URL and host taken out.
 QString scrubReason(const QString &text, const QUrl &url, const QString &urlText);
 
-// Adds the public root certificate (and a development one, when the
-// development settings name it) to the process-wide trust store.
-void installExtraRootCertificate(const DeploymentSettings &settings);
+// Makes the process-wide trust store the system's roots (as read off the
+// window's thread) together with the public root certificate and a
+// development one, when the development settings name it.
+void installExtraRootCertificate(const DeploymentSettings &settings, const QList<QSslCertificate> &systemRoots);
 
 } // namespace vesk
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 
@@ -49,7 +50,7 @@ emyPxgcYxn/eR44/KJ4EBs+lVDR3veyJm+kXQ99b21/+jh5Xos1AnX5iItreGCc=
 )";
 } // namespace
 
-void installExtraRootCertificate(const DeploymentSettings &settings) {
+void installExtraRootCertificate(const DeploymentSettings &settings, const QList<QSslCertificate> &systemRoots) {
     QList<QSslCertificate> extra = QSslCertificate::fromData(QByteArray(kIsrgRootX1), QSsl::Pem);
     // A development build may trust the simulated backend's test authority too.
     const QString dev = settings.development(QStringLiteral("extra_root_certificate"));
@@ -62,14 +63,19 @@ void installExtraRootCertificate(const DeploymentSettings &settings) {
         else logMessage(QStringLiteral("Development root certificate unreadable"));
     }
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    // Adding keeps the system roots looked up on demand; reading or setting the
-    // whole list would parse every system root up front (a tenth of a second
-    // at start-up) and setting it would stop the on-demand look-up.
+    // Any list of roots, added or set, switches off the library's own look-up
+    // of the system's roots: the list holds them beside the extra ones, each
+    // once, or every host under a root of the system's store is refused.
     const QList<QSslCertificate> present = config.caCertificates();
-    QList<QSslCertificate> missing;
-    for (const QSslCertificate &cert : extra)
-        if (!present.contains(cert) && !missing.contains(cert)) missing.append(cert);
-    if (!missing.isEmpty()) config.addCaCertificates(missing);
+    QList<QSslCertificate> roots;
+    QSet<QSslCertificate> seen;
+    for (const QSslCertificate &cert : present + systemRoots + extra)
+        if (!seen.contains(cert)) {
+            seen.insert(cert);
+            roots.append(cert);
+        }
+    if (roots == present) return;
+    config.setCaCertificates(roots);
     QSslConfiguration::setDefaultConfiguration(config);
 }
 

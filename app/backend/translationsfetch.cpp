@@ -42,14 +42,16 @@ QCoro::Task<> Translations::refresh(std::optional<QString> lang) {
         try {
             api->freshness().setInFlight(kTranslation, true);
             VESK_AWAIT_AS(const QVariantMap fetched, fetchTranslations(*api, language));
-            FetchMarkOptions mark;
-            mark.lang = language;
-            api->markFetched(kTranslation, mark);
             QHash<QString, QString> entries;
             for (auto it = fetched.cbegin(); it != fetched.cend(); ++it) {
                 if (it.value().typeId() != QMetaType::QString) throw std::runtime_error("translation text is not a text");
                 entries.insert(it.key(), it.value().toString());
             }
+            // Only a table taken in counts as fetched: a rejected one is asked
+            // for again by the next refresh.
+            FetchMarkOptions mark;
+            mark.lang = language;
+            api->markFetched(kTranslation, mark);
             api->freshness().setInFlight(kTranslation, false);
             // Lays the texts over the table; for the current language it also
             // refreshes the window title, the tray menu and the listeners.

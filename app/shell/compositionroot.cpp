@@ -253,7 +253,8 @@ AboutScreenDeps CompositionRoot::aboutScreenDeps() {
 StartupPageDeps CompositionRoot::startupPageDeps() {
     return StartupPageDeps{settings, prefs,  secure,       context,       account, orders, nodes, tunnel, hosts,
                            discovery, recheck, config, translations, dialogs, urls, l10n, notifications, brand,
-                           ads,       start,   tray,   window,  errors,       m_supportFolder};
+                           ads,       start,   tray,   window,  errors,       m_supportFolder,
+                           platformLayers.systemRoots};
 }
 
 void CompositionRoot::connectFeatures() {

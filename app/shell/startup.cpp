@@ -135,17 +135,18 @@ Application::Application(std::unique_ptr<CompositionRoot> root) : m_root(std::mo
 Application::~Application() = default;
 
 std::unique_ptr<CompositionRoot> buildCompositionRoot(QGuiApplication *application, LinkSource &links,
-                                                      MethodChannel &vpnChannel) {
+                                                      MethodChannel &vpnChannel, SystemRoots systemRoots) {
     const DeploymentSettings settings = DeploymentSettings::load(DeploymentSettings::defaultPath());
     PlatformLayers platform = PlatformLayers::desktop(links, vpnChannel, settings);
     platform.application = application;
+    platform.systemRoots = std::move(systemRoots);
     return std::make_unique<CompositionRoot>(settings, std::move(platform));
 }
 
 std::unique_ptr<Application> appMain(QGuiApplication &application, LinkSource &links, MethodChannel &vpnChannel) {
     // Ready by the time the start screen's first secure request goes out.
-    warmUpTlsInBackground();
-    auto app = std::make_unique<Application>(buildCompositionRoot(&application, links, vpnChannel));
+    SystemRoots systemRoots = warmUpTlsInBackground();
+    auto app = std::make_unique<Application>(buildCompositionRoot(&application, links, vpnChannel, std::move(systemRoots)));
     app->root().tasks().start(runStartup(app->root()));
     return app;
 }

@@ -31,6 +31,7 @@
 #include "app/ui/privacypolicydialog.h"
 #include "app/ui/urlopener.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 #include <QFile>
 #include <QPointer>
@@ -154,7 +155,11 @@ QCoro::Task<> StartupPageState::beginStartupFlow() {
         logMessage(QStringLiteral("Check user status"));
         advanceStartupProgress();
 
-        installExtraRootCertificate(deps.settings);
+        // The roots were read off the window's thread as the process started.
+        if (!deps.systemRoots.isValid()) deps.systemRoots = readSystemRootsInBackground();
+        VESK_AWAIT_AS(const QList<QSslCertificate> systemRoots, deps.systemRoots);
+        if (!self) co_return;
+        installExtraRootCertificate(deps.settings, systemRoots);
         logMessage(QStringLiteral("Legacy device ssl support"));
         advanceStartupProgress();
 

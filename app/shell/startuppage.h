@@ -1,4 +1,5 @@
 #pragma once
+#include "app/backend/tlswarmup.h"
 #include "app/foundation/taskscope.h"
 
 #include <QCoro/QCoroTask>
@@ -60,6 +61,7 @@ struct StartupPageDeps {
     WindowManager &window;
     const ErrorReporter &errors;
     QString supportFolder; // the application-support folder; empty when the platform gave none
+    SystemRoots systemRoots; // none: read when the trust is installed
 };
 
 // The state of the start screen: the brand logo, six steps of progress and

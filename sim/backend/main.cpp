@@ -4,7 +4,7 @@
 //   --log FILE   append every request as one JSON line
 //   --tls        serve TLS with the test authority's server certificate
 // Tests in other processes script it over HTTP (JSON bodies):
-//   POST /__sim/fault {"path", "status", "body", "delay", "hang", "garbage", "close", "times"}
+//   POST /__sim/fault {"path", "status", "body", "delay", "hang", "garbage", "close", "times", "contentType"}
 //   POST /__sim/clear                          faults go
 //   POST /__sim/reset                          every script, override and account change goes
 //   POST /__sim/config {"kv": {key: text or null}, "update": {...}, "last_modified": {kind: time}}

@@ -196,11 +196,11 @@ void SimBackend::handle(QTcpSocket *socket, const Request &request) {
             guarded->write(out);
             guarded->flush();
             guarded->abort();
-        } else if (fault.status) {
-            answer(guarded, request,
-                   SimAnswer{fault.status, fault.body ? *fault.body : failure(QString::fromLatin1(phrase(fault.status)).toLower())});
         } else {
-            answer(guarded, request, route(request));
+            SimAnswer a = fault.status ? SimAnswer{fault.status, fault.body ? *fault.body : failure(QString::fromLatin1(phrase(fault.status)).toLower())}
+                                       : route(request);
+            if (fault.contentType) a.contentType = *fault.contentType;
+            answer(guarded, request, a);
         }
     };
     if (fault->delayMs > 0) QTimer::singleShot(fault->delayMs, this, act);

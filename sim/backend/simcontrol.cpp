@@ -25,6 +25,7 @@ SimAnswer scriptFault(SimBackend &backend, const QJsonObject &o) {
     fault.cut = o.value(QStringLiteral("cut")).toBool();
     fault.times = o.value(QStringLiteral("times")).toInt(-1);
     if (o.contains(QStringLiteral("body"))) fault.body = o.value(QStringLiteral("body")).toString().toUtf8();
+    if (o.contains(QStringLiteral("contentType"))) fault.contentType = o.value(QStringLiteral("contentType")).toString().toLatin1();
     backend.setFault(o.value(QStringLiteral("path")).toString(), fault);
     return okAnswer();
 }

@@ -1,7 +1,10 @@
 #include "app/backend/apierror.h"
 #include "translatedbackendtest.h"
 
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include <QSslConfiguration>
 #include <QTcpServer>
@@ -230,26 +233,55 @@ TEST_F(ApiClientTest, QueryValuesReachTheBackendAsTheyAreAndSigned) {
     EXPECT_EQ(sent.allQueryItemValues(QStringLiteral("app")).size(), 1);
 }
 
-TEST_F(ApiClientTest, ExtraRootCertificateIsAddedToTheSystemRoots) {
+// The trust installed at start-up: the system's roots as read from its store,
+// the built-in root and the development one, each once. A host under a root
+// of the system's store and one under the development root are both reached.
+TEST_F(ApiClientTest, InstalledTrustHoldsTheSystemRootsBesideTheExtraOnes) {
     const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
-    sim::SimBackend tls;
-    tls.setTls(true);
-    ASSERT_TRUE(tls.listen());
-    root().hosts.setCandidateHosts({tls.baseUrl()});
-    root().hosts.setApiHost(tls.baseUrl());
+    const auto restore = qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(saved); });
+    const QString source = qEnvironmentVariable("VESK_SOURCE_DIR");
+    const auto devRoot = QSslCertificate::fromPath(source + QStringLiteral("/sim/data/tls/ca.pem"));
+    const auto systemRoot = QSslCertificate::fromPath(source + QStringLiteral("/tests/e2e/certs/system-root.pem"));
+    ASSERT_EQ(devRoot.size(), 1);
+    ASSERT_EQ(systemRoot.size(), 1);
+    // A system's store lists some roots twice (its bundle and the file beside it).
+    const QList<QSslCertificate> systemRoots = systemRoot + systemRoot;
 
-    installExtraRootCertificate(root().settings);
-    installExtraRootCertificate(root().settings); // a second run adds nothing twice
-    // Only the extra roots are listed: the system roots stay looked up on
-    // demand, which a whole list set in their place would switch off.
+    installExtraRootCertificate(root().settings, systemRoots);
+    installExtraRootCertificate(root().settings, systemRoots); // a second run adds nothing twice
     const auto roots = QSslConfiguration::defaultConfiguration().caCertificates();
-    const auto simRoot = QSslCertificate::fromPath(qEnvironmentVariable("VESK_SOURCE_DIR") + QStringLiteral("/sim/data/tls/ca.pem"));
-    ASSERT_EQ(simRoot.size(), 1);
-    EXPECT_EQ(roots.count(simRoot.first()), 1);
-    EXPECT_LT(roots.size(), QSslConfiguration::systemCaCertificates().size());
-    const ApiResult result = get(QStringLiteral("/light/link"), GetOptions{.rawBody = true});
-    EXPECT_EQ(result.value("mark").toString(), QStringLiteral("vesk"));
-    QSslConfiguration::setDefaultConfiguration(saved);
+    EXPECT_EQ(roots.count(systemRoot.first()), 1);
+    EXPECT_EQ(roots.count(devRoot.first()), 1);
+    const bool builtIn = std::any_of(roots.cbegin(), roots.cend(), [](const QSslCertificate &c) {
+        return c.subjectInfo(QSslCertificate::CommonName) == QStringList{QStringLiteral("ISRG Root X1")};
+    });
+    EXPECT_TRUE(builtIn);
+    EXPECT_EQ(roots.size(), 3);
+
+    // The simulated backend under the development root, and a copy of it
+    // whose certificate a root of the system's store signed.
+    sim::SimBackend dev;
+    dev.setTls(true);
+    ASSERT_TRUE(dev.listen());
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    for (const QFileInfo &entry : QDir(sim::SimBackend::defaultDataDir()).entryInfoList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(entry.filePath(), data.filePath(entry.fileName())));
+    ASSERT_TRUE(QDir(data.path()).mkdir(QStringLiteral("tls")));
+    for (const char *name : {"server.pem", "server.key"})
+        ASSERT_TRUE(QFile::copy(source + QStringLiteral("/tests/e2e/certs/") + QLatin1String(name),
+                                data.filePath(QStringLiteral("tls/") + QLatin1String(name))));
+    sim::SimBackend system;
+    system.setDataDir(data.path());
+    system.setTls(true);
+    ASSERT_TRUE(system.listen());
+    for (const sim::SimBackend *host : {&dev, &system}) {
+        SCOPED_TRACE(host->baseUrl().toStdString());
+        root().hosts.setCandidateHosts({host->baseUrl()});
+        root().hosts.setApiHost(host->baseUrl());
+        const ApiResult result = get(QStringLiteral("/light/link"), GetOptions{.rawBody = true});
+        EXPECT_EQ(result.value("mark").toString(), QStringLiteral("vesk")) << result.value("error").toMap().value("reason").toString().toStdString();
+    }
 }
 
 TEST_F(ApiClientTest, RequestLogHoldsOneJsonLinePerRequest) {
@@ -277,7 +309,11 @@ TEST(DecodeApiBody, CharsetRules) {
         QVariantMap expected;
     } cases[] = {
         {"utf-8", "{\"t\":\"\xe4\xb8\xad\"}", "application/json; charset=utf-8", false, {{"t", QStringLiteral("\u4e2d")}}},
-        {"no charset is Latin-1", "{\"t\":\"\xe4\"}", "application/json", false, {{"t", QStringLiteral("\u00e4")}}},
+        {"JSON without a charset is UTF-8", "{\"t\":\"\xe4\xb8\xad\"}", "application/json", false, {{"t", QStringLiteral("\u4e2d")}}},
+        {"a +json type without a charset is UTF-8", "{\"t\":\"\xe4\xb8\xad\"}", "Application/Problem+JSON", false, {{"t", QStringLiteral("\u4e2d")}}},
+        {"JSON without a charset, not UTF-8", "{\"t\":\"\xe4\"}", "application/json", true, {}},
+        {"JSON with an explicit Latin-1", "{\"t\":\"\xe4\"}", "application/json; charset=ISO-8859-1", false, {{"t", QStringLiteral("\u00e4")}}},
+        {"text without a charset is Latin-1", "x\xe4", "text/plain", false, {{"data", QStringLiteral("x\u00e4")}}},
         {"invalid UTF-8", "{\"t\":\"\xff\"}", "application/json; charset=utf-8", true, {}},
         {"ASCII with high byte", "x\xe4", "text/plain; charset=us-ascii", true, {}},
         {"malformed header", "{}", "json", true, {}},

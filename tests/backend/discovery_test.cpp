@@ -157,7 +157,7 @@ TEST_F(DiscoveryTest, HeartbeatsOfAGroupRunTogether) {
 TEST_F(DiscoveryTest, HubListReplacesTheSavedList) {
     // Reported hosts are https base URLs only: the farm serves TLS.
     const QSslConfiguration trust = QSslConfiguration::defaultConfiguration();
-    installExtraRootCertificate(root().settings);
+    installExtraRootCertificate(root().settings, {});
     const auto restore = qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(trust); });
     sim::SimHostFarm farm(3, /*tls=*/true);
     sim::SimHostFarm plain(1);
@@ -242,7 +242,7 @@ TEST_F(DiscoveryTest, ThrottledCheckBeforeAnyRunIsSkipped) {
 
 TEST_F(DiscoveryTest, FallbackPagesYieldOnlyHttpsHosts) {
     const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
-    installExtraRootCertificate(root().settings);
+    installExtraRootCertificate(root().settings, {});
     sim::SimHostFarm farm(2, /*tls=*/true);
     farm.setBehaviour(0, HostBehaviour::Hang);
     sim::SimHostFarm plain(1);

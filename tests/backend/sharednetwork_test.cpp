@@ -129,7 +129,7 @@ TEST_F(SharedNetworkTest, RootsInstalledAfterAFailedHandshakeApplyToTheNextReque
     world->useHost(tls.baseUrl());
     const ApiResult untrusted = get(QStringLiteral("/light/link"), GetOptions{.rawBody = true});
     EXPECT_EQ(untrusted.value("error").toMap().value("error_code").toString(), QStringLiteral("error_9502"));
-    installExtraRootCertificate(root().settings);
+    installExtraRootCertificate(root().settings, {});
     const ApiResult trusted = get(QStringLiteral("/light/link"), GetOptions{.rawBody = true});
     EXPECT_EQ(trusted.value("mark").toString(), QStringLiteral("vesk"));
 }

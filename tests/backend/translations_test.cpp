@@ -57,6 +57,27 @@ TEST_F(TranslationsTest, FetchedOncePerLanguageAndLaidOverTheLocalTable) {
     EXPECT_FALSE(freshness().inFlight("translation"));
 }
 
+// A table with a value that is not text is not taken in, and so not counted
+// as fetched: the next switch to that language asks for it again.
+TEST_F(TranslationsTest, RejectedTableIsFetchedAgainOnTheNextSwitch) {
+    const QString zh = QStringLiteral("zh_hans");
+    sim->setFixture("translation-zh_hans", QJsonObject{{"status", "ok"}, {"data", QJsonObject{{"tray_show", "\u663e\u793a"}, {"broken", 5}}}});
+    runTask(translations().refresh(zh));
+    EXPECT_EQ(fetches(), 1);
+    EXPECT_NE(l10n().tables().value(zh).value("tray_show"), QStringLiteral("\u663e\u793a"));
+    EXPECT_FALSE(freshness().inFlight("translation"));
+
+    sim->setFixture("translation-zh_hans", QJsonObject{{"status", "ok"}, {"data", QJsonObject{{"tray_show", "\u663e\u793a"}}}});
+    runTask(translations().refresh()); // back to English on the way
+    const int english = fetches();
+    runTask(translations().refresh(zh));
+    EXPECT_EQ(fetches(), english + 1);
+    EXPECT_EQ(l10n().tables().value(zh).value("tray_show"), QStringLiteral("\u663e\u793a"));
+    // Taken in, it counts as fetched.
+    runTask(translations().refresh(zh));
+    EXPECT_EQ(fetches(), english + 1);
+}
+
 TEST_F(TranslationsTest, InvalidSessionSignsOutAfterTheDialog) {
     struct Case {
         const char *name;

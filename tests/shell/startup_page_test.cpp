@@ -69,7 +69,8 @@ TEST(StartupPage, FirstPhaseFailureShowsTheErrorAndRetryStartsAgain) {
     state.retry();
     ASSERT_FALSE(steps.isEmpty()) << "retry clears the error before running again";
     EXPECT_EQ(steps.first(), 0);
-    EXPECT_TRUE(vesk::test::waitUntil([&] { return listsRead > 0 && tunnelChanges > 0; }));
+    // The certificates step waits for the system's roots, read on a worker.
+    EXPECT_TRUE(vesk::test::waitUntil([&] { return listsRead > 0 && tunnelChanges > 0 && steps.size() >= 3; }));
     // It ran again from its first step: the stored user, then the certificates.
     EXPECT_EQ(steps.mid(0, 3), (QList<int>{0, 1, 2}));
     EXPECT_FALSE(state.failed());

@@ -125,6 +125,15 @@ TEST(SimBackend, ExecutableServesScriptsFaultsAndLogs) {
     EXPECT_EQ(lines[1].value(QStringLiteral("target")).toString(), config);
     EXPECT_EQ(lines[1].value(QStringLiteral("status")).toInt(), 503);
     EXPECT_EQ(lines[2].value(QStringLiteral("status")).toInt(), 200);
+
+    // A fault may only change the answer's Content-Type, once.
+    EXPECT_EQ(fetch(base + QStringLiteral("/__sim/fault"), "POST",
+                    R"({"path":"/light/dispatch/v2","contentType":"application/json","times":1})").status, 200);
+    const SimReply bare = fetch(base + config);
+    EXPECT_EQ(bare.status, 200);
+    EXPECT_EQ(bare.contentType, QByteArrayLiteral("application/json"));
+    EXPECT_EQ(bare.text(QStringLiteral("status")), QStringLiteral("ok"));
+    EXPECT_EQ(fetch(base + config).contentType, QByteArrayLiteral("application/json; charset=utf-8"));
     process.kill();
     process.waitForFinished();
 }

@@ -1,0 +1,127 @@
+// Whole-process trust: the running client reaches a backend host over https
+// whether its certificate chains to a root of the system's trust store or to
+// the development root the settings add.
+#include "sim/backend/simbackend.h"
+#include "support/asynctest.h"
+#include "support/devconfig.h"
+#include "support/veskprocess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace vesk;
+
+namespace {
+
+QString certsDir() { return qEnvironmentVariable("VESK_SOURCE_DIR") + QStringLiteral("/tests/e2e/certs/"); }
+
+// unshare's options for a private mount namespace: a user namespace of our
+// own too when the test does not run as root.
+QStringList privateMountOptions() {
+    return geteuid() == 0 ? QStringList{QStringLiteral("-m")} : QStringList{QStringLiteral("-c"), QStringLiteral("-m")};
+}
+
+class TrustE2e : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(home.isValid()); }
+
+    // The client, agreed to the policy before, with `host` as its only host.
+    void launch(const QString &host) {
+        const QString config = test::writeTestDeploymentSettings(home.path(), host);
+        ASSERT_FALSE(config.isEmpty());
+        ASSERT_TRUE(vesk.writePreferences({{QStringLiteral("privacyPolicyAgreed"), QStringLiteral("true")}}));
+        ASSERT_TRUE(vesk.launch(config));
+    }
+
+    // The client sees `store` where the system keeps its trusted roots
+    // (Qt reads them from /etc/ssl/certs), in a mount namespace of its own:
+    // the machine's real store is never touched.
+    bool runUnderTrustStore(const QString &store) {
+        if (QProcess::execute(QStringLiteral("unshare"), privateMountOptions() + QStringList{QStringLiteral("true")}) != 0)
+            return false;
+        const QString script = home.filePath(QStringLiteral("vesk-in-namespace.sh"));
+        QFile f(script);
+        if (!f.open(QIODevice::WriteOnly)) return false;
+        f.write("#!/bin/sh\nexec unshare " + privateMountOptions().join(QLatin1Char(' ')).toUtf8() +
+                " sh -c 'mount --bind \"$0\" /etc/ssl/certs && exec \"$1\"' \"" + store.toUtf8() + "\" \"" +
+                qgetenv("VESK_BIN_DIR") + "/vesk\"\n");
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+        vesk.setExecutable(script);
+        return true;
+    }
+
+    // A trust store folder holding one private root, as the system keeps
+    // them: the file, and its link by subject hash for OpenSSL's look-up.
+    QString trustStoreWithTestRoot() {
+        const QString store = home.filePath(QStringLiteral("trust-store"));
+        EXPECT_TRUE(QDir().mkpath(store));
+        EXPECT_TRUE(QFile::copy(certsDir() + QStringLiteral("system-root.pem"), store + QStringLiteral("/vesk-test-root.pem")));
+        EXPECT_TRUE(QFile::link(QStringLiteral("vesk-test-root.pem"), store + QStringLiteral("/17015cd6.0")));
+        return store;
+    }
+
+    // The simulated backend's fixtures with the certificate the private root signed.
+    QString dataUnderTestRoot() {
+        const QString dir = home.filePath(QStringLiteral("sim-data"));
+        EXPECT_TRUE(QDir().mkpath(dir + QStringLiteral("/tls")));
+        for (const QFileInfo &entry : QDir(sim::SimBackend::defaultDataDir()).entryInfoList(QDir::Files))
+            EXPECT_TRUE(QFile::copy(entry.filePath(), dir + QLatin1Char('/') + entry.fileName()));
+        for (const char *name : {"server.pem", "server.key"})
+            EXPECT_TRUE(QFile::copy(certsDir() + QLatin1String(name), dir + QStringLiteral("/tls/") + QLatin1String(name)));
+        return dir;
+    }
+
+    QString route() { return vesk.value({{"cmd", "route"}}).toObject().value("name").toString(); }
+    bool failureDialogShown() {
+        for (const QJsonValue &d : vesk.value({{"cmd", "dialogs"}}).toArray())
+            if (d.toObject().value("kind").toString() == QLatin1String("app")) return true;
+        return false;
+    }
+
+    // The host answered its heartbeat over https, was chosen and served the
+    // initial load; no failure dialog came up on the way home.
+    void expectReachedOverHttps(const sim::SimBackend &backend) {
+        EXPECT_TRUE(backend.baseUrl().startsWith(QStringLiteral("https://")));
+        EXPECT_TRUE(test::waitUntil([&] { return backend.requestCount(QStringLiteral("/api/all/translation")) >= 1; },
+                                    std::chrono::seconds(30)));
+        EXPECT_GE(backend.requestCount(QStringLiteral("/light/link")), 1);
+        EXPECT_TRUE(test::waitUntil([&] { return route() == QLatin1String("home"); }, std::chrono::seconds(30))) << route().toStdString();
+        EXPECT_FALSE(failureDialogShown());
+    }
+
+    QTemporaryDir home;
+    test::VeskProcess vesk{home.path()};
+};
+
+TEST_F(TrustE2e, HostUnderARootOfTheSystemStoreIsReachedBesideTheAddedRoots) {
+    sim::SimBackend backend;
+    backend.setDataDir(dataUnderTestRoot());
+    backend.setTls(true);
+    ASSERT_TRUE(backend.listen());
+    if (!runUnderTrustStore(trustStoreWithTestRoot())) GTEST_SKIP() << "no private mount namespace here";
+    // The settings name the development root too: the roots the client adds
+    // must not stand in for the system's.
+    launch(backend.baseUrl());
+    expectReachedOverHttps(backend);
+    vesk.quit();
+}
+
+TEST_F(TrustE2e, HostUnderTheDevelopmentRootIsReached) {
+    sim::SimBackend backend;
+    backend.setTls(true);
+    ASSERT_TRUE(backend.listen());
+    launch(backend.baseUrl());
+    expectReachedOverHttps(backend);
+    vesk.quit();
+}
+
+} // namespace
