@@ -10,7 +10,9 @@ import Vesk
 // A popup covers the whole window and draws its own barrier: presses on a
 // popup's modal layer never reach an item of ours (the overlay takes them),
 // so a tap outside the dialog lands on the barrier here, and only the
-// topmost popup's barrier can be reached.
+// topmost popup's barrier can be reached. The barrier is what keeps presses
+// from the page, so the popup is not modal: a modal popup opened under the
+// snack bar (which stays above dialogs) would get no press at all.
 Item {
     id: host
 
@@ -32,7 +34,7 @@ Item {
                 readonly property int dialogId: slot.dialogId
                 objectName: "dialog_" + slot.dialogId
                 parent: Overlay.overlay
-                modal: true
+                modal: false
                 dim: false
                 focus: true
                 visible: true
