@@ -42,6 +42,18 @@ QQuickItem *requireItem(const Automation &automation, const QJsonObject &req) {
     return item;
 }
 
+// Where an item lies once the window has laid it out. A person presses on
+// what a frame showed; a command can come before the frame that positions
+// a just-opened dialog's rows, and would press where the row is not yet.
+QPoint laidOutCenter(QQuickItem *item) {
+    QList<QQuickItem *> chain;
+    for (QQuickItem *i = item; i; i = i->parentItem()) chain.append(i);
+    // Sizes settle from the item up, positions from the window down.
+    for (QQuickItem *i : chain) i->ensurePolished();
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->ensurePolished();
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
 QJsonValue toJson(const QVariant &v) {
     const QJsonValue j = QJsonValue::fromVariant(v);
     if (j.isNull() && v.isValid() && !v.isNull()) {
@@ -202,8 +214,7 @@ void Automation::registerBuiltins() {
         if (!item->isVisible() || !item->isEnabled()) throw fail(QStringLiteral("item is not visible and enabled"));
         QQuickWindow *window = item->window();
         if (!window) throw fail(QStringLiteral("item has no window"));
-        const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, center.toPoint());
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, laidOutCenter(item));
         co_return true;
     });
 
@@ -226,7 +237,7 @@ void Automation::registerBuiltins() {
         if (!item->isVisible() || !item->isEnabled()) throw fail(QStringLiteral("item is not visible and enabled"));
         QQuickWindow *window = item->window();
         if (!window) throw fail(QStringLiteral("item has no window"));
-        m_heldAt = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        m_heldAt = laidOutCenter(item);
         m_heldIn = window;
         QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, m_heldAt);
         co_return true;

@@ -192,7 +192,7 @@ protected:
             if (test::waitUntil([&] { return analyticsEvents("save_backup_domain").size() >= saves; }, std::chrono::seconds(3))) break;
         }
         EXPECT_TRUE(test::waitUntil([&] { return analyticsEvents("save_backup_domain").size() == saves; }))
-            << find(QStringLiteral("snackBarText")).value("text").toString().toStdString();
+            << find(QStringLiteral("snackBarText")).value("text").toString().toStdString() << QJsonDocument(find(QStringLiteral("backupDomainSave"))).toJson(QJsonDocument::Compact).toStdString() << openDialogs();
         EXPECT_TRUE(test::waitUntil([&] { return dialogs().isEmpty(); })) << "the dialog closes after the save";
         struct stat info {};
         return ::stat(QFile::encodeName(saved()).constData(), &info) == 0 ? info.st_ino : 0;
