@@ -219,17 +219,25 @@ TEST_F(HelperBridgeTest, MissingHelperIsInstalledOnceForCallsThatWait) {
     EXPECT_EQ(helper->ops(), (QStringList{"setToken", "setHive"}));
 }
 
+namespace {
+
+// A helper that goes away and stays away: still installed, or removed with
+// its file; the line that gives it up, and the installs the next call makes.
+struct HelperAwayCase {
+    const char *name;
+    bool presentAfterKill;
+    const char *line;
+    int installs;
+};
+constexpr HelperAwayCase kHelperAwayCases[] = {
+    {"installed", true, "Unable to connect to Helper although it is installed", 0},
+    {"removed", false, "Helper is not installed", 1},
+};
+
+} // namespace
+
 TEST_F(HelperBridgeTest, HelperThatStaysAwayInvalidatesAndNextCallReconnects) {
-    struct Case {
-        const char *name;
-        bool presentAfterKill;
-        const char *line;
-        int installs;
-    } cases[] = {
-        {"installed", true, "Unable to connect to Helper although it is installed", 0},
-        {"removed", false, "Helper is not installed", 1},
-    };
-    for (const Case &c : cases) {
+    for (const HelperAwayCase &c : kHelperAwayCases) {
         SCOPED_TRACE(c.name);
         helper = std::make_unique<sim::SimHelper>(coreLibraryPath());
         installer = std::make_shared<FakeHelperInstaller>();
@@ -282,16 +290,7 @@ TEST_F(HelperBridgeTest, VersionCheckWithoutProxyGivesNoResult) {
 // still written within the retry window, and the helper started again (or
 // installed again, when its file went with it) is used by the next call.
 TEST_F(HelperBridgeTest, SteadyCallsWhileTheHelperIsAwayFailAtOnceAndDoNotPostponeItsLoss) {
-    struct Case {
-        const char *name;
-        bool presentAfterKill;
-        const char *line;
-        int installs;
-    } cases[] = {
-        {"installed", true, "Unable to connect to Helper although it is installed", 0},
-        {"removed", false, "Helper is not installed", 1},
-    };
-    for (const Case &c : cases) {
+    for (const HelperAwayCase &c : kHelperAwayCases) {
         SCOPED_TRACE(c.name);
         helper = std::make_unique<sim::SimHelper>(coreLibraryPath());
         installer = std::make_shared<FakeHelperInstaller>();
