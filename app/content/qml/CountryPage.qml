@@ -57,11 +57,12 @@ PageFrame {
         visible: page.country.pickerShown
         onAboutToShow: search.text = ""
         onClosed: page.country.closePicker()
-        Accessible.role: Accessible.Dialog
-        Accessible.name: page.country.countryTitle
 
-        // Rounded at the top only: the lower corners are covered.
+        // Rounded at the top only: the lower corners are covered. The
+        // popup is no item, so its panel names it.
         background: Item {
+            Accessible.role: Accessible.Dialog
+            Accessible.name: page.country.countryTitle
             Rectangle {
                 anchors.fill: parent
                 radius: 20

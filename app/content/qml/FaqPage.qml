@@ -87,7 +87,8 @@ PageFrame {
                             readonly property bool open: question.modelData.expanded === true
                             readonly property string tag: category.index + "_" + index
                             objectName: "faqItem_" + tag
-                            width: parent.width
+                            // A rebuilt list lets go of its rows before they go.
+                            width: parent ? parent.width : 0
 
                             Rectangle { width: parent.width; height: 1; color: Theme.primary }
                             Rectangle {
@@ -141,7 +142,7 @@ PageFrame {
                                         required property int index
                                         required property var modelData
                                         objectName: "faqLinkButton_" + question.tag + "_" + index
-                                        anchors.horizontalCenter: parent.horizontalCenter
+                                        anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
                                         width: Math.max(50, implicitWidth)
                                         height: Math.max(50, implicitHeight)
                                         padding: 8
