@@ -70,7 +70,8 @@ TEST_F(DeviceListTest, ASuccessfulUnbindRemovesItsRowWithoutAnotherPoll) {
     ASSERT_TRUE(test::waitUntil([&] { return !page.busy() && page.rows().size() == 2; }));
     ASSERT_EQ(devicePolls(), 1);
     int accountChanges = 0;
-    QObject::connect(&root().account, &AccountController::changed, [&] { ++accountChanges; });
+    QObject watch; // ends the count before the tear-down's changes
+    QObject::connect(&root().account, &AccountController::changed, &watch, [&] { ++accountChanges; });
     int row = -1;
     for (int i = 0; i < page.rows().size(); ++i)
         if (!page.rows().at(i).toMap().value(QStringLiteral("current")).toBool()) row = i;

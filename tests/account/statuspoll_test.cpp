@@ -180,7 +180,8 @@ TEST_F(StatusPollTest, SignOutWithoutAChosenHostForgetsTheAccountAndAsksTheServe
     root().router.setMounted(true); // a window shows the pages
     sim->clearRequests();
     int signedOut = 0;
-    QObject::connect(account, &AccountController::signedOut, [&] { ++signedOut; });
+    QObject watch; // ends the count before the tear-down's sign-out
+    QObject::connect(account, &AccountController::signedOut, &watch, [&] { ++signedOut; });
     test::runTask(account->signOut());
     EXPECT_FALSE(account->current().has_value());
     EXPECT_FALSE(world->storage->values().contains(QStringLiteral("user")));
@@ -219,7 +220,8 @@ TEST_F(StatusPollTest, ASignOutWhileAnUnbindRunsEndsTheDevicesSessionAfterIt) {
     const QString ownTid = account->current()->tokenId();
     ASSERT_FALSE(ownTid.isEmpty());
     int changes = 0;
-    QObject::connect(account, &AccountController::changed, [&] { ++changes; });
+    QObject watch; // ends the count before the tear-down's changes
+    QObject::connect(account, &AccountController::changed, &watch, [&] { ++changes; });
     const AccountOutcome unbound = test::runTask(account->unbindDevice(QStringLiteral("8")));
     ASSERT_TRUE(unbound.done()) << unbound.message().toStdString();
     EXPECT_EQ(changes, 0);

@@ -123,7 +123,9 @@ TEST_F(DiagnosticsTest, APressedRowIsCopiedToTheClipboardAndSaysSo) {
 TEST_F(DiagnosticsTest, SuccessComesHalfASecondAfterTheReload) {
     std::optional<qint64> shown;
     const QString success = text("brain_change_success_title");
-    QObject::connect(&root().dialogs, &DialogService::dialogsChanged, &root().dialogs, [&] {
+    // Goes before the value it writes, so the tear-down's closing dialogs find no watcher.
+    QObject watch;
+    QObject::connect(&root().dialogs, &DialogService::dialogsChanged, &watch, [&] {
         if (!shown && onlyDialog().value("title").toString() == success) shown = reload.sinceDone.elapsed();
     });
     const auto state = makeState();

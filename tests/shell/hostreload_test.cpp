@@ -150,7 +150,9 @@ TEST_F(HostReloadTest, SuccessComesHalfASecondAfterTheLoadingDialogCloses) {
     QElapsedTimer clock;
     std::optional<qint64> loadingClosed, successShown;
     const QString success = text(QStringLiteral("host_get_success_title"));
-    QObject::connect(&root().dialogs, &DialogService::dialogsChanged, &root().dialogs, [&] {
+    // Goes before the values it writes, so the tear-down's closing dialogs find no watcher.
+    QObject watch;
+    QObject::connect(&root().dialogs, &DialogService::dialogsChanged, &watch, [&] {
         const QVariantList open = root().dialogs.dialogs();
         if (open.isEmpty() && !loadingClosed) loadingClosed = clock.elapsed();
         if (!open.isEmpty() && titleOf(open.constLast()) == success && !successShown) successShown = clock.elapsed();

@@ -172,7 +172,8 @@ TEST_F(OrdersTest, ALanguageSwitchDuringASlowPriceListLoadsOnceMoreAndNotifiesOn
     slow.times = 1;
     sim->setFault(QStringLiteral("/light/dispatch/v2?cmd=price"), slow);
     int changes = 0;
-    QObject::connect(plans, &PlansController::changed, [&] { ++changes; });
+    QObject watch; // ends the count before the tear-down's changes
+    QObject::connect(plans, &PlansController::changed, &watch, [&] { ++changes; });
     auto loading = plans->loadPlans(QStringLiteral("buy"), QString(), {});
     const QString other = root().context.lang() == QLatin1String("en") ? QStringLiteral("zh_hans") : QStringLiteral("en");
     root().context.setLang(other); // what a switch of the language sets
