@@ -61,6 +61,17 @@ protected:
     void startHelper() { ASSERT_TRUE(helper->listen(socketPath)) << qPrintable(helper->errorString()); }
     void makePlugin() { plugin = std::make_unique<VPNPlugin>(environment()); }
     void makePlugin(HelperEnvironment env) { plugin = std::make_unique<VPNPlugin>(std::move(env)); }
+    // A new helper, installer and plugin whose connection gives a lost helper
+    // up after five retries (a window of 200 ms).
+    void startWithShortRetryWindow() {
+        helper = std::make_unique<sim::SimHelper>(coreLibraryPath());
+        installer = std::make_shared<FakeHelperInstaller>();
+        printed.clear();
+        startHelper();
+        auto env = environment();
+        env.timings.retryAttempts = 5;
+        makePlugin(env);
+    }
 
     // Calls the plugin and waits for the single answer.
     MethodResult call(const QString &method, const StringArgs &args = {}) {

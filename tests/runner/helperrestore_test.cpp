@@ -239,13 +239,7 @@ constexpr HelperAwayCase kHelperAwayCases[] = {
 TEST_F(HelperBridgeTest, HelperThatStaysAwayInvalidatesAndNextCallReconnects) {
     for (const HelperAwayCase &c : kHelperAwayCases) {
         SCOPED_TRACE(c.name);
-        helper = std::make_unique<sim::SimHelper>(coreLibraryPath());
-        installer = std::make_shared<FakeHelperInstaller>();
-        printed.clear();
-        startHelper();
-        auto env = environment();
-        env.timings.retryAttempts = 5;
-        makePlugin(env);
+        startWithShortRetryWindow();
         EXPECT_TRUE(call("set_token", tokenArgs()).isValue());
         EXPECT_TRUE(call("set_hive", hiveArgs()).isValue());
         EXPECT_TRUE(call("on").isValue());
@@ -292,13 +286,7 @@ TEST_F(HelperBridgeTest, VersionCheckWithoutProxyGivesNoResult) {
 TEST_F(HelperBridgeTest, SteadyCallsWhileTheHelperIsAwayFailAtOnceAndDoNotPostponeItsLoss) {
     for (const HelperAwayCase &c : kHelperAwayCases) {
         SCOPED_TRACE(c.name);
-        helper = std::make_unique<sim::SimHelper>(coreLibraryPath());
-        installer = std::make_shared<FakeHelperInstaller>();
-        printed.clear();
-        startHelper();
-        auto env = environment();
-        env.timings.retryAttempts = 5; // a window of 200 ms
-        makePlugin(env);
+        startWithShortRetryWindow();
         EXPECT_TRUE(call("set_token", tokenArgs()).isValue());
         EXPECT_TRUE(call("set_hive", hiveArgs()).isValue());
         EXPECT_TRUE(call("on").isValue());
