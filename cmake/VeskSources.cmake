@@ -12,10 +12,17 @@ function(vesk_glob_sources out)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
-# One GoogleTest binary per test folder: every *.cpp in it is linked together.
+# One GoogleTest binary per test folder: every *.cpp in it is linked together
+# (or only those ONLY names).
 function(vesk_add_test_folder name)
-  cmake_parse_arguments(T "" "" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "" "LIBS;LABELS;ONLY" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.h)
+  # ONLY: the folder's headers and just the test files named.
+  if(T_ONLY)
+    list(FILTER srcs INCLUDE REGEX "\\.h$")
+    list(TRANSFORM T_ONLY PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/${name}/)
+    list(APPEND srcs ${T_ONLY})
+  endif()
   if(NOT srcs)
     return()
   endif()

@@ -3,17 +3,33 @@
 #include "app/foundation/signalwait.h"
 #include "app/shell/devhooks.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickView>
+#include <QSGRendererInterface>
 #include <QWindow>
 
 namespace vesk {
 
 WindowManager::~WindowManager() { destroyView(); }
 
-void WindowManager::destroyView() { delete m_view.data(); }
+void WindowManager::destroyView() {
+    if (!m_view) return;
+    // The software scene graph of Qt 6.4 frees an image's texture only at
+    // the sync of a later frame, and forgets the textures still waiting when
+    // the window goes. So the scene lets go of its images first (with the
+    // dialogs a closed list let go, which wait for an event loop that does
+    // not run again), the image cache drops them, and one last frame (a
+    // grab, which draws nothing anyone sees) frees their textures while the
+    // window still renders.
+    m_view->setSource(QUrl());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_view->releaseResources();
+    if (m_view->rendererInterface()->graphicsApi() == QSGRendererInterface::Software) m_view->grabWindow();
+    delete m_view.data();
+}
 
 QCoro::Task<> WindowManager::ensureInitialized() {
     if (m_view) co_return;
