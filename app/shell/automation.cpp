@@ -242,6 +242,17 @@ void Automation::registerBuiltins() {
         QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, m_heldAt);
         co_return true;
     });
+    // The held button moved by ("dx", "dy") in even steps a frame apart, as
+    // a hand drags it: a list pulled past its top, say.
+    registerCommand("move", [this](const QJsonObject &req) -> QCoro::Task<QJsonValue> {
+        if (!m_heldIn) throw fail(QStringLiteral("no button is held"));
+        const QPoint from = m_heldAt;
+        const QPoint by(req.value("dx").toInt(), req.value("dy").toInt());
+        constexpr int kSteps = 12;
+        for (int step = 1; step <= kSteps; ++step) QTest::mouseMove(m_heldIn, from + by * step / kSteps, 16);
+        m_heldAt = from + by;
+        co_return true;
+    });
     registerCommand("release", [this](const QJsonObject &) -> QCoro::Task<QJsonValue> {
         if (!m_heldIn) throw fail(QStringLiteral("no button is held"));
         QTest::mouseRelease(m_heldIn, Qt::LeftButton, Qt::NoModifier, m_heldAt);

@@ -44,4 +44,19 @@ TEST_F(CleanOutputE2e, ANormalStartToHomeAndItsQuitWriteNoToolkitWarning) {
         EXPECT_FALSE(output.contains(warning)) << warning;
 }
 
+// The store's plan lists, each with the note its pull-down refresh shows.
+TEST_F(CleanOutputE2e, TheStorePageWritesNoToolkitWarning) {
+    vesk.captureOutput = true;
+    storeUser(QStringLiteral("tok-vip"), QStringLiteral("102"));
+    storeNode();
+    launch();
+    ASSERT_TRUE(send({{"cmd", "go"}, {"location", "/store"}}).value("ok").toBool());
+    ASSERT_TRUE(test::waitUntil([&] { return value({{"cmd", "store"}}).toObject().value("plans").toInt() > 0; },
+                                std::chrono::seconds(20)));
+    vesk.quit();
+
+    const QByteArray output = vesk.output();
+    EXPECT_EQ(foreignLines(output), QStringList()) << output.toStdString();
+}
+
 } // namespace

@@ -261,6 +261,32 @@ TEST_F(StoreE2e, ACheckoutAnsweredWithoutAnOrderIdReturnsToTheStore) {
     vesk.quit();
 }
 
+// Pulled by hand: a short pull only scrolls; one far past the top loads the
+// price list again, and the note of its outcome shows above the cards for a
+// moment.
+TEST_F(StoreE2e, PullingThePlansFarPastTheirTopReloadsThemAndSaysSo) {
+    launchSignedIn();
+    go(QStringLiteral("/store"));
+    ASSERT_TRUE(waitRoute(QStringLiteral("store")));
+    const QString cards = QStringLiteral("planListRegularCards");
+    const QString note = QStringLiteral("planListRegularRefreshHeader");
+    ASSERT_TRUE(test::waitUntil([&] { return shown(cards) && store().value("plans").toInt() > 0; },
+                                std::chrono::seconds(20)))
+        << QJsonDocument(store()).toJson().toStdString();
+    const auto pull = [&](int by) {
+        return send({{"cmd", "press"}, {"objectName", cards}}).value("ok").toBool() &&
+               send({{"cmd", "move"}, {"dy", by}}).value("ok").toBool() && send({{"cmd", "release"}}).value("ok").toBool();
+    };
+
+    ASSERT_TRUE(pull(40));
+    EXPECT_FALSE(test::waitUntil([&] { return shown(note); }, std::chrono::seconds(2)));
+
+    ASSERT_TRUE(pull(240));
+    ASSERT_TRUE(test::waitUntil([&] { return shown(note); }, std::chrono::seconds(5)));
+    EXPECT_EQ(itemText(note), text("plan_update_success"));
+    EXPECT_TRUE(test::waitUntil([&] { return !shown(note); }, std::chrono::seconds(5)));
+}
+
 TEST_F(StoreE2e, SignedOutCheckoutShowsTheAccountPromptAndSendsNothing) {
     launch({{QStringLiteral("VESK_TEST_URL_LOG"), urlLog()}});
     backend.clearRequests();
