@@ -58,9 +58,13 @@ void TrayMenu::setUp() {
         m_icon->show();
     } else {
         // Without a status bar the menu cannot be reached, so the window's own
-        // close button becomes the way out.
+        // close button becomes the way out: the menu's quit, tunnel first, so
+        // no tunnel is left up with nothing to turn it off.
         logMessage(QStringLiteral("No system tray available: closing the window quits the application"));
-        QGuiApplication::setQuitOnLastWindowClosed(true);
+        if (!m_quitOnClose) {
+            m_quitOnClose = true;
+            connect(qGuiApp, &QGuiApplication::lastWindowClosed, this, &TrayMenu::quit);
+        }
     }
 }
 

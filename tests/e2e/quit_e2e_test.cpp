@@ -66,6 +66,20 @@ TEST_P(QuitE2e, EndsWithExitCodeZero) {
     vesk.quit();
 }
 
+// Where there is no tray the close button is the quit, and it turns the
+// tunnel off on its way as the tray's quit does.
+TEST_F(HomeE2e, ClosingTheWindowWithoutATrayTurnsTheTunnelOffBeforeTheClientEnds) {
+    storeUser(QStringLiteral("tok-vip"), QStringLiteral("102"));
+    storeNode();
+    launch();
+    if (value({{"cmd", "window"}}).toObject().value("trayAvailable").toBool()) GTEST_SKIP() << "this desktop has a tray";
+    ASSERT_TRUE(pressConnectUntilLogged());
+    ASSERT_TRUE(waitStatus("connected"));
+    ASSERT_TRUE(helper->tunnelUp());
+    vesk.quit(); // the close button, and an exit with code 0
+    EXPECT_FALSE(helper->tunnelUp());
+}
+
 const QuitCase kQuitCases[] = {
     {"Home", Screen::Home, false},
     {"HomeWithItsBanner", Screen::Home, true},
