@@ -30,12 +30,7 @@ protected:
         DiscoverySettings &settings = root().discovery.settings();
         settings.heartbeatTimeout = 1500ms;
         settings.tables = DiscoveryTables{};
-        CompositionRoot &r = root();
-        recheck = std::make_unique<HostRecheck>(HostRecheckDeps{r.hosts, r.discovery, r.api, r.config, r.context, r.secure, r.prefs,
-                                                                r.tunnel, r.dialogs, navigator, r.l10n, reload, repair, r.errors});
-        recheck->mountWait = 600ms;
-        recheck->privacyDelay = 10ms;
-        r.prefs.setValue(QStringLiteral("privacyPolicyAgreed"), true);
+        recheck = makeRecheck(navigator, reload, repair);
     }
     void TearDown() override {
         closeAllDialogs();

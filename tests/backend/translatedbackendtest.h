@@ -1,7 +1,10 @@
 #pragma once
+#include "app/backend/hostrecheck.h"
 #include "support/backendtest.h"
 
 #include <QCoreApplication>
+
+#include <memory>
 
 namespace vesk::test {
 
@@ -39,6 +42,19 @@ protected:
     QVariantMap topDialog() {
         const QVariantList d = root().dialogs.dialogs();
         return d.isEmpty() ? QVariantMap() : d.constLast().toMap();
+    }
+
+    // A re-check over this root's services with the reload, repair and
+    // navigation given: its waits short, the privacy policy already agreed.
+    std::unique_ptr<HostRecheck> makeRecheck(Navigator &navigator, HostReload &reload, NetworkRepairer &repair) {
+        CompositionRoot &r = root();
+        auto recheck = std::make_unique<HostRecheck>(HostRecheckDeps{r.hosts, r.discovery, r.api, r.config, r.context, r.secure,
+                                                                     r.prefs, r.tunnel, r.dialogs, navigator, r.l10n, reload, repair,
+                                                                     r.errors});
+        recheck->mountWait = std::chrono::milliseconds(600);
+        recheck->privacyDelay = std::chrono::milliseconds(10);
+        r.prefs.setValue(QStringLiteral("privacyPolicyAgreed"), true);
+        return recheck;
     }
 
     // The configuration's "const"."kv" values, as an applied answer sets them.

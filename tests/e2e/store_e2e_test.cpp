@@ -39,6 +39,12 @@ protected:
                                        {"usdt_address", "TSimVeskWalletAddress0000000000000"},
                                        {"payurl", "https://pay.x:8443/checkout/"}});
     }
+    // The backend's checkout answer leaves this field out.
+    void omitFromCheckout(const QString &field) {
+        QJsonObject terms = backend.fixtureObject(QStringLiteral("checkout"));
+        terms.insert(QStringLiteral("omit"), QJsonArray{field});
+        backend.setFixture(QStringLiteral("checkout"), terms);
+    }
     QJsonObject store() { return value({{"cmd", "store"}}).toObject(); }
     QJsonObject route() { return value({{"cmd", "route"}}).toObject(); }
     // The home page's route has no name of its own.
@@ -220,9 +226,7 @@ TEST_F(StoreE2e, PaymentPagesFromALinkTakeNothingFromIt) {
 // The backend's answer leaves the method out: the page still shows how to
 // pay with USDT, the amount, the address and its copy action.
 TEST_F(StoreE2e, AUsdtCheckoutAnsweredWithoutItsMethodStillShowsTheAmountAndAddress) {
-    QJsonObject terms = backend.fixtureObject(QStringLiteral("checkout"));
-    terms.insert(QStringLiteral("omit"), QJsonArray{QStringLiteral("method")});
-    backend.setFixture(QStringLiteral("checkout"), terms);
+    omitFromCheckout(QStringLiteral("method"));
     launchSignedIn();
     payWith(QStringLiteral("/store?pid=7"), QStringLiteral("usdt"));
     ASSERT_TRUE(waitRoute(QStringLiteral("paymentPending"))) << QJsonDocument(route()).toJson().toStdString();
@@ -246,9 +250,7 @@ TEST_F(StoreE2e, AUsdtCheckoutAnsweredWithoutItsMethodStillShowsTheAmountAndAddr
 // A checkout answered without an order id has nothing to wait for: the
 // pending page closes and the store is back.
 TEST_F(StoreE2e, ACheckoutAnsweredWithoutAnOrderIdReturnsToTheStore) {
-    QJsonObject terms = backend.fixtureObject(QStringLiteral("checkout"));
-    terms.insert(QStringLiteral("omit"), QJsonArray{QStringLiteral("oid")});
-    backend.setFixture(QStringLiteral("checkout"), terms);
+    omitFromCheckout(QStringLiteral("oid"));
     launchSignedIn();
     payWith(QStringLiteral("/store?pid=7"), QStringLiteral("creditcard"));
     ASSERT_TRUE(test::waitUntil([&] { return !requestsTo(kWebPay).isEmpty(); }));

@@ -19,13 +19,8 @@ protected:
     void SetUp() override {
         TranslatedBackendTest::SetUp();
         startBackend();
-        CompositionRoot &r = root();
-        r.discovery.settings().tables = DiscoveryTables{};
-        recheck = std::make_unique<HostRecheck>(HostRecheckDeps{r.hosts, r.discovery, r.api, r.config, r.context, r.secure, r.prefs,
-                                                                r.tunnel, r.dialogs, navigator, r.l10n, r.reload, repair, r.errors});
-        recheck->mountWait = 600ms;
-        recheck->privacyDelay = 10ms;
-        r.prefs.setValue(QStringLiteral("privacyPolicyAgreed"), true);
+        root().discovery.settings().tables = DiscoveryTables{};
+        recheck = makeRecheck(navigator, root().reload, repair);
     }
     void TearDown() override {
         closeAllDialogs();
