@@ -61,10 +61,7 @@ void TrayMenu::setUp() {
         // close button becomes the way out: the menu's quit, tunnel first, so
         // no tunnel is left up with nothing to turn it off.
         logMessage(QStringLiteral("No system tray available: closing the window quits the application"));
-        if (!m_quitOnClose) {
-            m_quitOnClose = true;
-            connect(qGuiApp, &QGuiApplication::lastWindowClosed, this, &TrayMenu::quit);
-        }
+        connect(qGuiApp, &QGuiApplication::lastWindowClosed, this, &TrayMenu::quit, Qt::UniqueConnection);
     }
 }
 

@@ -77,7 +77,6 @@ private:
     QVector<Item> m_items;
     QString m_iconPath;
     bool m_listenerRegistered = false;
-    bool m_quitOnClose = false;
     bool m_translated = false;
     int m_nextId = 0;
 };
