@@ -28,6 +28,25 @@ bool useSignupTier(const NodeController &nodes, const AccountController &account
     if (!account.isNewUser()) return false;
     return tierHasRegions(nodes.enabledTiers(), kSignupTier) || (account.isAdmin() && tierHasRegions(nodes.disabledTiers(), kSignupTier));
 }
+
+// The texts a node's equality compares, each only when the node has it, so
+// that a missing text and an empty one stay apart on the way back.
+const std::pair<const char *, std::optional<QString> ServerNode::*> kNodeRowKeyFields[] = {
+    {"id", &ServerNode::id}, {"host", &ServerNode::host}, {"ip", &ServerNode::ip}, {"port", &ServerNode::port}};
+
+QVariantMap nodeRowKey(const ServerNode &node) {
+    QVariantMap key;
+    for (const auto &[name, field] : kNodeRowKeyFields)
+        if (const auto &text = node.*field) key.insert(QString::fromLatin1(name), *text);
+    return key;
+}
+
+ServerNode nodeFromRowKey(const QVariantMap &key) {
+    ServerNode node;
+    for (const auto &[name, field] : kNodeRowKeyFields)
+        if (const auto it = key.constFind(QString::fromLatin1(name)); it != key.constEnd()) node.*field = it->toString();
+    return node;
+}
 } // namespace
 
 QList<NodeTab> nodeListTabs(bool admin, bool signup) {
@@ -154,6 +173,7 @@ std::optional<RegionEntry> NodeListState::regionRow(const QString &tier, const Q
     if (node->disabled) title += QStringLiteral(" (disabled)");
     row.title = title;
     row.nodeIndex = nodeIndex;
+    row.node = nodeRowKey(*node);
     row.disabled = node->disabled;
     row.objectName = QStringLiteral("node_%1_%2_%3").arg(tier, code).arg(nodeIndex);
     return row;
@@ -171,7 +191,8 @@ RegionEntry NodeListState::regionGroup(const QString &tier, const QString &base,
     for (const QString &code : codes) {
         const auto enabled = m_nodes->enabledTiers().value(tier).value(code);
         if (nodeMode && codes.size() == 1) {
-            // Keyed by place: nodes without an id, or sharing one, each get their row.
+            // A row per place: nodes without an id, or sharing one, each get
+            // their row (a press still goes by the row's node, not its place).
             const qsizetype count = regionNodes(tier, code).size();
             for (int i = 0; i < count; ++i)
                 if (auto row = regionRow(tier, code, i)) group.children.push_back(std::move(*row));
@@ -224,12 +245,20 @@ QVariantList NodeListState::rows(const QString &tier) const {
     return out;
 }
 
-void NodeListState::pickRegion(const QString &tier, const QString &code, int nodeIndex) {
-    QList<NodePtr> nodes = m_nodes->enabledTiers().value(tier).value(code);
-    if (nodeIndex >= 0) {
-        const NodePtr one = regionNodes(tier, code).value(nodeIndex);
-        nodes = one ? QList<NodePtr>{one} : QList<NodePtr>{};
-    }
+void NodeListState::pickRegion(const QString &tier, const QString &code) {
+    startRegionTest(tier, code, m_nodes->enabledTiers().value(tier).value(code));
+}
+
+void NodeListState::pickNode(const QString &tier, const QString &code, const QVariantMap &node) {
+    // By what names the node, not by the row's place: the list may have
+    // changed since the row was shown.
+    const ServerNode shown = nodeFromRowKey(node);
+    const QList<NodePtr> nodes = regionNodes(tier, code);
+    const auto it = std::find_if(nodes.begin(), nodes.end(), [&shown](const NodePtr &n) { return n && *n == shown; });
+    if (it != nodes.end()) startRegionTest(tier, code, {*it});
+}
+
+void NodeListState::startRegionTest(const QString &tier, const QString &code, const QList<NodePtr> &nodes) {
     if (nodes.isEmpty()) return;
     m_tasks.start(m_nodes->testRegionNodes(tier, code, nodes));
     m_deps.analytics.logEvent(QStringLiteral("node_select"), {{QStringLiteral("type"), tier}, {QStringLiteral("region"), code}});

@@ -61,11 +61,14 @@ public:
     std::vector<RegionEntry> entries(const QString &tier) const;
     // The same as maps: "row" {code, title, flag, selected}, "group"
     // {title, flag, expanded, children}, "divider", and node rows for
-    // administrators {code, nodeIndex, title, disabled, selected}.
+    // administrators {code, nodeIndex, node, title, disabled, selected}.
     QVariantList rows(const QString &tier) const;
-    // A press on a region row (or an administrator's node row: the node's
-    // place in its region's nodes).
-    Q_INVOKABLE void pickRegion(const QString &tier, const QString &code, int nodeIndex = -1);
+    // A press on a region row.
+    Q_INVOKABLE void pickRegion(const QString &tier, const QString &code);
+    // A press on an administrator's node row: node is the row's "node", the
+    // texts that name the node it showed. Tests that node, or nothing when the
+    // region no longer lists it.
+    Q_INVOKABLE void pickNode(const QString &tier, const QString &code, const QVariantMap &node);
     Q_INVOKABLE void openCountryDialog();
     // A row's flag would not load: the brand flag stands in for its code.
     Q_INVOKABLE void flagFailed(const QString &code);
@@ -78,6 +81,7 @@ Q_SIGNALS:
 
 private:
     void onDependenciesChanged();
+    void startRegionTest(const QString &tier, const QString &code, const QList<NodePtr> &nodes);
     // None for a node that is no longer listed.
     std::optional<RegionEntry> regionRow(const QString &tier, const QString &code, int nodeIndex = -1) const;
     // A region's nodes as its node rows list them: the enabled, then the disabled.

@@ -24,6 +24,7 @@ QVariantMap RegionEntry::toMap() const {
     if (nodeIndex >= 0) {
         row.insert(QStringLiteral("nodeIndex"), nodeIndex);
         row.insert(QStringLiteral("disabled"), disabled);
+        row.insert(QStringLiteral("node"), node);
     }
     return row;
 }
@@ -41,6 +42,7 @@ QVariant RegionRows::data(const QModelIndex &index, int role) const {
     case TitleRole: return e.title;
     case FlagRole: return e.flag;
     case NodeIndexRole: return e.nodeIndex;
+    case NodeRole: return e.node;
     case RowNameRole: return e.objectName;
     case SelectedRole: return e.selected;
     case DisabledRole: return e.disabled;
@@ -53,8 +55,8 @@ QVariant RegionRows::data(const QModelIndex &index, int role) const {
 QHash<int, QByteArray> RegionRows::roleNames() const {
     return {{KindRole, "kind"},         {TierRole, "tier"},         {CodeRole, "code"},
             {TitleRole, "title"},       {FlagRole, "flag"},         {NodeIndexRole, "nodeIndex"},
-            {RowNameRole, "rowName"},   {SelectedRole, "selected"}, {DisabledRole, "disabled"},
-            {ExpandedRole, "expanded"}, {DepthRole, "depth"}};
+            {NodeRole, "node"},         {RowNameRole, "rowName"},   {SelectedRole, "selected"},
+            {DisabledRole, "disabled"}, {ExpandedRole, "expanded"}, {DepthRole, "depth"}};
 }
 
 void RegionRows::appendShown(QList<Shown> &out, std::vector<RegionEntry> &entries, int depth) {

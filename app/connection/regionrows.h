@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <vector>
@@ -19,7 +20,11 @@ struct RegionEntry {
     QString code;
     QString title;
     QString flag;
-    int nodeIndex = -1; // a node row: the node's place in its region's nodes (enabled, then disabled); -1 for a region
+    int nodeIndex = -1; // a node row: the node's place in its region's nodes (enabled, then disabled), for its name; -1 for a region
+    // A node row: the texts that name its node ("id", "host", "ip", "port",
+    // each only when the node has it). A press goes to the node they name, so
+    // a press after the list changed never lands on another node at that place.
+    QVariantMap node;
     QString objectName; // the name the view gives the row
     bool selected = false;
     bool disabled = false;
@@ -48,6 +53,7 @@ public:
         TitleRole,
         FlagRole,
         NodeIndexRole,
+        NodeRole,
         RowNameRole,
         SelectedRole,
         DisabledRole,

@@ -1,8 +1,11 @@
 #include "app/connection/nodelistscreen.h"
 #include "app/connection/regionname.h"
 #include "app/account/accountcontroller.h"
+#include "nodetestsupport.h"
+#include "sim/nodes/simnodeset.h"
 #include "support/backendtest.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
 
@@ -74,9 +77,10 @@ protected:
         signInAs(QStringLiteral("tok-admin"));
         ASSERT_TRUE(root().account.isAdmin());
     }
-    ConnectionScreenDeps deps() {
+    ConnectionScreenDeps deps() { return deps(root().nodes); }
+    ConnectionScreenDeps deps(NodeController &nodes) {
         CompositionRoot &r = root();
-        return ConnectionScreenDeps{r.nodes, r.account, r.orders, r.l10n, r.config, r.api, r.analytics, r.dialogs,
+        return ConnectionScreenDeps{nodes, r.account, r.orders, r.l10n, r.config, r.api, r.analytics, r.dialogs,
                                     r.navigator, r.urls, r.country, *r.platformLayers.countryList, r.errors};
     }
     static void collectNodeRows(const QVariantList &rows, QVariantList &out) {
@@ -129,4 +133,78 @@ TEST_F(NodeRowsTest, EveryNodeHasItsOwnRowWhateverItsId) {
     ASSERT_EQ(rows.size(), qsizetype(std::size(expected)));
     for (qsizetype i = 0; i < rows.size(); ++i)
         EXPECT_EQ(rows.at(i).toMap().value("selected").toBool(), i == rows.size() - 1) << i;
+}
+
+// A node row is pressed by the node it showed, not by its place: a press that
+// comes after the list changed under the row tests that node wherever it sits
+// now, or nothing when the region lists it no more; never the node that took
+// its place, not even one that shares its id.
+TEST_F(NodeRowsTest, APressAfterTheListChangedTestsTheRowsOwnNodeOrNone) {
+    sim::SimNodeSet set;
+    ASSERT_TRUE(set.start(2));
+    const QJsonObject first = set.nodeJson(0, QStringLiteral("us"));
+    const QJsonObject second = set.nodeJson(1, QStringLiteral("us"));
+    QJsonObject secondWithFirstsId = second;
+    secondWithFirstsId.insert(QStringLiteral("id"), first.value(QStringLiteral("id")));
+    auto listOf = [](const QJsonArray &free) {
+        return QJsonObject{{"status", "ok"}, {"node", QJsonObject{{"free", free}}}};
+    };
+    runTask(root().config.refresh({}));
+    auto selectEvents = [&] {
+        const auto &events = world->sink->events;
+        return std::count_if(events.begin(), events.end(), [](const auto &e) { return e.name == QStringLiteral("node_select"); });
+    };
+
+    struct Case {
+        const char *name;
+        QJsonArray after;           // the region's nodes once the list is rebuilt
+        std::optional<int> tested;  // the node the press tests, if any
+    };
+    const Case cases[] = {
+        {"unchanged", {first, second}, 0},
+        {"moved below the node now in its place", {second, first}, 0},
+        {"gone, another node in its place", {second}, std::nullopt},
+        {"gone, a node with its id in its place", {secondWithFirstsId}, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto tunnel = std::make_shared<FakeTunnel>();
+        auto ui = std::make_shared<FakeRegionUi>();
+        const NodeAccount admin{QStringLiteral("tok-admin"), QStringLiteral("vip"), true, std::nullopt};
+        NodeController nodes(nodeDeps(root()), fakeEnvironment(root(), tunnel, ui, admin));
+        sim->setFixture(QStringLiteral("nodes"), listOf({first, second}));
+        runTask(nodes.fetchNodeList(false, std::nullopt, true));
+        const auto eventCount = selectEvents();
+        {
+            NodeListState state(deps(nodes));
+            QVariantList shown;
+            collectNodeRows(state.rows(QStringLiteral("free")), shown);
+            ASSERT_EQ(shown.size(), 2);
+            const QVariantMap row = shown.first().toMap();
+            ASSERT_EQ(row.value("title").toString(), QStringLiteral("Node 0"));
+
+            sim->setFixture(QStringLiteral("nodes"), listOf(c.after));
+            runTask(nodes.fetchNodeList(false, std::nullopt, true));
+            QVariantList rebuilt;
+            collectNodeRows(state.rows(QStringLiteral("free")), rebuilt);
+            ASSERT_EQ(rebuilt.size(), c.after.size());
+
+            state.pickNode(QStringLiteral("free"), QStringLiteral("us"), row.value("node").toMap());
+            if (c.tested) {
+                ASSERT_TRUE(waitUntil([&] { return nodes.selection() && !nodes.regionTestRunning(); }));
+                EXPECT_EQ(nodes.selection()->selected->host.value_or(QString()), sim::SimNodeSet::hostName(*c.tested));
+                EXPECT_EQ(selectEvents(), eventCount + 1);
+            } else {
+                EXPECT_FALSE(nodes.regionTestRunning());
+                EXPECT_TRUE(ui->events.isEmpty()) << ui->events.join(',').toStdString();
+                EXPECT_FALSE(nodes.selection());
+                EXPECT_EQ(selectEvents(), eventCount);
+            }
+        }
+        // The region fetches that follow a list outlive the call that started them.
+        waitUntil([&] {
+            return !root().api.freshness().inFlight(QStringLiteral("node_regions")) &&
+                   !root().api.freshness().inFlight(QStringLiteral("node_regions_misc"));
+        });
+    }
 }

@@ -267,6 +267,13 @@ TEST_F(HomeE2e, AdministratorSeesANodeWithoutIdAsARedRow) {
     // The two enabled nodes keep their own rows.
     EXPECT_EQ(value({{"cmd", "property"}, {"objectName", "node_free_us_0_title"}, {"name", "text"}}).toString(), "Node 1 (sim)");
     EXPECT_EQ(value({{"cmd", "property"}, {"objectName", "node_free_us_1_title"}, {"name", "text"}}).toString(), "Node 2 (sim)");
+    // A press on a node row tests that node alone, and selects it.
+    ASSERT_TRUE(click("node_free_us_1"));
+    EXPECT_TRUE(test::waitUntil([&] {
+        const QJsonObject selection = value({{"cmd", "nodeSelection"}}).toObject();
+        return selection.value("present").toBool() && selection.value("node").toString() == "n2";
+    }, std::chrono::seconds(20)));
+    EXPECT_TRUE(test::waitUntil([&] { return dialogs().isEmpty(); }));
     vesk.quit();
 }
 

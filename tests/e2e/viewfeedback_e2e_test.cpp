@@ -104,4 +104,31 @@ TEST_F(ViewFeedbackE2e, ConnectButtonRipplesWhileHeldAndGlowsWhenConnected) {
     vesk.quit();
 }
 
+// However long the press before it was held, the next press spreads its
+// ripple from nothing again rather than showing it full at once.
+TEST_F(ViewFeedbackE2e, EveryPressOfConnectSpreadsItsRippleFromNothing) {
+    storeUser(QStringLiteral("tok-vip"), QStringLiteral("102"));
+    storeNode();
+    launch();
+    ASSERT_TRUE(test::waitUntil([&] { return value({{"cmd", "nodeSelection"}}).toObject().value("present").toBool(); }));
+    auto progress = [&] { return property("connectButtonRipple", "progress").toDouble(); };
+
+    // Held until the spread is complete, then let go: it connects, and the ripple fades.
+    ASSERT_TRUE(send({{"cmd", "press"}, {"objectName", "connectButton"}}).value("ok").toBool());
+    ASSERT_TRUE(test::waitUntil([&] { return progress() >= 1; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(send({{"cmd", "release"}}).value("ok").toBool());
+    ASSERT_TRUE(waitStatus("connected", std::chrono::seconds(30)));
+    ASSERT_TRUE(test::waitUntil([&] { return !rippleShown(); }, std::chrono::seconds(5)));
+
+    // The next press: the spread has barely begun when it is first looked at
+    // (it takes a second to complete; a ripple shown full at once reads 1).
+    ASSERT_TRUE(send({{"cmd", "press"}, {"objectName", "connectButton"}}).value("ok").toBool());
+    const double justPressed = progress();
+    EXPECT_LT(justPressed, 0.5);
+    EXPECT_TRUE(rippleShown());
+    ASSERT_TRUE(send({{"cmd", "release"}}).value("ok").toBool());
+    EXPECT_TRUE(waitStatus("disconnected", std::chrono::seconds(30)));
+    vesk.quit();
+}
+
 } // namespace

@@ -104,10 +104,12 @@ TEST(RegionRows, NewEntriesReplaceTheRowsWithTheirOwnExpansion) {
 TEST(RegionEntry, MapsKeepTheKeysOfEachKind) {
     RegionEntry node = region(QStringLiteral("de"));
     node.nodeIndex = 2;
+    node.node = {{"id", "n2"}, {"host", "n2.nodes.vesk.test"}};
     node.disabled = true;
     const QVariantMap row = node.toMap();
     EXPECT_EQ(row.value("kind"), "row");
     EXPECT_EQ(row.value("nodeIndex"), 2);
+    EXPECT_EQ(row.value("node").toMap(), node.node);
     EXPECT_TRUE(row.value("disabled").toBool());
     EXPECT_FALSE(region(QStringLiteral("us")).toMap().contains("nodeIndex"));
     const QVariantMap g = group(QStringLiteral("de"), true, {region(QStringLiteral("de-1"))}).toMap();

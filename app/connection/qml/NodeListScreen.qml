@@ -124,6 +124,7 @@ PageFrame {
                             required property string title
                             required property string flag
                             required property int nodeIndex
+                            required property var node
                             required property string rowName
                             required property bool selected
                             required property bool disabled
@@ -146,7 +147,10 @@ PageFrame {
                                 height: 52
                                 highlighted: row.selected
                                 Accessible.name: row.title
-                                onClicked: page.listState.pickRegion(tierPage.tier, row.code, row.nodeIndex)
+                                onClicked: {
+                                    if (row.nodeIndex >= 0) page.listState.pickNode(tierPage.tier, row.code, row.node)
+                                    else page.listState.pickRegion(tierPage.tier, row.code)
+                                }
                                 contentItem: Row {
                                     spacing: 12
                                     FlagView {

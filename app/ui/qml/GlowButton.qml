@@ -106,6 +106,10 @@ Item {
                 fade.stop();
                 originX = x;
                 originY = y;
+                // Every press spreads from nothing: the last let-go left the
+                // spread where it had reached.
+                progress = 0;
+                grow.from = 0;
                 opacity = 1;
                 grow.duration = 1000;
                 grow.restart();
