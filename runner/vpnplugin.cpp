@@ -248,7 +248,9 @@ void VPNPlugin::onConnectionInterrupted() {
 }
 
 void VPNPlugin::restoreTunnelState(bool ok, QPointer<HelperConnection> proxy) {
-    if (!ok || !proxy) return;
+    // The restore was queued when the helper went away and runs when it is
+    // back: a tunnel turned off in between stays off.
+    if (!ok || !proxy || !m_vpnOn) return;
     if (!m_app || !m_uid || !m_token || !m_device || !m_version || !m_ip || !m_port || !m_hive) return;
     const QString &dylib = m_env.dylib;
     proxy->send(helper_op::tunnelInit, {dylib, orText(m_deviceApp), orText(m_deviceName), orText(m_deviceBrand),

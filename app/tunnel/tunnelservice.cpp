@@ -182,16 +182,19 @@ QCoro::Task<> TunnelService::requestHelperAccess() { co_await invokeTunnelChanne
 QCoro::Task<> TunnelService::refreshTunnelState(bool notify, std::optional<bool> expected, bool confirm) {
     // The helper is asked with or without the core library: a tunnel that a
     // helper acknowledged but did not bring up must not pass for a running
-    // one. Only a runner that cannot say leaves the expected state standing.
-    bool failed = false;
+    // one. Only a boolean answer decides: a runner that cannot say (a failed
+    // call, a helper that did not answer in time and left the answer empty, a
+    // value that is no boolean) leaves the expected state standing, so one
+    // stalled question never takes a running tunnel for a stopped one.
+    bool unknown = false;
     try {
         const std::optional<QVariant> answer = co_await invokeTunnelChannel(QStringLiteral("get_status"));
-        if (answer && answer->typeId() != QMetaType::Bool) failed = true;
-        else setTunneled(answer ? answer->toBool() : false);
+        if (answer && answer->typeId() == QMetaType::Bool) setTunneled(answer->toBool());
+        else unknown = true;
     } catch (const std::exception &) {
-        failed = true; // no status from the runner: the expected state stands
+        unknown = true;
     }
-    if (failed && expected) setTunneled(*expected);
+    if (unknown && expected) setTunneled(*expected);
     if (notify) emit stateChanged();
     if (confirm) {
         if (m_tunneled && m_connectionState == 0) setConnectionState(1);

@@ -204,7 +204,9 @@ TEST_F(TunnelTest, StatusQuestionFailuresFallBackToTheExpectedState) {
         {"not implemented, no expectation", Answer::notImplemented(), std::nullopt, true},
         {"platform error, expected down", Answer::platformError("xpc_connection_error", "gone"), false, false},
         {"not a bool, expected down", Answer::value(QStringLiteral("yes")), false, false},
-        {"nothing counts as down", Answer::nothing(), true, false},
+        {"nothing, expected up", Answer::nothing(), true, true},
+        {"nothing, expected down", Answer::nothing(), false, false},
+        {"nothing, no expectation", Answer::nothing(), std::nullopt, true},
         {"answer wins over expectation", Answer::value(true), false, true},
     };
     for (const Case &c : cases) {

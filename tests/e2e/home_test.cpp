@@ -210,7 +210,8 @@ TEST_F(HomeE2e, HelperThatNeverAnswersTheStartLeavesHomeNotConnected) {
 }
 
 // Killing the helper while connected and starting it again replays the
-// stored state to it in order, so the tunnel comes back on the same node.
+// stored state to it in order, so the tunnel the user still wants comes back
+// on the same node (one turned off meanwhile does not: tunnelstate_e2e_test).
 TEST_F(HomeE2e, RestartedHelperGetsTheConnectionReplayed) {
     storeUser(QStringLiteral("tok-vip"), QStringLiteral("102"));
     storeNode();
@@ -234,7 +235,9 @@ TEST_F(HomeE2e, RestartedHelperGetsTheConnectionReplayed) {
         if (QStringList{"setToken", "setHive", "setForce", "iosOn"}.contains(op)) order << op;
     EXPECT_EQ(order, (QStringList{"setToken", "setHive", "setForce", "iosOn"})) << ops.join(',').toStdString();
     EXPECT_LT(ops.indexOf("access"), ops.indexOf("setToken"));
+    EXPECT_TRUE(helper->tunnelUp());
     EXPECT_EQ(status(), "connected");
+    vesk.quit();
 }
 
 // A node without a name or id is listed for administrators as its address,

@@ -61,13 +61,17 @@ TEST_F(HelperBridgeTest, NoReplayAfterOffOrWithoutNodeOrWhenAccessFails) {
     struct Case {
         const char *name;
         bool off;
+        bool offWhileAway;
         bool withHive;
         bool accessOk;
         QStringList expectedOps;
     } cases[] = {
-        {"after off", true, true, true, {}},
-        {"node incomplete", false, false, true, {"access"}},
-        {"access refused", false, true, false, {"access"}},
+        {"after off", true, false, true, true, {}},
+        // The access queued at the loss still goes out; the tunnel the user
+        // turned off meanwhile is not started again.
+        {"off while the helper is away", false, true, true, true, {"access"}},
+        {"node incomplete", false, false, false, true, {"access"}},
+        {"access refused", false, false, true, false, {"access"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -84,12 +88,18 @@ TEST_F(HelperBridgeTest, NoReplayAfterOffOrWithoutNodeOrWhenAccessFails) {
         kill(*helper);
         helper->clearRecords();
         helper->setAccessResult(c.accessOk, "e", "n");
+        if (c.offWhileAway) {
+            ASSERT_TRUE(waitUntil([&] { return plugin->helperAway(); }));
+            EXPECT_EQ(callAtOnce("off").code, "xpc_connection_error");
+            EXPECT_FALSE(plugin->vpnOn());
+        }
         startHelper();
         if (!c.expectedOps.isEmpty()) {
             ASSERT_TRUE(waitForOps(c.expectedOps.size()));
         }
         QTest::qWait(300);
         EXPECT_EQ(helper->ops(), c.expectedOps);
+        EXPECT_FALSE(helper->tunnelUp());
         plugin.reset();
     }
 }
