@@ -18,7 +18,7 @@ namespace {
 
 // The charset a Content-Type names, lower-cased. JSON is UTF-8 unless the
 // header says otherwise (a proxy or backend often leaves the parameter
-// out); other types without one are read as Latin-1.
+// out); other types without one give the empty text.
 QString charsetOf(const QByteArray &contentType) {
     // type "/" subtype, then parameters; anything else is malformed.
     static const QRegularExpression re(QStringLiteral(
@@ -43,7 +43,13 @@ QString charsetOf(const QByteArray &contentType) {
 std::optional<QVariantMap> decodeApiBody(const QByteArray &body, const QByteArray &contentType) {
     const QString charset = contentType.isEmpty() ? QString() : charsetOf(contentType);
     QString text;
-    if (charset == QLatin1String("utf-8") || charset == QLatin1String("utf8")) {
+    if (charset.isEmpty()) {
+        // Nothing named: a backend or proxy that sends its JSON as text (or
+        // with no type at all) still writes UTF-8; Latin-1 reads any bytes.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text = decoder(body);
+        if (decoder.hasError()) text = QString::fromLatin1(body);
+    } else if (charset == QLatin1String("utf-8") || charset == QLatin1String("utf8")) {
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         text = decoder(body);
         if (decoder.hasError()) formatFailure(QStringLiteral("Invalid UTF-8 byte"));

@@ -249,10 +249,14 @@ QCoro::Task<> DiagnosticsState::needleTest(QString given) {
     undo();
 }
 
-void DiagnosticsState::switchServiceApp() { m_tasks.start(switchService()); }
+bool DiagnosticsState::switchServiceApp() {
+    if (m_busy) return false;
+    m_tasks.start(switchService());
+    return true;
+}
 
-QCoro::Task<> DiagnosticsState::switchService() {
-    if (m_busy) co_return;
+QCoro::Task<bool> DiagnosticsState::switchService() {
+    if (m_busy) co_return false;
     QPointer<DiagnosticsState> self(this);
     m_busy = true;
     rebuild();
@@ -267,18 +271,21 @@ QCoro::Task<> DiagnosticsState::switchService() {
         AppDialog d = errorDialog(text(QStringLiteral("brain_app_invalid")));
         d.message = text(QStringLiteral("invalid_character"));
         m_deps.dialogs.open(d);
-        co_return;
+        co_return true;
     }
+    // The apply the switch starts, awaited before busy ends: a second switch
+    // meanwhile would apply over it, and a failing one's rollback undo it.
+    auto apply = std::make_shared<std::optional<QCoro::Task<>>>();
     HostState &hs = m_deps.hosts;
     if (!url.isEmpty()) {
-        std::function<void(const QVariantMap &)> onAnswer = [self, url](const QVariantMap &a) {
+        std::function<void(const QVariantMap &)> onAnswer = [self, url, apply](const QVariantMap &a) {
             if (!self || !a.contains(QStringLiteral("mark"))) return;
             HostState &state = self->m_deps.hosts;
             state.setApiHost(url);
             state.setHostChosen(true);
             self->m_deps.prefs.setValue(QStringLiteral("host"), state.apiHost());
             state.updateTestHubProperty();
-            self->m_tasks.start(self->applyServiceApp());
+            if (!*apply) *apply = self->applyServiceApp();
             if (!state.apiHostInList()) {
                 // Refresh the candidate lists while the typed host stays in use.
                 self->m_tasks.start([](HostDiscovery *discovery, HostState *hosts, QString url) -> QCoro::Task<> {
@@ -290,30 +297,32 @@ QCoro::Task<> DiagnosticsState::switchService() {
             }
         };
         VESK_AWAIT_AS(const std::optional<QVariantMap> answer, m_deps.discovery.probeHost(url, onAnswer));
-        if (!self) co_return;
-        if (answer) {
+        if (self && answer) {
             const QVariant message = answer->value(QStringLiteral("error")).toMap().value(QStringLiteral("message"));
             if (message.isValid()) showServiceSwitchError(message.toString());
         }
+        if (*apply) co_await std::move(**apply);
         stop();
-        co_return;
+        co_return true;
     }
     hs.setHostChosen(false);
     const std::shared_ptr<DiscoveryRun> run = m_deps.discovery.startDiscovery(DiscoverOptions{});
     VESK_AWAIT_AS(const DiscoveryOutcome outcome, run->decision());
-    if (!self) co_return;
+    if (!self) co_return true;
     if (outcome.chosen() && m_busy) {
         m_hostUrl = m_deps.hosts.apiHost();
         emit fieldsChanged();
         m_deps.prefs.remove(QStringLiteral("host"));
-        m_tasks.start(applyServiceApp());
+        *apply = applyServiceApp();
     } else if (outcome.failed() && !outcome.failures.isEmpty()) {
         showServiceSwitchError(QString(), outcome.failures);
     }
-    // The section stays busy until the whole run, its report included, is over.
+    // The section stays busy until the whole run, its report included, and
+    // the apply are over.
     VESK_AWAIT(run->finished());
-    if (!self) co_return;
+    if (*apply) co_await std::move(**apply);
     stop();
+    co_return true;
 }
 
 // The switch itself; throws on failure. `storageReplaced` tells the caller
@@ -376,10 +385,6 @@ QCoro::Task<> DiagnosticsState::applyServiceApp() {
         else deps.prefs.remove(QStringLiteral("app"));
         if (*storageReplaced) deps.secure.openFor(oldWord);
         if (*alive) showServiceSwitchError(QStringLiteral("brain_app_invalid"));
-    }
-    if (*alive) {
-        m_busy = false;
-        rebuild();
     }
 }
 

@@ -102,7 +102,8 @@ public:
 
     Q_INVOKABLE void testHost(const QString &host);
     Q_INVOKABLE void runNeedleTest(const QString &url = {});
-    Q_INVOKABLE void switchServiceApp();
+    // False when busy: nothing started.
+    Q_INVOKABLE bool switchServiceApp();
     Q_INVOKABLE void copy(const QString &text);
     // A tapped row: host and page texts come from outside, so they go through
     // the application's URL opener with that origin.
@@ -110,7 +111,9 @@ public:
 
     // The awaitable forms (tests).
     QCoro::Task<> needleTest(QString url);
-    QCoro::Task<> switchService();
+    // Yields false, having done nothing, while busy; ends once the switch
+    // it started, its apply and rollback included, is over.
+    QCoro::Task<bool> switchService();
 
 Q_SIGNALS:
     void changed();

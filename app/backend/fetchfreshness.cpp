@@ -2,6 +2,7 @@
 
 #include "app/foundation/logsink.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace vesk {
@@ -36,6 +37,15 @@ bool FetchFreshness::needsRefresh(const QString &kind, const RefreshOptions &opt
     return *fetched + *options.maxAge < now();
 }
 
+namespace {
+
+Instant timeOfEpochMs(qint64 ms) {
+    if (ms > 8640000000000000LL || ms < -8640000000000000LL) throw std::range_error("server time out of range");
+    return fromEpochMs(ms);
+}
+
+} // namespace
+
 void FetchFreshness::mergeLastModified(const QVariant &value, bool clear) {
     const int type = value.typeId();
     if (type != QMetaType::QVariantMap && type != qMetaTypeId<QVariantHash>()) return;
@@ -44,22 +54,19 @@ void FetchFreshness::mergeLastModified(const QVariant &value, bool clear) {
     for (auto it = map.begin(); it != map.end(); ++it) {
         const QString kind = it.key();
         const QVariant raw = it.value();
-        QString text;
-        if (raw.typeId() == QMetaType::Double) {
-            const double d = raw.toDouble();
-            text = d == qint64(d) ? QString::number(qint64(d)) : QString::number(d, 'g', 17);
-        } else {
-            text = raw.isNull() ? QStringLiteral("null") : raw.toString();
-        }
         std::optional<Instant> time;
-        bool whole = false;
-        const qint64 ms = text.toLongLong(&whole, 10);
-        if (whole) {
-            if (ms > 8640000000000000LL || ms < -8640000000000000LL)
-                throw std::range_error("server time out of range");
-            time = fromEpochMs(ms);
+        if (raw.typeId() == QMetaType::Double) {
+            // A JSON number is a time only as a whole count of milliseconds;
+            // converting one beyond 64 bits to an integer is undefined, so
+            // it and any fraction are unreadable, as a text that is no date.
+            const double d = raw.toDouble();
+            constexpr double kTwoTo63 = 9223372036854775808.0;
+            if (std::trunc(d) == d && d >= -kTwoTo63 && d < kTwoTo63) time = timeOfEpochMs(qint64(d));
         } else {
-            time = parseServerDate(text);
+            const QString text = raw.isNull() ? QStringLiteral("null") : raw.toString();
+            bool whole = false;
+            const qint64 ms = text.toLongLong(&whole, 10);
+            time = whole ? timeOfEpochMs(ms) : parseServerDate(text);
         }
         const auto existing = m_serverLastModified.constFind(kind);
         if (existing != m_serverLastModified.constEnd() || !time) {

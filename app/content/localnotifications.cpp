@@ -66,17 +66,6 @@ QCoro::Task<> LocalNotifications::initialise(bool force) {
 // to hand on.
 QCoro::Task<> LocalNotifications::handleNotificationLaunch() { co_return; }
 
-QCoro::Task<std::optional<bool>> LocalNotifications::notificationsAllowed() {
-    QPointer<LocalNotifications> self(this);
-    try {
-        VESK_AWAIT_AS(const std::optional<bool> allowed, notifier().allowed());
-        co_return allowed;
-    } catch (const std::exception &e) {
-        logMessage(QStringLiteral("Notification permission unknown: ") + QString::fromUtf8(e.what()));
-        co_return std::nullopt;
-    }
-}
-
 QCoro::Task<bool> LocalNotifications::areNotificationsAllowed() {
     if (!m_scheduler) co_return false;
     VESK_AWAIT_AS(const std::optional<bool> allowed, m_notifier->allowed());

@@ -61,9 +61,6 @@ public:
     // A launch caused by tapping a notification.
     QCoro::Task<> handleNotificationLaunch();
     bool initialised() const { return bool(m_scheduler); }
-    // Whether the desktop lets the application post notifications; none when
-    // there is no desktop session to ask.
-    QCoro::Task<std::optional<bool>> notificationsAllowed();
     // Initialised, and the notification service answers.
     QCoro::Task<bool> areNotificationsAllowed();
 

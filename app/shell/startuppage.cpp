@@ -295,7 +295,9 @@ QCoro::Task<> StartupPageState::finishStartupFlow(QVariantList failures) {
     }
     m_finished = true;
     logMessage(QStringLiteral("Go to next screen"));
-    VESK_AWAIT(checkNotificationPermission());
+    // No notification permission is asked for: this desktop lets every
+    // application post notifications, and has no settings page to send the
+    // user to.
     if (self && self->m_mounted) {
         QList<QVariantMap> records;
         for (const QVariant &f : failures) records << f.toMap();
@@ -349,14 +351,6 @@ QCoro::Task<> StartupPageState::privacyConsent(QVariantList failures) {
     m_consentOpen = false;
     m_tasks.start(finishStartupFlow(failures));
 }
-
-// This desktop lets every application post notifications: there is no
-// permission to ask for and no settings page to send the user to (the
-// address the question offers belongs to another platform and opens
-// nothing here). The only "no" it gives is that no notification server
-// answers on the session bus, which nothing in the application can change;
-// notifications count as allowed then, and nothing is asked.
-QCoro::Task<> StartupPageState::checkNotificationPermission() { co_return; }
 
 QCoro::Task<> StartupPageState::showLaunchAd() {
     // The page is replaced by the home screen long before a slow feed

@@ -107,7 +107,6 @@ public:
     QCoro::Task<> loadInitialData(std::optional<QVariantList> failures = std::nullopt);
     QCoro::Task<> finishStartupFlow(QVariantList failures);
 
-    QCoro::Task<> checkNotificationPermission();
     QCoro::Task<> showLaunchAd();
 
 Q_SIGNALS:

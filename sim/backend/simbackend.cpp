@@ -213,7 +213,8 @@ void SimBackend::answer(QTcpSocket *socket, const Request &request, const SimAns
         return;
     }
     QByteArray out = "HTTP/1.1 " + QByteArray::number(a.status) + ' ' + phrase(a.status) + "\r\n";
-    out += "Content-Type: " + a.contentType + "\r\n";
+    // An empty type is an answer without the header, as some proxies send.
+    if (!a.contentType.isEmpty()) out += "Content-Type: " + a.contentType + "\r\n";
     out += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\n";
     out += "Connection: close\r\n\r\n";
     out += a.body;

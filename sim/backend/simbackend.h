@@ -32,7 +32,7 @@ struct Fault {
     bool close = false;    // drop the connection without an answer
     bool cut = false;      // send the head and half the body of the normal answer, then drop the connection
     int times = -1;        // how many requests it applies to; -1 for all
-    std::optional<QByteArray> contentType; // the answer's Content-Type instead of its own
+    std::optional<QByteArray> contentType; // the answer's Content-Type instead of its own; empty: no header
 };
 
 struct LoggedRequest {

@@ -112,6 +112,30 @@ TEST_F(DiagnosticsTest, InvalidWordAndSecondPressDoNothingElse) {
     EXPECT_EQ(sim->requestCount(QStringLiteral("/light/link")), 1);
 }
 
+TEST_F(DiagnosticsTest, ASecondPressDuringASlowApplyStartsNothing) {
+    // The first switch fails in its reload, so its rollback would undo a
+    // second one that got going meanwhile.
+    reload.held = true;
+    reload.failing = true;
+    const auto state = makeState();
+    state->setHostUrl(sim->baseUrl());
+    state->setAppWord(QStringLiteral("brandB"));
+    ASSERT_TRUE(state->switchServiceApp());
+    ASSERT_TRUE(waitUntil([&] { return reload.reloads == 1; }));
+    // The heartbeat is over; the apply is not.
+    EXPECT_TRUE(state->busy());
+    state->setAppWord(QStringLiteral("brandC"));
+    EXPECT_FALSE(state->switchServiceApp());
+    EXPECT_FALSE(runTask(state->switchService()));
+    reload.held = false;
+    ASSERT_TRUE(waitUntil([&] { return !state->busy(); }));
+    EXPECT_EQ(sim->requestCount(QStringLiteral("/light/link")), 1);
+    EXPECT_EQ(reload.reloads, 1);
+    EXPECT_EQ(onlyDialog().value("title").toString(), text("brain_change_failed_title"));
+    EXPECT_EQ(app(), QStringLiteral("brandA"));
+    EXPECT_EQ(account(), QStringLiteral("brandA_app_config_service"));
+}
+
 TEST_F(DiagnosticsTest, APressedRowIsCopiedToTheClipboardAndSaysSo) {
     const auto state = makeState();
     state->copy(QStringLiteral("ref ==> abc"));

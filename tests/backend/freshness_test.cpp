@@ -1,6 +1,9 @@
 #include "support/backendtest.h"
 #include "support/logcapture.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace vesk::test {
@@ -93,6 +96,42 @@ TEST_F(FreshnessTest, MergeLastModifiedKeepsLaterTimesAndErasesUnreadable) {
     EXPECT_EQ(f().serverLastModified("translation").value(), fromEpochMs(ms));
     f().mergeLastModified(QStringLiteral("not a map"));
     EXPECT_THROW(f().mergeLastModified(QVariantMap{{"x", "9000000000000000"}}), std::range_error);
+}
+
+TEST_F(FreshnessTest, ServerTimesAsJsonNumbers) {
+    // As an answer brings them: numbers of a parsed JSON body.
+    const auto parsed = [](const char *number) {
+        return QJsonDocument::fromJson(QByteArray(R"({"translation":)") + number + "}").object().toVariantMap();
+    };
+    const qint64 ms = 1767261600000; // 2026-01-01 10:00:00 UTC
+    struct Case {
+        const char *number;
+        std::optional<Instant> expected; // none: unreadable, so the known time is erased
+    } cases[] = {
+        {"1767261601000", fromEpochMs(ms + 1000)},
+        {"1767261601000.0", fromEpochMs(ms + 1000)},
+        {"1e20", std::nullopt},
+        {"-1e20", std::nullopt},
+        {"9223372036854775808", std::nullopt}, // one beyond the 64-bit range
+        {"1767261601000.5", std::nullopt},
+        {"1.5", std::nullopt},
+    };
+    createLogger();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.number);
+        f().mergeLastModified(QVariantMap{{"translation", ms}}, true);
+        LogCapture log;
+        f().mergeLastModified(parsed(c.number));
+        ASSERT_TRUE(f().serverLastModified("translation").has_value());
+        EXPECT_EQ(*f().serverLastModified("translation"), c.expected);
+        EXPECT_EQ(log.lines.size(), c.expected ? 0 : 1);
+        // With none known, an unreadable number stores nothing.
+        f().clearFetchState();
+        f().mergeLastModified(parsed(c.number));
+        EXPECT_EQ(f().serverLastModified("translation").has_value(), c.expected.has_value());
+    }
+    // A whole number within 64 bits but beyond the date range still ends the merge.
+    EXPECT_THROW(f().mergeLastModified(parsed("9000000000000000")), std::range_error);
 }
 
 TEST(ParseServerDate, ZonelessIsUtc) {

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/backend/hostrecheck.h"
 
+#include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
 
 #include <stdexcept>
@@ -8,11 +9,13 @@
 namespace vesk::test {
 
 // The reload after a host change as the features would run it, reduced to a
-// count and the moment it ended; told to, it fails the way an unreadable stored user does.
+// count and the moment it ended; told to, it fails the way an unreadable stored user does,
+// or stays running while held.
 class RecordingHostReload : public HostReload {
 public:
     QCoro::Task<> reloadForNewHost() override {
         ++reloads;
+        while (held) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
         if (failing) throw std::runtime_error("stored user unreadable");
         sinceDone.start();
         co_return;
@@ -21,6 +24,7 @@ public:
     int reloads = 0;
     QElapsedTimer sinceDone; // from the end of the last reload
     bool failing = false;
+    bool held = false;
 };
 
 } // namespace vesk::test

@@ -178,7 +178,6 @@ TEST_F(LocalNotificationsTest, NothingIsScheduledWhenNotificationsAreNotAllowed)
     launchedAgo(10'000);
     for (const std::optional<bool> answer : {std::optional<bool>(false), std::optional<bool>()}) {
         world->notifier->allowedResult = answer;
-        EXPECT_EQ(runTask(notifications().notificationsAllowed()), answer);
         EXPECT_FALSE(runTask(notifications().areNotificationsAllowed()));
         configure(QStringLiteral(R"([{"id":1,"title":"A"}])"));
         EXPECT_TRUE(notifications().pending().isEmpty());

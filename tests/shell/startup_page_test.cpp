@@ -103,26 +103,6 @@ TEST(StartupPage, FirstPhaseStartsOnceTheWindowHasDrawn) {
 
 } // namespace
 
-namespace {
-
-// This desktop has no notification permission to grant: whatever it answers
-// (notifications on, no desktop to ask, or no notification server), the start
-// screen shows no question and opens no address.
-TEST(StartupPage, NoNotificationPermissionQuestionWhateverTheDesktopAnswers) {
-    for (const std::optional<bool> answer : {std::optional<bool>(true), std::optional<bool>(), std::optional<bool>(false)}) {
-        SCOPED_TRACE(answer ? (*answer ? "allowed" : "no server") : "no answer");
-        test::TestRoot world;
-        world.notifier->allowedResult = answer;
-        StartupPageState state(world->startupPageDeps());
-        test::runTask(state.checkNotificationPermission());
-        EXPECT_TRUE(world->dialogs.dialogs().isEmpty());
-        EXPECT_TRUE(world.launcher->launched.isEmpty());
-        state.unmount();
-    }
-}
-
-} // namespace
-
 // Both the stored-user check and the initial load find that an anonymous
 // user has no plan for a tunnel; the helper is told "off" once.
 TEST(StartupPage, AnAnonymousStartSendsOffOnce) {
