@@ -39,8 +39,12 @@ bool FetchFreshness::needsRefresh(const QString &kind, const RefreshOptions &opt
 
 namespace {
 
+// Beyond this many milliseconds from the epoch no date exists: such a time
+// ends the merge, leaving the times merged so far and every known one.
+constexpr qint64 kLastServerMs = 8640000000000000LL;
+
 Instant timeOfEpochMs(qint64 ms) {
-    if (ms > 8640000000000000LL || ms < -8640000000000000LL) throw std::range_error("server time out of range");
+    if (ms > kLastServerMs || ms < -kLastServerMs) throw std::range_error("server time out of range");
     return fromEpochMs(ms);
 }
 
@@ -56,12 +60,15 @@ void FetchFreshness::mergeLastModified(const QVariant &value, bool clear) {
         const QVariant raw = it.value();
         std::optional<Instant> time;
         if (raw.typeId() == QMetaType::Double) {
-            // A JSON number is a time only as a whole count of milliseconds;
-            // converting one beyond 64 bits to an integer is undefined, so
-            // it and any fraction are unreadable, as a text that is no date.
+            // A JSON number is a time only as a whole count of milliseconds,
+            // and its range is checked before it becomes an integer: one
+            // beyond 64 bits would not convert. A fraction is unreadable, as
+            // a text that is no date.
             const double d = raw.toDouble();
-            constexpr double kTwoTo63 = 9223372036854775808.0;
-            if (std::trunc(d) == d && d >= -kTwoTo63 && d < kTwoTo63) time = timeOfEpochMs(qint64(d));
+            if (std::trunc(d) == d) {
+                if (!(std::fabs(d) <= double(kLastServerMs))) throw std::range_error("server time out of range");
+                time = fromEpochMs(qint64(d));
+            }
         } else {
             const QString text = raw.isNull() ? QStringLiteral("null") : raw.toString();
             bool whole = false;

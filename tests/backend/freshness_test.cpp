@@ -104,34 +104,45 @@ TEST_F(FreshnessTest, ServerTimesAsJsonNumbers) {
         return QJsonDocument::fromJson(QByteArray(R"({"translation":)") + number + "}").object().toVariantMap();
     };
     const qint64 ms = 1767261600000; // 2026-01-01 10:00:00 UTC
+    enum class Read { Time, Unreadable, OutOfRange };
     struct Case {
         const char *number;
-        std::optional<Instant> expected; // none: unreadable, so the known time is erased
+        Read read;
     } cases[] = {
-        {"1767261601000", fromEpochMs(ms + 1000)},
-        {"1767261601000.0", fromEpochMs(ms + 1000)},
-        {"1e20", std::nullopt},
-        {"-1e20", std::nullopt},
-        {"9223372036854775808", std::nullopt}, // one beyond the 64-bit range
-        {"1767261601000.5", std::nullopt},
-        {"1.5", std::nullopt},
+        {"1767261601000", Read::Time},
+        {"1767261601000.0", Read::Time},
+        {"1e20", Read::OutOfRange},
+        {"-1e20", Read::OutOfRange},
+        {"9223372036854775808", Read::OutOfRange}, // one beyond the 64-bit range
+        {"9000000000000000", Read::OutOfRange},    // within 64 bits, beyond any date
+        {"1767261601000.5", Read::Unreadable},
+        {"1.5", Read::Unreadable},
     };
     createLogger();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.number);
+        const Instant known = fromEpochMs(ms);
         f().mergeLastModified(QVariantMap{{"translation", ms}}, true);
         LogCapture log;
-        f().mergeLastModified(parsed(c.number));
-        ASSERT_TRUE(f().serverLastModified("translation").has_value());
-        EXPECT_EQ(*f().serverLastModified("translation"), c.expected);
-        EXPECT_EQ(log.lines.size(), c.expected ? 0 : 1);
-        // With none known, an unreadable number stores nothing.
+        if (c.read == Read::OutOfRange) {
+            // Ends the merge: the known time stands.
+            EXPECT_THROW(f().mergeLastModified(parsed(c.number)), std::range_error);
+            ASSERT_TRUE(f().serverLastModified("translation").has_value());
+            EXPECT_EQ(*f().serverLastModified("translation"), std::optional<Instant>(known));
+        } else {
+            f().mergeLastModified(parsed(c.number));
+            ASSERT_TRUE(f().serverLastModified("translation").has_value());
+            const std::optional<Instant> expected =
+                c.read == Read::Time ? std::optional<Instant>(fromEpochMs(ms + 1000)) : std::nullopt;
+            EXPECT_EQ(*f().serverLastModified("translation"), expected);
+            EXPECT_EQ(log.lines.size(), c.read == Read::Unreadable ? 1 : 0); // the erase is logged
+        }
+        // With none known, a number that is no time stores nothing.
         f().clearFetchState();
-        f().mergeLastModified(parsed(c.number));
-        EXPECT_EQ(f().serverLastModified("translation").has_value(), c.expected.has_value());
+        if (c.read == Read::OutOfRange) EXPECT_THROW(f().mergeLastModified(parsed(c.number)), std::range_error);
+        else f().mergeLastModified(parsed(c.number));
+        EXPECT_EQ(f().serverLastModified("translation").has_value(), c.read == Read::Time);
     }
-    // A whole number within 64 bits but beyond the date range still ends the merge.
-    EXPECT_THROW(f().mergeLastModified(parsed("9000000000000000")), std::range_error);
 }
 
 TEST(ParseServerDate, ZonelessIsUtc) {
