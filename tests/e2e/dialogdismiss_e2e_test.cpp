@@ -37,33 +37,37 @@ TEST_P(DialogDismissE2e, TheSignOutQuestionStackedNoticesAndTheBackupDomainClose
     launch();
     ASSERT_TRUE(test::waitUntil([&] { return signedIn(); }, std::chrono::seconds(20)));
 
-    // The sign-out question of a link: closed without an answer, nobody signs out.
-    openLink(QStringLiteral("/push?push=logout"));
-    ASSERT_TRUE(waitForDialog(text("link_logout_title")));
-    EXPECT_FALSE(dismissTop());
-    EXPECT_TRUE(dialogs().isEmpty());
-    EXPECT_TRUE(signedIn());
+    // Each of them twice: a second opening closes on one press as the first did.
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        // The sign-out question of a link: closed without an answer, nobody signs out.
+        openLink(QStringLiteral("/push?push=logout"));
+        ASSERT_TRUE(waitForDialog(text("link_logout_title")));
+        EXPECT_FALSE(dismissTop());
+        EXPECT_TRUE(dialogs().isEmpty());
+        EXPECT_TRUE(signedIn());
 
-    // Two notice lists, one over the other: the top one closes first, then
-    // the one below, which took the keys back.
-    openLink(QStringLiteral("/push?push=notice"));
-    ASSERT_TRUE(waitForDialog(text("notice_contact_title")));
-    const int lower = topDialog().value("id").toInt();
-    openLink(QStringLiteral("/push?push=notice"));
-    ASSERT_TRUE(test::waitUntil([&] { return dialogs().size() == 2; }));
-    EXPECT_FALSE(dismissTop());
-    ASSERT_EQ(dialogs().size(), 1);
-    EXPECT_EQ(topDialog().value("id").toInt(), lower);
-    EXPECT_FALSE(dismissTop());
-    EXPECT_TRUE(dialogs().isEmpty());
+        // Two notice lists, one over the other: the top one closes first, then
+        // the one below, which took the keys back.
+        openLink(QStringLiteral("/push?push=notice"));
+        ASSERT_TRUE(waitForDialog(text("notice_contact_title")));
+        const int lower = topDialog().value("id").toInt();
+        openLink(QStringLiteral("/push?push=notice"));
+        ASSERT_TRUE(test::waitUntil([&] { return dialogs().size() == 2; }));
+        EXPECT_FALSE(dismissTop());
+        ASSERT_EQ(dialogs().size(), 1);
+        EXPECT_EQ(topDialog().value("id").toInt(), lower);
+        EXPECT_FALSE(dismissTop());
+        EXPECT_TRUE(dialogs().isEmpty());
 
-    // The backup-domain dialog, a body of its own with no dismiss button.
-    openLink(QStringLiteral("/push?push=backupDomain"));
-    ASSERT_TRUE(test::waitUntil([&] { return dialogs().size() == 1; }));
-    EXPECT_FALSE(topDialog().value("content").toString().isEmpty());
-    EXPECT_FALSE(dismissTop());
-    EXPECT_TRUE(dialogs().isEmpty());
-    EXPECT_TRUE(signedIn());
+        // The backup-domain dialog, a body of its own with no dismiss button.
+        openLink(QStringLiteral("/push?push=backupDomain"));
+        ASSERT_TRUE(test::waitUntil([&] { return dialogs().size() == 1; }));
+        EXPECT_FALSE(topDialog().value("content").toString().isEmpty());
+        EXPECT_FALSE(dismissTop());
+        EXPECT_TRUE(dialogs().isEmpty());
+        EXPECT_TRUE(signedIn());
+    }
     vesk.quit();
 }
 
