@@ -97,8 +97,11 @@ QCoro::Task<> AdOverlay::show(QString region) {
     if (!m_navigator.mounted()) co_return;
     auto *slot = new AdSlotState(m_deps, *entry, true, this);
     connect(slot, &AdSlotState::closeRequested, this, [this, slot] { remove(slot); });
-    m_open.append(slot);
+    // Started before the view lists it, so that its popup opens in the ad's
+    // own presentation: a floating ad must never take the keys, not even
+    // for the moment it would show as a framed one.
     slot->start();
+    m_open.append(slot);
 }
 
 void AdOverlay::remove(AdSlotState *slot) {

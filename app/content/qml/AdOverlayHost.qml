@@ -23,7 +23,10 @@ Item {
                 z: 1000
                 modal: entry.mode !== AdSlotState.Floating
                 visible: true
-                focus: true
+                // A floating ad leaves the screen behind it as it is, its
+                // keys as well as its taps: the dialog it floats over keeps
+                // its Escape. The others cover the screen and take the keys.
+                focus: entry.mode !== AdSlotState.Floating
                 closePolicy: Popup.NoAutoClose
                 padding: 0
                 x: entry.fullScreen ? 0 : 40
