@@ -19,7 +19,7 @@ namespace {
 constexpr auto kSettleBound = std::chrono::seconds(10);
 constexpr auto kSettleStep = std::chrono::milliseconds(50);
 
-QCoro::Task<> runHeadlessRefresh(CompositionRoot &root) {
+QCoro::Task<> runHeadlessRefresh(QCoreApplication &application, CompositionRoot &root) {
     int code = 0;
     try {
         VESK_AWAIT(setUpServices(root));
@@ -34,17 +34,18 @@ QCoro::Task<> runHeadlessRefresh(CompositionRoot &root) {
         VESK_AWAIT(pauseFor(root, kSettleStep));
     }
     // Queued: a run that ended before the event loop started still ends it.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&application, [&application, code] { application.exit(code); }, Qt::QueuedConnection);
 }
 } // namespace
 
-std::unique_ptr<Application> backgroundMain(LinkSource &links, MethodChannel &vpnChannel) {
-    // No running application is handed over: the run is never in the foreground.
+std::unique_ptr<Application> backgroundMain(QCoreApplication &application, LinkSource &links, MethodChannel &vpnChannel) {
+    // The root is given no running application: the run is never in the
+    // foreground.
     auto app = std::make_unique<Application>(buildCompositionRoot(nullptr, links, vpnChannel));
     CompositionRoot &root = app->root();
     // Started at once, as the window's start-up is: the secure store opens
     // before the account holder reads the stored user on the loop's first turn.
-    root.tasks().start(runHeadlessRefresh(root));
+    root.tasks().start(runHeadlessRefresh(application, root));
     return app;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 
+class QCoreApplication;
 
 namespace vesk {
 
@@ -11,9 +12,9 @@ class MethodChannel;
 // The executable's background switch: one background refresh in a process of
 // its own, with its own composition root (services, identity, account holder,
 // host lists and preferences loaded from the stores the window uses), without
-// a window, a tray or the single-instance socket. When the run ends the event
-// loop ends: with 0, or with 1 when the services or the identity could not be
-// set up.
-std::unique_ptr<Application> backgroundMain(LinkSource &links, MethodChannel &vpnChannel);
+// a window, a tray or the single-instance socket. When the run ends the
+// application's event loop ends: with 0, or with 1 when the services or the
+// identity could not be set up.
+std::unique_ptr<Application> backgroundMain(QCoreApplication &application, LinkSource &links, MethodChannel &vpnChannel);
 
 } // namespace vesk
