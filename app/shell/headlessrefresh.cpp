@@ -5,6 +5,7 @@
 #include "app/foundation/ownedpause.h"
 #include "app/shell/compositionroot.h"
 #include "app/shell/startup.h"
+#include "app/shell/startuptrust.h"
 
 #include <QCoreApplication>
 
@@ -24,6 +25,8 @@ QCoro::Task<> runHeadlessRefresh(QCoreApplication &application, CompositionRoot 
     try {
         VESK_AWAIT(setUpServices(root));
         VESK_AWAIT(initIdentity(root));
+        // The hosts the window reaches, this run reaches too.
+        VESK_AWAIT(installStartupTrust(root.settings, root.platformLayers.systemRoots));
         VESK_AWAIT(root.background.backgroundFetchHeadlessTask(BackgroundTask{QStringLiteral("timer"), false}));
     } catch (const std::exception &e) {
         logMessage(QStringLiteral("Background refresh failed: ") + QString::fromUtf8(e.what()));
@@ -40,8 +43,9 @@ QCoro::Task<> runHeadlessRefresh(QCoreApplication &application, CompositionRoot 
 
 std::unique_ptr<Application> backgroundMain(QCoreApplication &application, LinkSource &links, MethodChannel &vpnChannel) {
     // The root is given no running application: the run is never in the
-    // foreground.
-    auto app = std::make_unique<Application>(buildCompositionRoot(nullptr, links, vpnChannel));
+    // foreground. The system's roots are read on a worker meanwhile, as the
+    // window's are.
+    auto app = std::make_unique<Application>(buildCompositionRoot(nullptr, links, vpnChannel, warmUpTlsInBackground()));
     CompositionRoot &root = app->root();
     // Started at once, as the window's start-up is: the secure store opens
     // before the account holder reads the stored user on the loop's first turn.

@@ -11,10 +11,11 @@ class MethodChannel;
 
 // The executable's background switch: one background refresh in a process of
 // its own, with its own composition root (services, identity, account holder,
-// host lists and preferences loaded from the stores the window uses), without
-// a window, a tray or the single-instance socket. When the run ends the
-// application's event loop ends: with 0, or with 1 when the services or the
-// identity could not be set up.
+// host lists and preferences loaded from the stores the window uses) and the
+// trust the window starts with, without a window, a tray or the
+// single-instance socket. When the run ends the application's event loop
+// ends: with 0, or with 1 when the services or the identity could not be set
+// up.
 std::unique_ptr<Application> backgroundMain(QCoreApplication &application, LinkSource &links, MethodChannel &vpnChannel);
 
 } // namespace vesk
