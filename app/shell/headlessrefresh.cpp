@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 
 #include <chrono>
+#include <cstdio>
 #include <exception>
 
 namespace vesk {
@@ -27,7 +28,14 @@ QCoro::Task<> runHeadlessRefresh(QCoreApplication &application, CompositionRoot 
         VESK_AWAIT(initIdentity(root));
         // The hosts the window reaches, this run reaches too.
         VESK_AWAIT(installStartupTrust(root.settings, root.platformLayers.systemRoots));
-        VESK_AWAIT(root.background.backgroundFetchHeadlessTask(BackgroundTask{QStringLiteral("timer"), false}));
+        VESK_AWAIT_AS(const BackgroundRunOutcome outcome,
+                      root.background.backgroundFetchHeadlessTask(BackgroundTask{QStringLiteral("timer"), false}));
+        if (outcome == BackgroundRunOutcome::NoHostAnswered) {
+            // A run that kept the configuration it had is a failed one to
+            // whoever scheduled it: said where the user service keeps it.
+            std::fprintf(stderr, "Background refresh failed: no host answered the configuration request\n");
+            code = 2;
+        }
     } catch (const std::exception &e) {
         logMessage(QStringLiteral("Background refresh failed: ") + QString::fromUtf8(e.what()));
         code = 1;

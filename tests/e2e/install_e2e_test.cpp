@@ -241,3 +241,26 @@ TEST(InstallE2e, InstalledBackgroundRunReachesAHostUnderTheDevelopmentRoot) {
     EXPECT_EQ(code, 0) << output.toStdString();
     EXPECT_EQ(configRequests(secure).size(), 1) << output.toStdString();
 }
+
+// With every host down the run has kept a configuration no host confirmed:
+// it exits non-zero and says why, so the user service shows the failure.
+TEST(InstallE2e, InstalledBackgroundRunWithEveryHostDownExitsNonZero) {
+    QTemporaryDir prefixDir;
+    ASSERT_TRUE(prefixDir.isValid());
+    const QString failure = installInto(prefixDir.path());
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    const QStringList command = backgroundServiceCommand(prefixDir.path());
+    ASSERT_EQ(command.size(), 2);
+
+    QString down;
+    {
+        sim::SimBackend gone;
+        ASSERT_TRUE(gone.listen());
+        down = gone.baseUrl();
+    }
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const auto [code, output] = runBackgroundService(command, homeSavingOnly(home.path(), down));
+    EXPECT_NE(code, 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("no host answered the configuration request")) << output.toStdString();
+}
