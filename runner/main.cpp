@@ -66,7 +66,7 @@ int main(int argc, char **argv) {
         // VPN channel has no handler and the helper is never reached.
         LinkSource links;
         MethodChannel vpnChannel(QLatin1String(VPNPlugin::channelName));
-        const std::unique_ptr<Application> run = backgroundMain(links, vpnChannel);
+        const std::unique_ptr<Application> run = backgroundMain(app, links, vpnChannel);
         return app.exec();
     }
 

@@ -46,14 +46,15 @@ QString lifecycleStateName(const QVariant &state) {
     return s;
 }
 
-QCoro::Task<> BackgroundEntry::backgroundFetchHeadlessTask(BackgroundTask task) {
+QCoro::Task<BackgroundRunOutcome> BackgroundEntry::backgroundFetchHeadlessTask(BackgroundTask task) {
+    // No platform fetch service waits for an answer on this desktop.
     if (task.timeout) {
         logMessage(QStringLiteral("Headless task timed out: ") + task.taskId);
-    } else {
-        logMessage(QStringLiteral("Headless event received: ") + task.taskId);
-        VESK_AWAIT(runBackgroundRefresh(QStringLiteral("background")));
+        co_return BackgroundRunOutcome::TimedOut;
     }
-    // No platform fetch service waits for an answer on this desktop.
+    logMessage(QStringLiteral("Headless event received: ") + task.taskId);
+    VESK_AWAIT_AS(const BackgroundRunOutcome outcome, runBackgroundRefresh(QStringLiteral("background")));
+    co_return outcome;
 }
 
 void BackgroundEntry::onForegroundRepeat() { m_tasks.start(runBackgroundRefresh(QStringLiteral("foreground"), false)); }
@@ -90,7 +91,7 @@ QStringList BackgroundEntry::refreshHosts() const {
     return hosts;
 }
 
-QCoro::Task<> BackgroundEntry::runBackgroundRefresh(QString kind, bool setDefaultInterval) {
+QCoro::Task<BackgroundRunOutcome> BackgroundEntry::runBackgroundRefresh(QString kind, bool setDefaultInterval) {
     m_backgroundMode = true;
     if (setDefaultInterval && m_configInterval < 1) m_configInterval = 30;
     VESK_AWAIT(m_deps.setUpServices());
@@ -112,7 +113,7 @@ QCoro::Task<> BackgroundEntry::runBackgroundRefresh(QString kind, bool setDefaul
 
     if (m_deps.prefs.contains(QStringLiteral("nextConfig"))) {
         const auto due = parseRunTime(m_deps.prefs.value(QStringLiteral("nextConfig")).toString());
-        if (due && *due > m_now()) co_return;
+        if (due && *due > m_now()) co_return BackgroundRunOutcome::NotDue;
     }
 
     QString stateCode;
@@ -134,11 +135,12 @@ QCoro::Task<> BackgroundEntry::runBackgroundRefresh(QString kind, bool setDefaul
         RecheckOptions silent;
         silent.silent = true;
         VESK_AWAIT(m_deps.recheck.recheckHosts(silent));
-        co_return;
+        co_return BackgroundRunOutcome::NoHostAnswered;
     }
     // The configuration just applied plans its notifications; the run ends
     // with them planned, so a process of its own may end right after.
     VESK_AWAIT(m_deps.notifications.scheduleConfiguredNotifications());
+    co_return BackgroundRunOutcome::Refreshed;
 }
 
 } // namespace vesk

@@ -29,6 +29,10 @@ struct BackgroundTask {
     bool timeout = false;
 };
 
+// How a run ended: the task timed out, the configuration was not yet due, a
+// host answered the configuration request, or none did (none to ask counts).
+enum class BackgroundRunOutcome { TimedOut, NotDue, Refreshed, NoHostAnswered };
+
 struct BackgroundDeps {
     // The services and identity a run needs, set up when they are not yet.
     std::function<QCoro::Task<>()> setUpServices;
@@ -60,10 +64,10 @@ public:
     // The clock the run times are taken from (tests move it).
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
 
-    QCoro::Task<> backgroundFetchHeadlessTask(BackgroundTask task);
+    QCoro::Task<BackgroundRunOutcome> backgroundFetchHeadlessTask(BackgroundTask task);
     // The foreground-task service's repeat event.
     void onForegroundRepeat();
-    QCoro::Task<> runBackgroundRefresh(QString kind, bool setDefaultInterval = true);
+    QCoro::Task<BackgroundRunOutcome> runBackgroundRefresh(QString kind, bool setDefaultInterval = true);
     QCoro::Task<> recordScheduledRun(QString kind, QString state);
     // The hosts a run asks, in order, each once.
     QStringList refreshHosts() const;

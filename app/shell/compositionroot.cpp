@@ -93,7 +93,7 @@ CompositionRoot::CompositionRoot(DeploymentSettings deployment, PlatformLayers p
       purchases(StorePurchasesDeps{*platformLayers.storeFacility, plans, account, secure, context, dialogs, navigator, l10n, analytics,
                                    errors}),
       sharedViews(l10n, context, recheck), notices(config, urls), webImages(platformLayers.imageCache),
-      tray(window, brand, l10n, tunnel, nodes, errors), shell(tray),
+      tray(platformLayers.application, window, brand, l10n, tunnel, nodes, errors), shell(tray),
       links(*platformLayers.links, router, navigator, initialised, menus, context, errors), start(links, errors),
       startupFailure(nullptr), background(BackgroundDeps{[this]() -> QCoro::Task<> { VESK_AWAIT(servicesSetUp.wait()); }, prefs, account, analytics,
                                 hosts, config, recheck, notifications, errors}),

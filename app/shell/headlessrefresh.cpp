@@ -5,10 +5,12 @@
 #include "app/foundation/ownedpause.h"
 #include "app/shell/compositionroot.h"
 #include "app/shell/startup.h"
+#include "app/shell/startuptrust.h"
 
 #include <QCoreApplication>
 
 #include <chrono>
+#include <cstdio>
 #include <exception>
 
 namespace vesk {
@@ -19,12 +21,21 @@ namespace {
 constexpr auto kSettleBound = std::chrono::seconds(10);
 constexpr auto kSettleStep = std::chrono::milliseconds(50);
 
-QCoro::Task<> runHeadlessRefresh(CompositionRoot &root) {
+QCoro::Task<> runHeadlessRefresh(QCoreApplication &application, CompositionRoot &root) {
     int code = 0;
     try {
         VESK_AWAIT(setUpServices(root));
         VESK_AWAIT(initIdentity(root));
-        VESK_AWAIT(root.background.backgroundFetchHeadlessTask(BackgroundTask{QStringLiteral("timer"), false}));
+        // The hosts the window reaches, this run reaches too.
+        VESK_AWAIT(installStartupTrust(root.settings, root.platformLayers.systemRoots));
+        VESK_AWAIT_AS(const BackgroundRunOutcome outcome,
+                      root.background.backgroundFetchHeadlessTask(BackgroundTask{QStringLiteral("timer"), false}));
+        if (outcome == BackgroundRunOutcome::NoHostAnswered) {
+            // A run that kept the configuration it had is a failed one to
+            // whoever scheduled it: said where the user service keeps it.
+            std::fprintf(stderr, "Background refresh failed: no host answered the configuration request\n");
+            code = 2;
+        }
     } catch (const std::exception &e) {
         logMessage(QStringLiteral("Background refresh failed: ") + QString::fromUtf8(e.what()));
         code = 1;
@@ -34,17 +45,19 @@ QCoro::Task<> runHeadlessRefresh(CompositionRoot &root) {
         VESK_AWAIT(pauseFor(root, kSettleStep));
     }
     // Queued: a run that ended before the event loop started still ends it.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&application, [&application, code] { application.exit(code); }, Qt::QueuedConnection);
 }
 } // namespace
 
-std::unique_ptr<Application> backgroundMain(LinkSource &links, MethodChannel &vpnChannel) {
-    // No running application is handed over: the run is never in the foreground.
-    auto app = std::make_unique<Application>(buildCompositionRoot(nullptr, links, vpnChannel));
+std::unique_ptr<Application> backgroundMain(QCoreApplication &application, LinkSource &links, MethodChannel &vpnChannel) {
+    // The root is given no running application: the run is never in the
+    // foreground. The system's roots are read on a worker meanwhile, as the
+    // window's are.
+    auto app = std::make_unique<Application>(buildCompositionRoot(nullptr, links, vpnChannel, warmUpTlsInBackground()));
     CompositionRoot &root = app->root();
     // Started at once, as the window's start-up is: the secure store opens
     // before the account holder reads the stored user on the loop's first turn.
-    root.tasks().start(runHeadlessRefresh(root));
+    root.tasks().start(runHeadlessRefresh(application, root));
     return app;
 }
 

@@ -23,6 +23,7 @@
 #include "app/foundation/securevaluestore.h"
 #include "app/foundation/signalwait.h"
 #include "app/shell/minimalstart.h"
+#include "app/shell/startuptrust.h"
 #include "app/shell/traymenu.h"
 #include "app/shell/windowmanager.h"
 #include "app/store/accesslistcontroller.h"
@@ -156,10 +157,8 @@ QCoro::Task<> StartupPageState::beginStartupFlow() {
         advanceStartupProgress();
 
         // The roots were read off the window's thread as the process started.
-        if (!deps.systemRoots.isValid()) deps.systemRoots = readSystemRootsInBackground();
-        VESK_AWAIT_AS(const QList<QSslCertificate> systemRoots, deps.systemRoots);
+        VESK_AWAIT(installStartupTrust(deps.settings, deps.systemRoots));
         if (!self) co_return;
-        installExtraRootCertificate(deps.settings, systemRoots);
         logMessage(QStringLiteral("Legacy device ssl support"));
         advanceStartupProgress();
 

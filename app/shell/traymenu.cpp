@@ -16,9 +16,9 @@
 
 namespace vesk {
 
-TrayMenu::TrayMenu(WindowManager &window, BrandAssets &brand, const LocalisationController &l10n,
+TrayMenu::TrayMenu(QGuiApplication *application, WindowManager &window, BrandAssets &brand, const LocalisationController &l10n,
                    TunnelService &tunnel, const NodeController &nodes, const ErrorReporter &errors, QObject *parent)
-    : QObject(parent), m_window(window), m_brand(brand), m_l10n(l10n), m_tunnel(tunnel), m_nodes(nodes),
+    : QObject(parent), m_application(application), m_window(window), m_brand(brand), m_l10n(l10n), m_tunnel(tunnel), m_nodes(nodes),
       m_tasks(errors) {}
 
 TrayMenu::~TrayMenu() { delete m_menu; }
@@ -61,7 +61,7 @@ void TrayMenu::setUp() {
         // close button becomes the way out: the menu's quit, tunnel first, so
         // no tunnel is left up with nothing to turn it off.
         logMessage(QStringLiteral("No system tray available: closing the window quits the application"));
-        connect(qGuiApp, &QGuiApplication::lastWindowClosed, this, &TrayMenu::quit, Qt::UniqueConnection);
+        if (m_application) connect(m_application, &QGuiApplication::lastWindowClosed, this, &TrayMenu::quit, Qt::UniqueConnection);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QGuiApplication;
 class QMenu;
 class QSystemTrayIcon;
 
@@ -33,7 +34,9 @@ public:
         std::function<void()> onClick;
     };
 
-    TrayMenu(WindowManager &window, BrandAssets &brand, const LocalisationController &l10n,
+    // The application's last window closing quits it where no status bar
+    // shows the menu; none given (a test's tray), nothing follows it.
+    TrayMenu(QGuiApplication *application, WindowManager &window, BrandAssets &brand, const LocalisationController &l10n,
              TunnelService &tunnel, const NodeController &nodes, const ErrorReporter &errors, QObject *parent = nullptr);
     ~TrayMenu() override;
 
@@ -66,6 +69,7 @@ private:
     bool tunnelUp() const;
     QString statusRegion() const;
 
+    QGuiApplication *m_application;
     WindowManager &m_window;
     BrandAssets &m_brand;
     const LocalisationController &m_l10n;

@@ -33,6 +33,64 @@ QString installInto(const QString &prefix) {
     return {};
 }
 
+// The command the installed user service runs, as its unit writes it.
+QStringList backgroundServiceCommand(const QString &prefix) {
+    const QString service = readAll(prefix + "/share/systemd/user/vesk-background.service");
+    QString execStart;
+    for (const QString &line : service.split('\n'))
+        if (line.startsWith("ExecStart=")) execStart = line.mid(int(qstrlen("ExecStart=")));
+    return QProcess::splitCommand(execStart);
+}
+
+// What the user service gives the run: no display, no session bus, and the
+// client's stores under `home`.
+QProcessEnvironment backgroundEnvironment(const QString &home, const QString &config) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_QUICK_BACKEND"}) env.remove(name);
+    env.insert("VESK_CONFIG", config);
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/config");
+    env.insert("XDG_DATA_HOME", home + "/data");
+    env.insert("XDG_RUNTIME_DIR", home);
+    env.insert("VESK_INSTANCE_SOCKET", home + "/instance");
+    env.insert("VESK_ANALYTICS_LOG", home + "/analytics.jsonl");
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home + "/no-session-bus");
+    return env;
+}
+
+// A home for a background run whose only saved host is `host`, and the
+// service's environment over it.
+QProcessEnvironment homeSavingOnly(const QString &home, const QString &host) {
+    VeskProcess client(home);
+    EXPECT_TRUE(client.writePreferences({{"privacyPolicyAgreed", "true"}}));
+    client.storeSecure("hostList", QStringLiteral("[\"%1\"]").arg(host));
+    const QString config = writeTestDeploymentSettings(home, host);
+    EXPECT_FALSE(config.isEmpty());
+    return backgroundEnvironment(home, config);
+}
+
+// Runs the service's command to its end; its exit code and what it wrote.
+std::pair<int, QByteArray> runBackgroundService(const QStringList &command, const QProcessEnvironment &env) {
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(command[0], command.mid(1));
+    // The event loop runs meanwhile: the backends live in this process.
+    const bool ended = waitUntil([&] { return run.state() == QProcess::NotRunning; }, std::chrono::seconds(60));
+    const QByteArray output = run.readAll();
+    EXPECT_TRUE(ended) << output.toStdString();
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    return {run.exitCode(), output};
+}
+
+// The configuration requests a backend received.
+QStringList configRequests(const sim::SimBackend &backend) {
+    QStringList out;
+    for (const auto &r : backend.requests())
+        if (r.target.contains("cmd=const")) out << r.target;
+    return out;
+}
+
 // The libraries the running process mapped from a folder.
 QStringList librariesFrom(qint64 pid, const QString &folder) {
     QStringList found;
@@ -111,12 +169,8 @@ TEST(InstallE2e, InstalledBackgroundServiceRefreshesHeadlessAndExits) {
     EXPECT_TRUE(timer.contains("\n[Timer]\n")) << timer.toStdString();
     EXPECT_TRUE(timer.contains("\nOnUnitActiveSec=30min\n"));
     EXPECT_TRUE(timer.contains("\nWantedBy=timers.target\n"));
-    const QString service = readAll(prefix + "/share/systemd/user/vesk-background.service");
-    QString execStart;
-    for (const QString &line : service.split('\n'))
-        if (line.startsWith("ExecStart=")) execStart = line.mid(int(qstrlen("ExecStart=")));
-    const QStringList command = QProcess::splitCommand(execStart);
-    ASSERT_EQ(command.size(), 2) << service.toStdString();
+    const QStringList command = backgroundServiceCommand(prefix);
+    ASSERT_EQ(command.size(), 2) << readAll(prefix + "/share/systemd/user/vesk-background.service").toStdString();
     EXPECT_EQ(command[0], prefix + "/bin/vesk");
 
     // The pinned host answers, the saved one too: only the first is asked.
@@ -135,34 +189,8 @@ TEST(InstallE2e, InstalledBackgroundServiceRefreshesHeadlessAndExits) {
     const QString config = writeTestDeploymentSettings(home, saved.baseUrl());
     ASSERT_FALSE(config.isEmpty());
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_QUICK_BACKEND"}) env.remove(name);
-    env.insert("VESK_CONFIG", config);
-    env.insert("HOME", home);
-    env.insert("XDG_CONFIG_HOME", home + "/config");
-    env.insert("XDG_DATA_HOME", home + "/data");
-    env.insert("XDG_RUNTIME_DIR", home);
-    env.insert("VESK_INSTANCE_SOCKET", home + "/instance");
-    env.insert("VESK_ANALYTICS_LOG", home + "/analytics.jsonl");
-    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home + "/no-session-bus");
-    auto runService = [&] {
-        QProcess run;
-        run.setProcessEnvironment(env);
-        run.setProcessChannelMode(QProcess::MergedChannels);
-        run.start(command[0], command.mid(1));
-        // The event loop runs meanwhile: the backends live in this process.
-        const bool ended = waitUntil([&] { return run.state() == QProcess::NotRunning; }, std::chrono::seconds(60));
-        const QByteArray output = run.readAll();
-        EXPECT_TRUE(ended) << output.toStdString();
-        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << output.toStdString();
-        return std::pair{run.exitCode(), output};
-    };
-    auto configRequests = [](const sim::SimBackend &backend) {
-        QStringList out;
-        for (const auto &r : backend.requests())
-            if (r.target.contains("cmd=const")) out << r.target;
-        return out;
-    };
+    const QProcessEnvironment env = backgroundEnvironment(home, config);
+    auto runService = [&] { return runBackgroundService(command, env); };
     auto runsRecorded = [&] {
         QStringList types;
         for (const QByteArray &line : readAll(home + "/analytics.jsonl").toUtf8().split('\n')) {
@@ -190,4 +218,49 @@ TEST(InstallE2e, InstalledBackgroundServiceRefreshesHeadlessAndExits) {
     EXPECT_TRUE(window.send({{"cmd", "route"}}).contains("value")); // the window still answers
     EXPECT_EQ(window.process().state(), QProcess::Running);
     window.quit();
+}
+
+// The installed run trusts what the window trusts: a backend whose
+// certificate chains to the development root the settings name is reached
+// over https, and the run exits 0.
+TEST(InstallE2e, InstalledBackgroundRunReachesAHostUnderTheDevelopmentRoot) {
+    QTemporaryDir prefixDir;
+    ASSERT_TRUE(prefixDir.isValid());
+    const QString failure = installInto(prefixDir.path());
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    const QStringList command = backgroundServiceCommand(prefixDir.path());
+    ASSERT_EQ(command.size(), 2);
+
+    sim::SimBackend secure;
+    secure.setTls(true);
+    ASSERT_TRUE(secure.listen());
+    ASSERT_TRUE(secure.baseUrl().startsWith("https://"));
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const auto [code, output] = runBackgroundService(command, homeSavingOnly(home.path(), secure.baseUrl()));
+    EXPECT_EQ(code, 0) << output.toStdString();
+    EXPECT_EQ(configRequests(secure).size(), 1) << output.toStdString();
+}
+
+// With every host down the run has kept a configuration no host confirmed:
+// it exits non-zero and says why, so the user service shows the failure.
+TEST(InstallE2e, InstalledBackgroundRunWithEveryHostDownExitsNonZero) {
+    QTemporaryDir prefixDir;
+    ASSERT_TRUE(prefixDir.isValid());
+    const QString failure = installInto(prefixDir.path());
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    const QStringList command = backgroundServiceCommand(prefixDir.path());
+    ASSERT_EQ(command.size(), 2);
+
+    QString down;
+    {
+        sim::SimBackend gone;
+        ASSERT_TRUE(gone.listen());
+        down = gone.baseUrl();
+    }
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const auto [code, output] = runBackgroundService(command, homeSavingOnly(home.path(), down));
+    EXPECT_NE(code, 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("no host answered the configuration request")) << output.toStdString();
 }

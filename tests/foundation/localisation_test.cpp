@@ -148,7 +148,7 @@ TEST_F(LocalisationTest, TablesLoadThenNotifyAndDriveTheTray) {
     // a fresh root being down.
     CompositionRoot &root = *world;
     ASSERT_FALSE(root.tunnel.isTunnelConnected());
-    TrayMenu tray(root.window, root.brand, l10n, root.tunnel, root.nodes, root.errors);
+    TrayMenu tray(nullptr, root.window, root.brand, l10n, root.tunnel, root.nodes, root.errors);
     tray.setTranslated(true);
     vesk::test::runTask(tray.refreshTrayMenu());
     QStringList labels;

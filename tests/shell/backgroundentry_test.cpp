@@ -78,14 +78,18 @@ TEST_F(BackgroundTest, RecordsEachRunOfAKind) {
     EXPECT_EQ(events[1].value("last_run"), "2026-01-02 10:30");
 }
 
-TEST_F(BackgroundTest, HeadlessRunRefreshesFromTheHostsInTurnOnlyWhenDue) {
+TEST_F(BackgroundTest, HeadlessRunRefreshesFromTheHostsInTurnOnlyWhenDueAndSaysWhetherOneAnswered) {
     struct Case {
         const char *name;
         QString nextConfig;
         bool tries;
+        bool secondFails;
+        BackgroundRunOutcome outcome;
     } cases[] = {
-        {"due", {}, true},
-        {"not due", "2026-01-02 11:00:00.000", false},
+        {"due", {}, true, false, BackgroundRunOutcome::Refreshed},
+        {"not due", "2026-01-02 11:00:00.000", false, false, BackgroundRunOutcome::NotDue},
+        // Last: the second host stays failing.
+        {"due, no host answers", {}, true, true, BackgroundRunOutcome::NoHostAnswered},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,7 +98,12 @@ TEST_F(BackgroundTest, HeadlessRunRefreshesFromTheHostsInTurnOnlyWhenDue) {
         world.sink->events.clear();
         for (auto &s : sims) s->clearRequests();
         if (!c.nextConfig.isEmpty()) prefs.setValue("nextConfig", c.nextConfig);
-        runTask(background().runBackgroundRefresh("background"));
+        if (c.secondFails) {
+            sim::Fault failing;
+            failing.status = 500;
+            sims[1]->setFault(QStringLiteral("/light/dispatch/v2?cmd=const"), failing);
+        }
+        EXPECT_EQ(runTask(background().runBackgroundRefresh("background")), c.outcome);
         EXPECT_TRUE(background().backgroundMode());
         EXPECT_EQ(background().configInterval(), 30);
         const auto events = runs();

@@ -79,6 +79,8 @@ TEST_F(TrayMenuTest, ActivateRunsOnlyEnabledItems) {
 
 // The icon is the brand's own; a clipboard source without pictures of its
 // own, or an empty one, shows the built-in brand's icon, never a stand-in.
+// Each case on a tray of its own: an icon a case before left would stand in
+// for a fallback that found nothing.
 TEST_F(TrayMenuTest, IconFollowsTheBrandAssetFallbacks) {
     CompositionRoot &r = root();
     struct Case { const char *source; bool up; const char *expected; };
@@ -94,7 +96,9 @@ TEST_F(TrayMenuTest, IconFollowsTheBrandAssetFallbacks) {
         r.context.setClipboardSource(QString::fromLatin1(c.source));
         r.tunnel.setTunneled(c.up);
         r.tunnel.setConnectionState(c.up ? 1 : 0);
-        runTask(r.tray.updateTrayIcon());
-        EXPECT_EQ(r.tray.iconPath(), QString::fromLatin1(c.expected));
+        TrayMenu tray(nullptr, r.window, r.brand, r.l10n, r.tunnel, r.nodes, r.errors);
+        tray.setUp();
+        runTask(tray.updateTrayIcon());
+        EXPECT_EQ(tray.iconPath(), QString::fromLatin1(c.expected));
     }
 }
