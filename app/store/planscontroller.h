@@ -2,6 +2,7 @@
 #include "app/account/requestoutcome.h"
 #include "app/foundation/viewservices.h"
 #include "app/store/plan.h"
+#include "app/store/tokenload.h"
 #include "platform/storefacility.h"
 
 #include <QCoro/QCoroTask>
@@ -73,6 +74,8 @@ public:
 
     // Loads the price list of a method ("", "buy" or "point"; others load
     // "buy") when its freshness asks for it; done with every plan loaded.
+    // A load for another token than the one on its way goes out at once,
+    // and the older answer is dropped.
     QCoro::Task<Outcome> loadPlans(QString method, QString token, LoadPlansOptions options = {});
     void resetPlans();
     // Turns a plan and payment method into a payment order: the store
@@ -116,7 +119,7 @@ private:
     bool m_loading = false;
     bool m_checkoutBusy = false;
     QHash<QString, QVariantMap> m_issuedPayments;
-    quint64 m_generation = 0;
+    QHash<QString, TokenLoad> m_loads; // by freshness key: "plans", "plansbuy", "planspoint"
 };
 
 // GET of the price list; throws ApiError or MessageError.
