@@ -35,6 +35,9 @@ void PlansController::resetPlans() {
     m_vip.clear();
     m_point.clear();
     m_productMap.clear();
+    // The orders that session's checkouts issued are its own: a link to one
+    // must not open its pay page under the next account.
+    m_issuedPayments.clear();
     // A load of the session that ended is dropped when it comes back; the
     // next session's load must not wait for it.
     m_loading = false;
