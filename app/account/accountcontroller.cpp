@@ -275,14 +275,15 @@ QCoro::Task<User> AccountController::fetchUserStatus(QString token, bool withDev
     // token: a proxy or portal page, an HTML error body or a JSON list comes
     // back as {"data": text} and is a failed poll that keeps the user.
     if (!isBackendObject(reply)) throw MessageError(m_deps.l10n.translate(QStringLiteral("error_503")));
+    const QVariant user = reply.value(QStringLiteral("user"));
+    const std::optional<QString> uid =
+        user.typeId() == QMetaType::QVariantMap ? jsonTextForm(user.toMap().value(QStringLiteral("uid"))) : std::nullopt;
+    // The backend names the account 0 when it no longer knows the token,
+    // whatever status and reason it gives with it: applied, such an answer
+    // would leave a signed-out user that still carries its token.
+    if (uid && *uid == QLatin1String("0")) throw MessageError(QStringLiteral("invalid token"));
     if (reply.value(QStringLiteral("status")).toString() != QLatin1String("ok")) {
-        const QVariant user = reply.value(QStringLiteral("user"));
-        const std::optional<QString> uid =
-            user.typeId() == QMetaType::QVariantMap ? jsonTextForm(user.toMap().value(QStringLiteral("uid"))) : std::nullopt;
-        // The backend names the account 0 when it no longer knows the token,
-        // whatever reason it gives with it.
-        if (uid && *uid == QLatin1String("0")) throw MessageError(QStringLiteral("invalid token"));
-        if (!uid || uid->isEmpty() || *uid == QLatin1String("0")) {
+        if (!uid || uid->isEmpty()) {
             // A failure page ("service unavailable") has no user either; only
             // an answer that names no other cause denies the token.
             const std::optional<QString> reason = jsonTextForm(reply.value(QStringLiteral("reason")));

@@ -3,6 +3,7 @@
 #include "app/account/credentialspage.h"
 #include "app/account/sendcodepage.h"
 #include "app/ui/screenroutes.h"
+#include "platform/phonenumbers.h"
 
 #include <QHash>
 
@@ -40,26 +41,20 @@ const QHash<QString, QString> &builtinDialCodes() {
     return table;
 }
 
-// The countries of the list that share a dial code with the first entry
-// the table above keeps for it.
-bool sharesDialCode(const QString &dialCode, const QString &country) {
-    static const QHash<QString, QStringList> shared{
-        {QStringLiteral("+1"), {QStringLiteral("CA")}},
-        {QStringLiteral("+7"), {QStringLiteral("KZ")}},
-        {QStringLiteral("+44"), {QStringLiteral("GG"), QStringLiteral("IM"), QStringLiteral("JE")}},
-        {QStringLiteral("+47"), {QStringLiteral("SJ")}},
-        {QStringLiteral("+61"), {QStringLiteral("CC"), QStringLiteral("CX")}},
-        {QStringLiteral("+358"), {QStringLiteral("AX")}},
-    };
-    QString code = dialCode;
-    if (!code.startsWith(QLatin1Char('+'))) code.prepend(QLatin1Char('+'));
-    return shared.value(code).contains(country.toUpper());
+// Whether a country is dialled with the code although the table above keeps
+// another country (or none) for it: "+1" is also Canada's and Puerto Rico's,
+// "+44" Jersey's. The phone-number library knows every plan; it is asked
+// only here, once a route carries a phone number whose given country the
+// table does not name, so a start without a phone number never loads it.
+bool sharesDialCode(const PhoneNumbers &phones, const QString &dialCode, const QString &country) {
+    if (dialCode.size() < 2) return false; // "+" alone is no code
+    return phones.regionsForDialCode(dialCode).contains(country.toUpper());
 }
 
-QVariant phoneArg(const RouteParams &p) {
+QVariant phoneArg(const RouteParams &p, const PhoneNumbers &phones) {
     const QVariant raw = p.values.value(kPhone);
     if (raw.typeId() == QMetaType::QVariantMap && p.fromExtra) return raw; // already a phone value
-    auto args = makePhoneRouteArgs(p.text(kPhone), p.text(QStringLiteral("isoCode")), p.text(QStringLiteral("dialCode")));
+    auto args = makePhoneRouteArgs(p.text(kPhone), p.text(QStringLiteral("isoCode")), p.text(QStringLiteral("dialCode")), phones);
     return args ? QVariant(args->toMap()) : QVariant();
 }
 } // namespace
@@ -79,7 +74,7 @@ std::optional<QString> lookupDialCode(const QString &dialCode) {
 }
 
 std::optional<PhoneRouteArgs> makePhoneRouteArgs(const std::optional<QString> &phone, const std::optional<QString> &isoCode,
-                                                 const std::optional<QString> &dialCodeIn) {
+                                                 const std::optional<QString> &dialCodeIn, const PhoneNumbers &phones) {
     if (!phone) return std::nullopt;
     QString number = *phone;
     std::optional<QString> dial = dialCodeIn;
@@ -90,8 +85,9 @@ std::optional<PhoneRouteArgs> makePhoneRouteArgs(const std::optional<QString> &p
         if (!dial || !number.startsWith(*dial)) dial = number.left(std::min<qsizetype>(5, number.length()));
         std::optional<QString> found = lookupDialCode(*dial);
         while (!dial->isEmpty()) {
-            // A given country that shares the code with the list's first keeps it.
-            if (found && country && (*found == *country || sharesDialCode(*dial, *country))) break;
+            // A given country keeps a code it is dialled with, whether the
+            // list names it first, another country or none for that code.
+            if (country && ((found && *found == *country) || sharesDialCode(phones, *dial, *country))) break;
             dial->chop(1);
             found = dial->isEmpty() ? std::nullopt : lookupDialCode(*dial);
             if (found && !country) country = found;
@@ -111,13 +107,13 @@ QVariantMap loginRouteArguments(const RouteParams &p) {
     return {{name, optionalValue(p.text(name))}, {QStringLiteral("prev"), routePrev(p, QStringLiteral("login"))}};
 }
 
-QVariantMap codeRouteArguments(const RouteParams &p, const QString &route) {
+QVariantMap codeRouteArguments(const RouteParams &p, const QString &route, const PhoneNumbers &phones) {
     const QString name = QStringLiteral("name");
     const bool reg = route == QLatin1String("register");
     QVariantMap m{{QStringLiteral("type"), p.text(QStringLiteral("type"), QStringLiteral("register"))},
                   {name, p.text(name, QString())},
                   {QStringLiteral("prev"), routePrev(p, route)},
-                  {kPhone, phoneArg(p)}};
+                  {kPhone, phoneArg(p, phones)}};
     std::optional<bool> isPhone = p.flag(QStringLiteral("isPhone"));
     if (reg && !isPhone) {
         const QVariant phone = m.value(kPhone);
@@ -158,10 +154,10 @@ void registerAccountRoutes(ScreenRoutes &routes, LoginDeps login, DeviceListDeps
     routes.add({QStringLiteral("login"), QStringLiteral("qrc:/Vesk/LoginPage.qml"), &loginRouteArguments,
                 [login](const QVariantMap &args, QObject *parent) -> QObject * { return new LoginPageState(login, args, parent); }});
     routes.add({QStringLiteral("code"), QStringLiteral("qrc:/Vesk/SendCodePage.qml"),
-                [](const RouteParams &p) { return codeRouteArguments(p, QStringLiteral("code")); },
+                [phones = &form.phones](const RouteParams &p) { return codeRouteArguments(p, QStringLiteral("code"), *phones); },
                 [form](const QVariantMap &args, QObject *parent) -> QObject * { return new SendCodePageState(form, args, parent); }});
     routes.add({QStringLiteral("register"), QStringLiteral("qrc:/Vesk/CredentialsPage.qml"),
-                [](const RouteParams &p) { return codeRouteArguments(p, QStringLiteral("register")); },
+                [phones = &form.phones](const RouteParams &p) { return codeRouteArguments(p, QStringLiteral("register"), *phones); },
                 [form](const QVariantMap &args, QObject *parent) -> QObject * { return new CredentialsPageState(form, args, parent); }});
     routes.add({QStringLiteral("unbind"), QStringLiteral("qrc:/Vesk/DeviceListPage.qml"), &unbindRouteArguments,
                 [devices](const QVariantMap &args, QObject *parent) -> QObject * { return new DeviceListPageState(devices, args, parent); }});

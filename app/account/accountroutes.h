@@ -11,6 +11,7 @@
 
 namespace vesk {
 
+class PhoneNumbers;
 class ScreenRoutes;
 
 struct PhoneRouteArgs {
@@ -24,12 +25,13 @@ struct PhoneRouteArgs {
 // Country of a dial code ("+" included) in the phone input's country list.
 std::optional<QString> lookupDialCode(const QString &dialCode);
 
+// phones: asked which countries share a dial code with the list's own.
 std::optional<PhoneRouteArgs> makePhoneRouteArgs(const std::optional<QString> &phone, const std::optional<QString> &isoCode,
-                                                 const std::optional<QString> &dialCode);
+                                                 const std::optional<QString> &dialCode, const PhoneNumbers &phones);
 
 // The arguments of the account pages ("login", "code", "register", "unbind").
 QVariantMap loginRouteArguments(const RouteParams &p);
-QVariantMap codeRouteArguments(const RouteParams &p, const QString &route);
+QVariantMap codeRouteArguments(const RouteParams &p, const QString &route, const PhoneNumbers &phones);
 QVariantMap unbindRouteArguments(const RouteParams &p);
 
 // The account pages: login, the two steps of the account form and the

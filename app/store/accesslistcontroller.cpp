@@ -35,10 +35,9 @@ QVariantList AccessListController::enabledMaps() const { return toMaps(m_enabled
 QVariantList AccessListController::disabledMaps() const { return toMaps(m_disabled); }
 
 void AccessListController::resetAccesses() {
-    ++m_generation;
     // A load of the session that ended is dropped when it comes back; the
     // next session's load must not wait for it.
-    m_loading = false;
+    m_load.drop();
     m_response.clear();
     m_enabled.clear();
     m_disabled.clear();
@@ -48,15 +47,9 @@ QCoro::Task<> AccessListController::loadAccesses(std::optional<QString> token) {
 
 QCoro::Task<> AccessListController::loadAccessesNow(std::optional<QString> token) {
     const QString asked = token.value_or(QString());
-    if (m_loading && asked == m_loadingToken) co_return;
+    if (m_load.runs(asked)) co_return;
     QPointer<AccessListController> self(this);
-    // A load for another token (the account changed meanwhile) goes out at
-    // once: the running one's answer belongs to the old account and is
-    // dropped when it comes back.
-    if (m_loading) ++m_generation;
-    m_loading = true;
-    m_loadingToken = asked;
-    const quint64 generation = m_generation;
+    const quint64 turn = m_load.start(asked);
     std::exception_ptr failure;
     try {
         VESK_AWAIT_AS(const QVariantMap reply, fetchAccesses(m_api, asked));
@@ -66,9 +59,9 @@ QCoro::Task<> AccessListController::loadAccessesNow(std::optional<QString> token
         // The account may have signed out or changed while the answer was on
         // its way; orders of another session must not show.
         const QString currentToken = user ? user->token : QString();
-        if (generation != m_generation) co_return; // the flag belongs to the load that runs now
+        if (!m_load.counts(turn)) co_return; // the flag belongs to the load that runs now
         if (currentToken != asked) {
-            m_loading = false;
+            m_load.finish(turn);
             // A reload put off while this one ran goes out now.
             emit changed();
             co_return;
@@ -105,13 +98,13 @@ QCoro::Task<> AccessListController::loadAccessesNow(std::optional<QString> token
         auto less = [](const Access &a, const Access &b) { return compareAccesses(a, b) < 0; };
         std::stable_sort(m_enabled.begin(), m_enabled.end(), less);
         std::stable_sort(m_disabled.begin(), m_disabled.end(), less);
-        m_loading = false;
+        m_load.finish(turn);
         emit changed();
     } catch (const std::exception &) {
         failure = std::current_exception();
     }
-    if (failure && self && generation == m_generation) {
-        m_loading = false;
+    if (failure && self && m_load.counts(turn)) {
+        m_load.finish(turn);
         VESK_AWAIT(handleAccessListError(failure));
     }
 }

@@ -2,6 +2,7 @@
 #include "app/account/accessloader.h"
 #include "app/foundation/viewservices.h"
 #include "app/store/access.h"
+#include "app/store/tokenload.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -36,7 +37,7 @@ public:
                          const LocalisationController &l10n, QObject *parent = nullptr)
         : QObject(parent), m_api(api), m_account(account), m_context(context), m_l10n(l10n) {}
 
-    bool loading() const { return m_loading; }
+    bool loading() const { return m_load.running(); }
     QVariantMap response() const { return m_response; }
     const QList<Access> &enabledAccesses() const { return m_enabled; }
     const QList<Access> &disabledAccesses() const { return m_disabled; }
@@ -66,9 +67,7 @@ private:
     QVariantMap m_response;
     QList<Access> m_enabled;
     QList<Access> m_disabled;
-    bool m_loading = false;
-    QString m_loadingToken; // the token of the running load
-    quint64 m_generation = 0;
+    TokenLoad m_load;
 };
 
 // GET of the user's orders; throws ApiError or MessageError.

@@ -24,6 +24,7 @@ QCoro::Task<PlansController::CheckoutOutcome> PlansController::checkout(QString 
     ApiClient &api = m_api;
     const LocalisationController &l10n = m_l10n;
     const QString token = m_account.current() ? m_account.current()->token : QString();
+    const QString account = currentAccount();
     std::exception_ptr failure;
     try {
         if (isStoreMethod(method)) {
@@ -32,7 +33,7 @@ QCoro::Task<PlansController::CheckoutOutcome> PlansController::checkout(QString 
         }
         if (method == QLatin1String("usdt")) {
             VESK_AWAIT_AS(QVariantMap answer, requestCryptoPayment(api, l10n, token, method, fields));
-            if (self) rememberPayment(answer, method);
+            if (self) rememberPayment(answer, method, account);
             co_return CheckoutOutcome::doneWith(std::move(answer));
         }
         const QVariant currency = fields.value(QStringLiteral("currency"));
@@ -42,7 +43,7 @@ QCoro::Task<PlansController::CheckoutOutcome> PlansController::checkout(QString 
                                         currency.isNull() ? std::nullopt : std::optional<QString>(currency.toString()),
                                         fields.value(QStringLiteral("link")).toString(), method,
                                         pid.isNull() ? std::nullopt : std::optional<QString>(pid.toString())));
-        if (self) rememberPayment(answer, method);
+        if (self) rememberPayment(answer, method, account);
         co_return CheckoutOutcome::doneWith(std::move(answer));
     } catch (const std::exception &) {
         failure = std::current_exception();
@@ -55,18 +56,25 @@ QCoro::Task<PlansController::CheckoutOutcome> PlansController::checkout(QString 
     co_return CheckoutOutcome::handled(handled);
 }
 
-void PlansController::rememberPayment(QVariantMap &answer, const QString &method) {
+QString PlansController::currentAccount() const {
+    return m_account.current() ? m_account.current()->uid.value_or(QString()) : QString();
+}
+
+void PlansController::rememberPayment(QVariantMap &answer, const QString &method, const QString &account) {
     // The answer may leave the method out: the pending page still shows the
     // chosen one (a USDT payment its amount and address).
     if (!answer.contains(QStringLiteral("method"))) answer.insert(QStringLiteral("method"), method);
     const QString oid = answer.value(QStringLiteral("oid")).toString();
-    if (!oid.isEmpty()) m_issuedPayments.insert(oid, answer);
+    if (!oid.isEmpty()) m_issuedPayments.insert(oid, IssuedPayment{answer, account});
 }
 
 std::optional<QVariantMap> PlansController::issuedPayment(const QString &oid) const {
     const auto it = m_issuedPayments.constFind(oid);
     if (oid.isEmpty() || it == m_issuedPayments.cend()) return std::nullopt;
-    return *it;
+    // An account that came in without a sign-out (a guest signing in) must
+    // not be shown where and how much the one before it was to pay.
+    if (it->account != currentAccount()) return std::nullopt;
+    return it->answer;
 }
 
 } // namespace vesk

@@ -29,12 +29,15 @@ QCoro::Task<QVariantMap> fetchPrices(ApiClient &api, QString method, QString tok
 }
 
 void PlansController::resetPlans() {
-    ++m_generation;
+    for (TokenLoad &load : m_loads) load.drop();
     m_response.clear();
     m_regular.clear();
     m_vip.clear();
     m_point.clear();
     m_productMap.clear();
+    // The orders that session's checkouts issued are its own: a link to one
+    // must not open its pay page under the next account.
+    m_issuedPayments.clear();
     // A load of the session that ended is dropped when it comes back; the
     // next session's load must not wait for it.
     m_loading = false;
@@ -55,22 +58,30 @@ QCoro::Task<PlansController::Outcome> PlansController::loadPlans(QString method,
     fresh.lang = lang;
     fresh.useServerTime = false;
     fresh.maxAge = options.maxAge;
-    if (!api->needsRefresh(QStringLiteral("plans"), fresh)) co_return Outcome{};
+    // A load for another token (the account changed meanwhile) goes out at
+    // once: the one on its way answers for the old account.
+    const bool takesOver = m_loads.value(key).running() && !m_loads.value(key).runs(token);
+    if (!takesOver && !api->needsRefresh(QStringLiteral("plans"), fresh)) co_return Outcome{};
     m_loading = true;
     api->freshness().setInFlight(key, true);
-    const quint64 generation = m_generation;
+    const quint64 turn = m_loads[key].start(token);
+    // The load ends: the flags go down unless a later load holds them.
+    const auto finish = [this, api, key, turn] {
+        m_loading = false;
+        api->freshness().setInFlight(key, false);
+        m_loads[key].finish(turn);
+    };
     std::exception_ptr failure;
     try {
         VESK_AWAIT_AS(const QVariantMap reply, fetchPrices(*api, method, token));
         if (!self) co_return Outcome{};
         const QString currentToken = m_account.current() ? m_account.current()->token : QString();
-        // An answer for a session that is gone, or for lists reset since,
-        // must not fill them.
-        // After a reset the flags belong to whatever load runs now.
-        if (generation != m_generation) co_return Outcome{};
+        // An answer for a session that is gone, for lists reset since or
+        // for a token a later load replaced must not fill them; after a
+        // reset or a later load the flags belong to whatever load runs now.
+        if (!m_loads.value(key).counts(turn)) co_return Outcome{};
         if (!token.isEmpty() && token != currentToken) {
-            m_loading = false;
-            api->freshness().setInFlight(key, false);
+            finish();
             co_return Outcome{};
         }
         m_response = reply;
@@ -96,14 +107,13 @@ QCoro::Task<PlansController::Outcome> PlansController::loadPlans(QString method,
                 if (!wanted.contains(id)) wanted << id;
         }
         VESK_AWAIT(mapStoreProducts(wanted, token, options.showIAP));
-        if (!self || generation != m_generation) co_return Outcome{};
+        if (!self || !m_loads.value(key).counts(turn)) co_return Outcome{};
         auto less = [](const std::shared_ptr<Plan> &a, const std::shared_ptr<Plan> &b) { return comparePlans(*a, *b) < 0; };
         std::stable_sort(m_point.begin(), m_point.end(), less);
         std::stable_sort(m_vip.begin(), m_vip.end(), less);
         std::stable_sort(m_regular.begin(), m_regular.end(), less);
         const PlanList loaded = m_point + m_regular + m_vip;
-        m_loading = false;
-        api->freshness().setInFlight(key, false);
+        finish();
         if (m_context.lang() == lang) {
             emit changed();
             co_return Outcome::doneWith(loaded);
@@ -117,9 +127,8 @@ QCoro::Task<PlansController::Outcome> PlansController::loadPlans(QString method,
         failure = std::current_exception();
     }
     if (!self) co_return Outcome{Outcome::Kind::Failed, std::nullopt, failure};
-    if (generation != m_generation) co_return Outcome{}; // a failure of a session that ended
-    m_loading = false;
-    api->freshness().setInFlight(key, false);
+    if (!m_loads.value(key).counts(turn)) co_return Outcome{}; // a failure of a session that ended or an older token
+    finish();
     VESK_AWAIT_AS(const HandledFailure handled, handlePlansError(failure, false));
     co_return Outcome::handled(handled);
 }

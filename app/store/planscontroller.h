@@ -2,6 +2,7 @@
 #include "app/account/requestoutcome.h"
 #include "app/foundation/viewservices.h"
 #include "app/store/plan.h"
+#include "app/store/tokenload.h"
 #include "platform/storefacility.h"
 
 #include <QCoro/QCoroTask>
@@ -73,16 +74,21 @@ public:
 
     // Loads the price list of a method ("", "buy" or "point"; others load
     // "buy") when its freshness asks for it; done with every plan loaded.
+    // A load for another token than the one on its way goes out at once,
+    // and the older answer is dropped.
     QCoro::Task<Outcome> loadPlans(QString method, QString token, LoadPlansOptions options = {});
+    // The session ended: forgets plans, products, freshness and the orders
+    // its checkouts issued; does not notify.
     void resetPlans();
     // Turns a plan and payment method into a payment order: the store
     // receipt for "appstore"/"googleplay", the crypto order for "usdt", the
     // web order otherwise (fields "pid", "currency", "link"). Skipped, with
     // nothing sent, while another checkout runs.
     QCoro::Task<CheckoutOutcome> checkout(QString method, OrderedMap fields);
-    // A web or crypto order this run's checkout answered, by its order id;
-    // none for an empty or unknown id. Payment pages take where and how much
-    // to pay only from here, never from a link.
+    // A web or crypto order this run's checkout answered for the account
+    // signed in now, by its order id; none for an empty or unknown id, or for
+    // an order of an account signed out since or of another account. Payment
+    // pages take where and how much to pay only from here, never from a link.
     std::optional<QVariantMap> issuedPayment(const QString &oid) const;
     // Sends a redemption code (trimmed by the caller), then reads the user's
     // status again; done with the backend's reply.
@@ -95,8 +101,11 @@ Q_SIGNALS:
     void changed();
 
 private:
-    // Keeps the answer, its method filled in with the chosen one when missing.
-    void rememberPayment(QVariantMap &answer, const QString &method);
+    // Keeps the answer for the account it was issued to, its method filled
+    // in with the chosen one when missing.
+    void rememberPayment(QVariantMap &answer, const QString &method, const QString &account);
+    // The account signed in now: its uid, empty without one.
+    QString currentAccount() const;
     // Asks the store for the wanted products and matches them to the plans,
     // VIP plans first; each product goes to one plan, each plan gets one.
     QCoro::Task<> mapStoreProducts(QStringList wanted, QString token, bool showIAP);
@@ -115,8 +124,12 @@ private:
     QHash<QString, StoreProductEntry> m_productMap;
     bool m_loading = false;
     bool m_checkoutBusy = false;
-    QHash<QString, QVariantMap> m_issuedPayments;
-    quint64 m_generation = 0;
+    struct IssuedPayment {
+        QVariantMap answer;
+        QString account; // the uid it was issued to
+    };
+    QHash<QString, IssuedPayment> m_issuedPayments;
+    QHash<QString, TokenLoad> m_loads; // by freshness key: "plans", "plansbuy", "planspoint"
 };
 
 // GET of the price list; throws ApiError or MessageError.

@@ -123,6 +123,7 @@ TEST_F(StatusPollTest, AnAnswerThatIsNoBackendObjectKeepsTheUser) {
         // The account 0 is no account, whatever reason comes with it.
         {"uid 0 with another reason", 200, "{\"status\":\"fail\",\"reason\":\"service unavailable\",\"user\":{\"uid\":\"0\"}}", true},
         {"uid 0 with a plan that ran out", 200, "{\"status\":\"fail\",\"reason\":\"not time\",\"user\":{\"uid\":0},\"token\":{}}", true},
+        {"uid 0 with status ok", 200, "{\"status\":\"ok\",\"user\":{\"uid\":\"0\",\"name\":\"n\"},\"token\":{\"token\":\"tok-vip\"}}", true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -245,26 +246,51 @@ TEST_F(StatusPollTest, ASignOutWhileAnUnbindRunsEndsTheDevicesSessionAfterIt) {
     EXPECT_EQ(tids, (QStringList{QStringLiteral("8"), ownTid}));
 }
 
-// The server ended the session: after the dialog the account is forgotten
-// and this device stays registered on the server.
+// The server ended the session: after the dialog the account is forgotten,
+// its token with it, and this device stays registered on the server. An
+// answer naming the account 0 ends it whatever its status says.
 TEST_F(StatusPollTest, TheLoggedOutDialogOfAPollSignsOutKeepingTheDevice) {
-    signInAs(QStringLiteral("tok-free"));
-    test::runTask(account->refreshUserStatus());
-    root().router.setMounted(true); // a window shows the pages
-    sim->setReason(QStringLiteral("/light/dispatch/v2?cmd=status"), QStringLiteral("invalid user"), 1);
-    sim->clearRequests();
-    auto polling = account->refreshUserStatus();
-    ASSERT_TRUE(test::waitUntil([&] { return !root().dialogs.dialogs().isEmpty(); }));
-    const QVariantMap dialog = root().dialogs.dialogs().constFirst().toMap();
-    EXPECT_EQ(dialog.value(QStringLiteral("title")).toString(), root().l10n.translate(QStringLiteral("device_logged_out_title")));
-    EXPECT_TRUE(account->isSignedIn()); // only once the dialog is closed
-    root().dialogs.close(dialog.value(QStringLiteral("id")).toInt(), true);
-    const AccountOutcome outcome = test::runTask(std::move(polling));
-    EXPECT_EQ(outcome.kind, AccountOutcome::Kind::SessionEnded);
-    EXPECT_FALSE(account->current().has_value());
-    EXPECT_FALSE(world->storage->values().contains(QStringLiteral("user")));
-    test::runTask(root().api.sendGetRequest(QStringLiteral("/light/link"), GetOptions{.rawBody = true}));
-    EXPECT_EQ(sim->receivedCount(QStringLiteral("/api/app/user/token/delete")), 0);
+    struct Case {
+        const char *what;
+        const char *reason; // a refusal with this reason, else the body below
+        const char *body;
+    } cases[] = {
+        {"reason invalid user", "invalid user", nullptr},
+        {"status fail naming account 0", nullptr, "{\"status\":\"fail\",\"user\":{\"uid\":\"0\"}}"},
+        {"status ok naming account 0", nullptr,
+         "{\"status\":\"ok\",\"user\":{\"uid\":\"0\",\"name\":\"n\"},\"token\":{\"token\":\"tok-free\"},\"data\":{\"status\":\"ok\"}}"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        root().router.setMounted(false);
+        sim->clearFaults();
+        signInAs(QStringLiteral("tok-free"));
+        test::runTask(account->refreshUserStatus());
+        ASSERT_TRUE(world->storage->values().contains(QStringLiteral("user")));
+        root().router.setMounted(true); // a window shows the pages
+        if (c.reason) {
+            sim->setReason(QStringLiteral("/light/dispatch/v2?cmd=status"), QLatin1String(c.reason), 1);
+        } else {
+            sim::Fault answer;
+            answer.status = 200;
+            answer.body = QByteArray(c.body);
+            answer.times = 1;
+            sim->setFault(QStringLiteral("/light/dispatch/v2?cmd=status"), answer);
+        }
+        sim->clearRequests();
+        auto polling = account->refreshUserStatus();
+        ASSERT_TRUE(test::waitUntil([&] { return !root().dialogs.dialogs().isEmpty(); }));
+        const QVariantMap dialog = root().dialogs.dialogs().constFirst().toMap();
+        EXPECT_EQ(dialog.value(QStringLiteral("title")).toString(), root().l10n.translate(QStringLiteral("device_logged_out_title")));
+        EXPECT_TRUE(account->isSignedIn()); // only once the dialog is closed
+        root().dialogs.close(dialog.value(QStringLiteral("id")).toInt(), true);
+        const AccountOutcome outcome = test::runTask(std::move(polling));
+        EXPECT_EQ(outcome.kind, AccountOutcome::Kind::SessionEnded);
+        EXPECT_FALSE(account->current().has_value());
+        EXPECT_FALSE(world->storage->values().contains(QStringLiteral("user")));
+        test::runTask(root().api.sendGetRequest(QStringLiteral("/light/link"), GetOptions{.rawBody = true}));
+        EXPECT_EQ(sim->receivedCount(QStringLiteral("/api/app/user/token/delete")), 0);
+    }
 }
 
 TEST_F(StatusPollTest, DeviceRegistrationAndGuestAccount) {

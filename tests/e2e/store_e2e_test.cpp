@@ -74,6 +74,18 @@ protected:
         ASSERT_TRUE(click(tile));
         ASSERT_TRUE(click(QStringLiteral("paymentMethodPay")));
     }
+    bool signedIn() { return value({{"cmd", "account"}}).toObject().value("signedIn").toBool(); }
+    // Signs in from the login page, typed and pressed as a user does; the
+    // login page closes back to the page that opened it.
+    void signInFromLoginPage(const QString &identifier, const QString &password) {
+        value({{"cmd", "openRoute"}, {"route", "login"}});
+        ASSERT_TRUE(test::waitUntil([&] { return shown(QStringLiteral("loginButton")); }));
+        send({{"cmd", "type"}, {"objectName", "identifierField"}, {"text", identifier}});
+        send({{"cmd", "type"}, {"objectName", "passwordField"}, {"text", password}});
+        ASSERT_TRUE(click(QStringLiteral("loginButton")));
+        ASSERT_TRUE(test::waitUntil([&] { return routeName() != QLatin1String("login"); }, std::chrono::seconds(20)));
+        ASSERT_TRUE(signedIn());
+    }
     QList<sim::LoggedRequest> requestsTo(const QString &prefix) {
         QList<sim::LoggedRequest> out;
         for (const auto &r : backend.requests())
@@ -260,6 +272,33 @@ TEST_F(StoreE2e, ACheckoutAnsweredWithoutAnOrderIdReturnsToTheStore) {
     EXPECT_FALSE(test::waitUntil([&] { return routeName() != QLatin1String("store"); }, std::chrono::seconds(2)));
     EXPECT_FALSE(route().value("stack").toArray().contains(QStringLiteral("paymentPending")));
     EXPECT_TRUE(analyticsEvents(QStringLiteral("payment_not_receive")).isEmpty());
+    vesk.quit();
+}
+
+// An order belongs to the account that checked it out: signed out and in as
+// another account, a link naming that order shows none of it.
+TEST_F(StoreE2e, AfterASignOutTheLastAccountsOrderShowsNoneOfItsPayment) {
+    launchSignedIn();
+    payWith(QStringLiteral("/store?pid=7"), QStringLiteral("usdt"));
+    ASSERT_TRUE(waitRoute(QStringLiteral("paymentPending"))) << QJsonDocument(route()).toJson().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return shown(QStringLiteral("paymentAmount")); }));
+    const QString oid = route().value("args").toObject().value("oid").toString();
+    ASSERT_FALSE(oid.isEmpty());
+
+    go(QStringLiteral("/menu"));
+    ASSERT_TRUE(waitRoute(QStringLiteral("menu")));
+    ASSERT_TRUE(test::waitUntil([&] { return shown(QStringLiteral("menuSignInEntry")); }));
+    ASSERT_TRUE(click(QStringLiteral("menuSignInEntry")));
+    ASSERT_TRUE(test::waitUntil([&] { return !value({{"cmd", "account"}}).toObject().value("hasUser").toBool(); }));
+    signInFromLoginPage(QStringLiteral("vip@example.com"), QStringLiteral("vip-pass-1"));
+
+    go(QStringLiteral("/paymentPending?oid=") + oid);
+    // Not a payment of this account: nothing to wait for, so not received.
+    ASSERT_TRUE(waitRoute(QStringLiteral("paymentStatus"))) << QJsonDocument(route()).toJson().toStdString();
+    EXPECT_EQ(route().value("args").toObject().value("status").toString(), QStringLiteral("not_receive"));
+    EXPECT_FALSE(route().value("stack").toArray().contains(QStringLiteral("paymentPending")));
+    EXPECT_FALSE(shown(QStringLiteral("paymentAmount")));
+    EXPECT_FALSE(shown(QStringLiteral("paymentAddress")));
     vesk.quit();
 }
 

@@ -1,5 +1,7 @@
 #include "app/account/accountroutes.h"
 #include "app/store/storeroutes.h"
+#include "fakes/fakecountrylist.h"
+#include "platform/lazyphonenumbers.h"
 #include "support/testroot.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +83,8 @@ TEST(RouteArgs, PendingPaymentDeadline) {
 }
 
 TEST_F(RegisteredRouteArgs, PhoneNumbers) {
+    // The phone-number library itself says which countries share a code.
+    const LazyPhoneNumbers phones(std::make_shared<FakeCountryList>());
     struct Case {
         std::optional<QString> phone, iso, dial;
         std::optional<QString> number, wantDial, wantCountry;
@@ -99,13 +103,13 @@ TEST_F(RegisteredRouteArgs, PhoneNumbers) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.phone.value_or("-").toStdString());
-        const auto got = makePhoneRouteArgs(c.phone, c.iso, c.dial);
+        const auto got = makePhoneRouteArgs(c.phone, c.iso, c.dial, phones);
         ASSERT_TRUE(got.has_value());
         EXPECT_EQ(got->phoneNumber, c.number);
         EXPECT_EQ(got->dialCode, c.wantDial);
         EXPECT_EQ(got->countryCode, c.wantCountry);
     }
-    EXPECT_FALSE(makePhoneRouteArgs(std::nullopt, std::nullopt, std::nullopt).has_value());
+    EXPECT_FALSE(makePhoneRouteArgs(std::nullopt, std::nullopt, std::nullopt, phones).has_value());
     // No name and a phone number: the sign-up form is a phone form.
     const auto reg = argsOf("register", "/register?phone=%2B8613800000000");
     EXPECT_EQ(reg.value("isPhone"), true);

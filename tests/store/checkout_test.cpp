@@ -3,9 +3,12 @@
 #include "app/account/accountcontroller.h"
 #include "app/backend/apierror.h"
 #include "app/store/checkout.h"
+#include "app/store/pendingpaymentstate.h"
 #include "app/store/planscontroller.h"
+#include "app/ui/screenroutes.h"
 
 #include <QJsonArray>
+#include <QUrl>
 #include <QUrlQuery>
 
 using namespace vesk;
@@ -170,6 +173,34 @@ TEST_F(CheckoutTest, AnAnswerWithoutItsMethodIsKeptWithTheChosenOne) {
         ASSERT_TRUE(issued.has_value());
         EXPECT_EQ(issued->value(QStringLiteral("method")).toString(), QLatin1String(method));
         EXPECT_EQ(outcome.value->value(QStringLiteral("method")).toString(), QLatin1String(method));
+    }
+}
+
+// An order is the account's that checked it out: after a sign-out, or when
+// another account comes in without one, a link naming the order opens a page
+// that knows neither where nor how much it was to pay.
+TEST_F(CheckoutTest, APreviousAccountsOrderIsNoPaymentOfTheNextAccount) {
+    root().router.setMounted(true); // a window shows the pages: a sign-out resets the store
+    const ScreenRoute *pendingRoute = root().screens.find(QStringLiteral("paymentPending"));
+    ASSERT_NE(pendingRoute, nullptr);
+    for (const bool signsOut : {true, false}) {
+        SCOPED_TRACE(signsOut ? "signed out, then another account" : "another account without a sign-out");
+        signInAs(QStringLiteral("tok-free"));
+        const auto crypto = test::runTask(plans->checkout(QStringLiteral("usdt"), webFields(QStringLiteral("7"), QStringLiteral("0"))));
+        ASSERT_TRUE(crypto.done());
+        const QString oid = crypto.value->value(QStringLiteral("oid")).toString();
+        ASSERT_TRUE(plans->issuedPayment(oid).has_value());
+        if (signsOut) test::runTask(root().account.signOut(true));
+        signInAs(QStringLiteral("tok-vip"));
+
+        EXPECT_FALSE(plans->issuedPayment(oid).has_value());
+        QObject owner;
+        const QVariantMap args = pendingRoute->arguments(RouteParams::from(QUrl(QStringLiteral("/paymentPending?oid=") + oid), {}));
+        auto *page = qobject_cast<PendingPaymentState *>(pendingRoute->makeState(args, &owner));
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(page->payUrl().isEmpty());
+        EXPECT_FALSE(page->showAmount());
+        EXPECT_FALSE(page->showAddress());
     }
 }
 

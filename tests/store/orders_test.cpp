@@ -6,6 +6,8 @@
 #include "sim/backend/simusers.h"
 
 #include <QJsonArray>
+#include <QUrl>
+#include <QUrlQuery>
 
 using namespace vesk;
 
@@ -113,6 +115,42 @@ TEST_F(OrdersTest, AQuickAccountChangeListsTheNewAccountsOrders) {
     EXPECT_EQ(orders->enabledAccesses().first().oid, QStringLiteral("o102"));
     EXPECT_EQ(orders->disabledAccesses().size(), 1);
     EXPECT_FALSE(orders->loading());
+}
+
+// The account changes while the old account's price list is on its way: the
+// new account's load goes out at once, its plans are listed without a pull
+// to refresh, and the old answer, arriving later, changes nothing.
+TEST_F(OrdersTest, AQuickAccountChangeListsTheNewAccountsPlans) {
+    pollAs(QStringLiteral("tok-free"));
+    sim::Fault slow;
+    slow.delayMs = 400;
+    slow.times = 1;
+    sim->setFault(QStringLiteral("/light/dispatch/v2?cmd=price"), slow);
+    auto oldPlans = plans->loadPlans(QStringLiteral("buy"), QStringLiteral("tok-free"), {});
+    ASSERT_TRUE(plans->loading());
+    // The same token again waits for the load on its way.
+    EXPECT_EQ(test::runTask(plans->loadPlans(QStringLiteral("buy"), QStringLiteral("tok-free"), {})).kind,
+              PlansController::Outcome::Kind::Skipped);
+
+    pollAs(QStringLiteral("tok-vip"));
+    LoadPlansOptions storePage;
+    storePage.maxAge = std::chrono::seconds(10);
+    const PlansController::Outcome loaded = test::runTask(plans->loadPlans(QStringLiteral("buy"), QStringLiteral("tok-vip"), storePage));
+    EXPECT_EQ(loaded.kind, PlansController::Outcome::Kind::Done);
+    EXPECT_EQ(plans->regularPlans().size(), 2);
+    EXPECT_EQ(plans->vipPlans().size(), 2);
+    EXPECT_FALSE(plans->loading());
+
+    const PlansController::Outcome old = test::runTask(std::move(oldPlans));
+    EXPECT_EQ(old.kind, PlansController::Outcome::Kind::Skipped);
+    EXPECT_EQ(plans->regularPlans().size(), 2);
+    EXPECT_FALSE(plans->loading());
+    EXPECT_FALSE(root().api.freshness().inFlight(QStringLiteral("plansbuy")));
+    QStringList askedFor; // in the order of the answers
+    for (const auto &r : sim->requests())
+        if (r.target.startsWith(QLatin1String("/light/dispatch/v2?cmd=price")))
+            askedFor << QUrlQuery(QUrl(r.target).query()).queryItemValue(QStringLiteral("token"));
+    EXPECT_EQ(askedFor, (QStringList{QStringLiteral("tok-vip"), QStringLiteral("tok-free")}));
 }
 
 // The account counts as new when its one order was paid within the first
