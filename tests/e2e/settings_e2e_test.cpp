@@ -198,12 +198,17 @@ TEST_F(SettingsE2e, LanguagesTheCurrentOneOnlyReportsTheTapAndChineseSwitchesThe
     ASSERT_TRUE(go(QStringLiteral("/languages"), QStringLiteral("languages")));
     EXPECT_EQ(text(QStringLiteral("languageCard_en_title")), "English");
     EXPECT_EQ(text(QStringLiteral("languageCard_zh_hans_title")), QStringLiteral("简体中文"));
-    const QStringList reloads{QStringLiteral("/api/all/translation"), QStringLiteral("cmd=const"), QStringLiteral("/api/all/node_region")};
+    // The region names alone: the start-up's other region request
+    // ("node_region/miscellaneous") may still be on its way.
+    const QStringList reloads{QStringLiteral("/api/all/translation"), QStringLiteral("cmd=const"), QStringLiteral("/api/all/node_region?")};
     const auto askedIn = [&](const QString &lang) {
         QList<int> counts;
         for (const QString &kind : reloads) counts << requestsWith({kind, QStringLiteral("lang=") + lang});
         return counts;
     };
+    // What the start-up asks in English has been asked before the taps.
+    ASSERT_TRUE(test::waitUntil([&] { return !askedIn(QStringLiteral("en")).contains(0); }))
+        << requestsWith({QStringLiteral("lang=en")});
     const QList<int> englishBefore = askedIn(QStringLiteral("en"));
 
     ASSERT_TRUE(click(QStringLiteral("languageCard_en")));
