@@ -312,13 +312,7 @@ TEST_F(HomeE2e, HelperReportingTheTunnelDownNeverLeavesHomeConnected) {
 // window (30 s from the loss) however often the user presses, and the helper
 // started again is used by the next press.
 TEST_F(HomeE2e, LostHelperIsGivenUpOnWhilePressedAndUsedAgainOnceBack) {
-    storeUser(QStringLiteral("tok-vip"), QStringLiteral("102"));
-    storeNode();
-    vesk.captureOutput = true;
-    launch();
-    ASSERT_TRUE(test::waitUntil([&] { return value({{"cmd", "nodeSelection"}}).toObject().value("present").toBool(); }));
-    ASSERT_TRUE(click("connectButton"));
-    ASSERT_TRUE(waitStatus("connected"));
+    ASSERT_NO_FATAL_FAILURE(launchConnected());
 
     // The user answers the failed-connection dialog with its button.
     auto dismissTop = [&] {

@@ -110,6 +110,18 @@ protected:
         ASSERT_TRUE(test::waitUntil([&] { return homeState().value("present").toBool(); }, std::chrono::seconds(40)));
     }
 
+    // A signed-in user with a node stored, launched with its output kept and
+    // connected by a press of the connect button.
+    void launchConnected() {
+        storeUser(QStringLiteral("tok-vip"), QStringLiteral("102"));
+        storeNode();
+        vesk.captureOutput = true;
+        ASSERT_NO_FATAL_FAILURE(launch());
+        ASSERT_TRUE(test::waitUntil([&] { return value({{"cmd", "nodeSelection"}}).toObject().value("present").toBool(); }));
+        ASSERT_TRUE(click("connectButton"));
+        ASSERT_TRUE(waitStatus("connected"));
+    }
+
     // An English text of the client's own tables.
     static QString text(const char *key) {
         static const QJsonObject table = [] {

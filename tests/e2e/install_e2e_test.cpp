@@ -222,8 +222,10 @@ TEST(InstallE2e, InstalledBackgroundServiceRefreshesHeadlessAndExits) {
 
 // The installed run trusts what the window trusts: a backend whose
 // certificate chains to the development root the settings name is reached
-// over https, and the run exits 0.
-TEST(InstallE2e, InstalledBackgroundRunReachesAHostUnderTheDevelopmentRoot) {
+// over https, and the run exits 0. With every host down the run has kept a
+// configuration no host confirmed: it exits non-zero and says why, so the
+// user service shows the failure.
+TEST(InstallE2e, InstalledBackgroundRunReachesAHostUnderTheDevelopmentRootAndFailsWithNone) {
     QTemporaryDir prefixDir;
     ASSERT_TRUE(prefixDir.isValid());
     const QString failure = installInto(prefixDir.path());
@@ -231,26 +233,17 @@ TEST(InstallE2e, InstalledBackgroundRunReachesAHostUnderTheDevelopmentRoot) {
     const QStringList command = backgroundServiceCommand(prefixDir.path());
     ASSERT_EQ(command.size(), 2);
 
-    sim::SimBackend secure;
-    secure.setTls(true);
-    ASSERT_TRUE(secure.listen());
-    ASSERT_TRUE(secure.baseUrl().startsWith("https://"));
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    const auto [code, output] = runBackgroundService(command, homeSavingOnly(home.path(), secure.baseUrl()));
-    EXPECT_EQ(code, 0) << output.toStdString();
-    EXPECT_EQ(configRequests(secure).size(), 1) << output.toStdString();
-}
-
-// With every host down the run has kept a configuration no host confirmed:
-// it exits non-zero and says why, so the user service shows the failure.
-TEST(InstallE2e, InstalledBackgroundRunWithEveryHostDownExitsNonZero) {
-    QTemporaryDir prefixDir;
-    ASSERT_TRUE(prefixDir.isValid());
-    const QString failure = installInto(prefixDir.path());
-    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
-    const QStringList command = backgroundServiceCommand(prefixDir.path());
-    ASSERT_EQ(command.size(), 2);
+    {
+        sim::SimBackend secure;
+        secure.setTls(true);
+        ASSERT_TRUE(secure.listen());
+        ASSERT_TRUE(secure.baseUrl().startsWith("https://"));
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        const auto [code, output] = runBackgroundService(command, homeSavingOnly(home.path(), secure.baseUrl()));
+        EXPECT_EQ(code, 0) << output.toStdString();
+        EXPECT_EQ(configRequests(secure).size(), 1) << output.toStdString();
+    }
 
     QString down;
     {

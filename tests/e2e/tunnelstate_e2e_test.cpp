@@ -17,13 +17,7 @@ namespace {
 // (RestartedHelperGetsTheConnectionReplayed is the converse: a tunnel still
 // wanted on is brought back.)
 TEST_F(HomeE2e, TunnelTurnedOffWhileTheHelperIsAwayStaysOffWhenItComesBack) {
-    storeUser(QStringLiteral("tok-vip"), QStringLiteral("102"));
-    storeNode();
-    vesk.captureOutput = true;
-    launch();
-    ASSERT_TRUE(test::waitUntil([&] { return value({{"cmd", "nodeSelection"}}).toObject().value("present").toBool(); }));
-    ASSERT_TRUE(click("connectButton"));
-    ASSERT_TRUE(waitStatus("connected"));
+    ASSERT_NO_FATAL_FAILURE(launchConnected());
     ASSERT_TRUE(helper->tunnelUp());
 
     helper->close();
@@ -54,13 +48,7 @@ TEST_F(HomeE2e, TunnelTurnedOffWhileTheHelperIsAwayStaysOffWhenItComesBack) {
 // refresh while connected, once a minute; nothing shorter asks it while the
 // window stays in front (the offscreen window never leaves the foreground).
 TEST_F(HomeE2e, StalledStatusAnswerLeavesAConnectedHomeConnected) {
-    storeUser(QStringLiteral("tok-vip"), QStringLiteral("102"));
-    storeNode();
-    vesk.captureOutput = true;
-    launch();
-    ASSERT_TRUE(test::waitUntil([&] { return value({{"cmd", "nodeSelection"}}).toObject().value("present").toBool(); }));
-    ASSERT_TRUE(click("connectButton"));
-    ASSERT_TRUE(waitStatus("connected"));
+    ASSERT_NO_FATAL_FAILURE(launchConnected());
     helper->script(QStringLiteral("getStatus"), Behaviour::Delay, 8000); // the runner gives up after 5 s
     helper->clearRecords();
 

@@ -25,6 +25,14 @@ protected:
         test::runTask(account->ready());
     }
     void pollAs(const QString &token) { signInAs(token); }
+    // The first answer of a request comes late, for a change of account to
+    // overtake it.
+    void slowFirstAnswer(const QString &path) {
+        sim::Fault slow;
+        slow.delayMs = 400;
+        slow.times = 1;
+        sim->setFault(path, slow);
+    }
     AccountController *account = nullptr;
     AccessListController *orders = nullptr;
     PlansController *plans = nullptr;
@@ -96,10 +104,7 @@ TEST_F(OrdersTest, AQuickReLoginLoadsTheNewAccountsOrdersAndPlans) {
 // new account's load goes out at once and its orders are the ones listed.
 TEST_F(OrdersTest, AQuickAccountChangeListsTheNewAccountsOrders) {
     pollAs(QStringLiteral("tok-free"));
-    sim::Fault slow;
-    slow.delayMs = 400;
-    slow.times = 1;
-    sim->setFault(QStringLiteral("/light/dispatch/v2?cmd=accesses"), slow);
+    slowFirstAnswer(QStringLiteral("/light/dispatch/v2?cmd=accesses"));
     auto oldOrders = orders->loadAccesses(QStringLiteral("tok-free"));
     ASSERT_TRUE(orders->loading());
     // The same token again waits for the load that runs.
@@ -122,10 +127,7 @@ TEST_F(OrdersTest, AQuickAccountChangeListsTheNewAccountsOrders) {
 // to refresh, and the old answer, arriving later, changes nothing.
 TEST_F(OrdersTest, AQuickAccountChangeListsTheNewAccountsPlans) {
     pollAs(QStringLiteral("tok-free"));
-    sim::Fault slow;
-    slow.delayMs = 400;
-    slow.times = 1;
-    sim->setFault(QStringLiteral("/light/dispatch/v2?cmd=price"), slow);
+    slowFirstAnswer(QStringLiteral("/light/dispatch/v2?cmd=price"));
     auto oldPlans = plans->loadPlans(QStringLiteral("buy"), QStringLiteral("tok-free"), {});
     ASSERT_TRUE(plans->loading());
     // The same token again waits for the load on its way.
