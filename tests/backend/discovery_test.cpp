@@ -43,10 +43,16 @@ protected:
     Outcome discover(DiscoverOptions options = {}) {
         Outcome outcome;
         const std::shared_ptr<DiscoveryRun> run = discovery().startDiscovery(std::move(options));
+        // The host as the decision leaves it: by the time the awaited decision
+        // is read, the run's report may have moved the client on already.
+        QString hostAtDecision = hosts().apiHost();
+        const QMetaObject::Connection reading =
+            QObject::connect(run.get(), &DiscoveryRun::decidedSignal, run.get(), [&] { hostAtDecision = hosts().apiHost(); });
         const DiscoveryOutcome decided = runTask(run->decision());
+        QObject::disconnect(reading);
         if (decided.chosen()) {
             outcome.chosen = 1;
-            outcome.chosenHost = hosts().apiHost();
+            outcome.chosenHost = hostAtDecision;
         }
         if (decided.failed()) outcome.failures = decided.failures;
         runTask(run->finished());
