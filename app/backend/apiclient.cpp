@@ -6,11 +6,14 @@
 #include "app/backend/signrequest.h"
 #include "app/foundation/analyticsservice.h"
 #include "app/foundation/apitext.h"
+#include "app/foundation/awaitnamed.h"
 #include "app/foundation/appcontext.h"
 #include "app/foundation/configvalues.h"
 #include "app/foundation/localisationcontroller.h"
 #include "app/foundation/logsink.h"
 #include "app/foundation/secrettext.h"
+#include "app/foundation/signalwait.h"
+#include "app/foundation/waitcancelled.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -270,9 +273,18 @@ QCoro::Task<ApiRawResponse> ApiClient::exchange(QUrl url, QByteArray method, QBy
         QNetworkAccessManager &nam = network();
         std::unique_ptr<QNetworkReply, DeleteLater> reply(method == "POST" ? nam.post(request, body) : nam.get(request));
         current = reply.get();
-        // Awaited on the reply's own signal: a reply deleted with its client
-        // never resumes this coroutine.
-        if (!reply->isFinished()) co_await qCoro(reply.get(), &QNetworkReply::finished);
+        // Awaited on the reply's own signal. A reply deleted with its client
+        // (the application going while it is on its way) ends the wait with
+        // WaitCancelled, which unwinds the chain awaiting it instead of
+        // leaving its frames suspended for ever.
+        if (!reply->isFinished()) {
+            try {
+                VESK_AWAIT(untilSignal(reply.get(), &QNetworkReply::finished));
+            } catch (const WaitCancelled &) {
+                (void)reply.release(); // gone with its manager
+                throw;
+            }
+        }
         current = nullptr;
         if (timedOut) throw timeoutFailure();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

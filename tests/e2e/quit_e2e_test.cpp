@@ -14,6 +14,7 @@ struct QuitCase {
     const char *name;
     Screen screen;
     bool withAds; // the shipped ads: the home banner and the launch dialog show
+    const char *unanswered = nullptr; // a request the backend holds past the quit
 };
 
 void PrintTo(const QuitCase &c, std::ostream *out) { *out << c.name; }
@@ -37,6 +38,11 @@ TEST_P(QuitE2e, EndsWithExitCodeZero) {
     } else {
         storeUser(QStringLiteral("tok-vip"), QStringLiteral("102"));
         storeNode();
+    }
+    if (c.unanswered) {
+        sim::Fault held;
+        held.delayMs = 60000;
+        backend.setFault(QString::fromLatin1(c.unanswered), held);
     }
     launch();
     switch (c.screen) {
@@ -82,6 +88,9 @@ TEST_F(HomeE2e, ClosingTheWindowWithoutATrayTurnsTheTunnelOffBeforeTheClientEnds
 
 const QuitCase kQuitCases[] = {
     {"Home", Screen::Home, false},
+    // The start-up's device registration, sent before home shows, is still
+    // on its way when the user quits.
+    {"HomeWithARequestOnItsWay", Screen::Home, false, "/api/v2/device/register"},
     {"HomeWithItsBanner", Screen::Home, true},
     {"NodeList", Screen::Nodes, true},
     {"Store", Screen::Store, true},
