@@ -19,9 +19,14 @@ an idle minute at home.
   --disk-load N  runs N processes beside it that keep writing 256 MB and
              syncing it to disk, on the disk the client's files are on (a busy
              disk: a write that ends in fdatasync then waits)
+  --without-dev-root  leaves the development root out of the settings, as a
+             release build's are: the system's store then holds every root
+             the client adds (where it holds the built-in one)
   --base DIR a second client build (a build folder, or a copy of one's bin/
-             and lib/) measured in turn with the first, run by run, so that
-             both see the same machine; its figures are printed beside
+             and lib/) measured in turn with the first, run by run, which
+             goes first alternating, so that both see the same machine; its
+             figures are printed beside, and the first build's times as
+             ratios to the base's, pair by pair (median and range)
 
 With the development log on (any build but a release one), the client's
 start-up is also broken down by the log's time stamps: from process start
@@ -32,6 +37,7 @@ The client prints "first-frame" and "home-frame" when VESK_FIRST_FRAME_MARK and
 VESK_HOME_FRAME_MARK are set (any build but a release one).
 
 Usage: bench/home_startup.py [BUILD_DIR (default build/dev)] [--runs N] [--idle SECONDS] [--load N] [--disk-load N] [--base DIR]
+                             [--without-dev-root]
 """
 import datetime
 import multiprocessing
@@ -64,10 +70,15 @@ def start_backend(bin_dir):
     return proc, base
 
 
+WITHOUT_DEV_ROOT = False
+
+
 def write_config(home, base):
     with open(os.path.join(ROOT, "config", "vesk.dev.conf")) as f:
         text = f.read()
     text = re.sub(r'(?m)^builtin_hosts = .*$', f'builtin_hosts = "{base}"', text)
+    if WITHOUT_DEV_ROOT:
+        text = re.sub(r'(?m)^extra_root_certificate = .*\n', '', text)
     text = text.replace('"../sim/', f'"{ROOT}/sim/')
     path = os.path.join(home, "vesk.conf")
     with open(path, "w") as f:
@@ -189,11 +200,12 @@ def report(name, client, ref):
     med = statistics.median
     ft, fc = med(c[0][0] for c in client) * 1000, med(c[0][1] for c in client) * 1000
     ht, hc = med(c[1][0] for c in client) * 1000, med(c[1][1] for c in client) * 1000
+    fmin, hmin = min(c[0][0] for c in client) * 1000, min(c[1][0] for c in client) * 1000
     cm = med(c[2] for c in client) / 1024
     first_ratio = med(c[0][0] / r[0] for c, r in zip(client, ref))
     home_ratio = med(c[1][0] / r[0] for c, r in zip(client, ref))
-    print(f"{name} start screen first frame {ft:7.1f} ms   CPU {fc:6.1f} ms")
-    print(f"{name} home screen  first frame {ht:7.1f} ms   CPU {hc:6.1f} ms   peak RSS {cm:6.1f} MB at idle home")
+    print(f"{name} start screen first frame {ft:7.1f} ms (min {fmin:7.1f})   CPU {fc:6.1f} ms")
+    print(f"{name} home screen  first frame {ht:7.1f} ms (min {hmin:7.1f})   CPU {hc:6.1f} ms   peak RSS {cm:6.1f} MB at idle home")
     handovers = [c for c in client if c[4] is not None]
     if handovers:
         go = med(c[4] for c in handovers) * 1000
@@ -205,9 +217,23 @@ def report(name, client, ref):
     return cm
 
 
+def compare(client, base_client):
+    """The first build's times over the base's, run by run (each pair ran back to back)."""
+    for label, i in (("start screen", 0), ("home screen ", 1)):
+        ratios = sorted(c[i][0] / b[i][0] for c, b in zip(client, base_client))
+        print(f"vesk / base {label} first frame = {statistics.median(ratios):.3f}   "
+              f"(pairs {ratios[0]:.3f} - {ratios[-1]:.3f})")
+    mem = statistics.median(c[2] / b[2] for c, b in zip(client, base_client))
+    print(f"vesk / base peak RSS at idle home = {mem:.3f}")
+
+
 def main():
     args = sys.argv[1:]
     opts = {"--runs": 7, "--idle": 60, "--load": 0, "--disk-load": 0}
+    global WITHOUT_DEV_ROOT
+    if "--without-dev-root" in args:
+        WITHOUT_DEV_ROOT = True
+        args.remove("--without-dev-root")
     base_build = None
     if "--base" in args:
         i = args.index("--base")
@@ -252,6 +278,8 @@ def main():
         if base_bin:
             report("base", base_client, ref)
         cm = report("vesk", client, ref)
+        if base_bin:
+            compare(client, base_client)
         print(f"memory at idle home - bare window = {cm - bm:+.1f} MB   (budget +40 MB)")
         if opts["--idle"]:
             _, _, _, cpu, _ = run_client(bin_dir, base, settle=3, idle=opts["--idle"])
