@@ -16,6 +16,7 @@
 #include "app/foundation/waitcancelled.h"
 
 #include <QElapsedTimer>
+#include <QFutureWatcher>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -63,6 +64,16 @@ ApiClient::ApiClient(AppContext &context, HostState &hosts, const ConfigValues &
       m_freshness([&context] { return context.lang(); }, [&hosts] { return hosts.hostChosen(); }) {}
 
 ApiClient::~ApiClient() = default;
+
+void ApiClient::retryRefusedHandshakesAfter(QFuture<void> trust) {
+    ++m_trustsPending;
+    auto *watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        if (--m_trustsPending == 0) emit trustSettled();
+    });
+    watcher->setFuture(trust); // one that has ended already reports it on the loop's next turn
+}
 
 std::vector<std::pair<QString, QString>> ApiClient::clipboardQueryParameters() const {
     std::vector<std::pair<QString, QString>> out;
@@ -215,19 +226,19 @@ bool isSocketError(QNetworkReply::NetworkError error) {
 
 // The text names the failure only: the address (with its token, signature
 // and the rest of the query) stays out of every error text.
-[[noreturn]] void throwReplyError(QNetworkReply *reply, const QUrl &url) {
+TransportFailure replyFailure(QNetworkReply *reply, const QUrl &url) {
     // Qt quotes the address in some of its texts.
     QString message = reply->errorString();
     message.replace(QString::fromUtf8(url.toEncoded()), QStringLiteral("[URL]"));
     message = withoutSecrets(message);
     if (reply->error() == QNetworkReply::SslHandshakeFailedError) {
-        throw TransportFailure(TransportKind::Tls, {QStringLiteral("HandshakeException"),
-                                                    QStringLiteral("HandshakeException: ") + message, true});
+        return TransportFailure(TransportKind::Tls, {QStringLiteral("HandshakeException"),
+                                                     QStringLiteral("HandshakeException: ") + message, true});
     }
     const QString text = isSocketError(reply->error()) ? QStringLiteral("ClientException with SocketException: ") + message
                                                        : QStringLiteral("ClientException: ") + message;
     const TransportKind kind = text.toLower().contains(QLatin1String("timed out")) ? TransportKind::ClientTimedOut : TransportKind::Client;
-    throw TransportFailure(kind, {QStringLiteral("ClientException"), text, true});
+    return TransportFailure(kind, {QStringLiteral("ClientException"), text, true});
 }
 
 } // namespace
@@ -260,6 +271,7 @@ QCoro::Task<ApiRawResponse> ApiClient::exchange(QUrl url, QByteArray method, QBy
                                  QStringLiteral("TimeoutException after %1 ms: Future not completed").arg(timeout ? timeout->count() : 0), true});
     };
 
+    bool triedUnderNewTrust = false;
     for (int attempt = 0;; ++attempt) {
         QNetworkRequest request(url);
         if (method == "POST")
@@ -271,6 +283,7 @@ QCoro::Task<ApiRawResponse> ApiClient::exchange(QUrl url, QByteArray method, QBy
         // Taken per attempt: the manager of the first may have been retired
         // by the time a retry goes out.
         QNetworkAccessManager &nam = network();
+        const QSslConfiguration madeUnder = *m_networkTrust;
         std::unique_ptr<QNetworkReply, DeleteLater> reply(method == "POST" ? nam.post(request, body) : nam.get(request));
         current = reply.get();
         // Awaited on the reply's own signal. A reply deleted with its client
@@ -288,7 +301,26 @@ QCoro::Task<ApiRawResponse> ApiClient::exchange(QUrl url, QByteArray method, QBy
         current = nullptr;
         if (timedOut) throw timeoutFailure();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status <= 0) throwReplyError(reply.get(), url);
+        if (status <= 0) {
+            const TransportFailure failure = replyFailure(reply.get(), url);
+            const bool refused = reply->error() == QNetworkReply::SslHandshakeFailedError;
+            reply.reset();
+            // A handshake refused before the trust the start-up installs was
+            // in is tried once more under it: the host may chain to a root
+            // it adds. Nothing waits for the trust until a handshake needs it.
+            if (refused && !triedUnderNewTrust) {
+                while (m_trustsPending > 0) {
+                    VESK_AWAIT(untilSignal(this, &ApiClient::trustSettled));
+                }
+                if (timedOut) throw timeoutFailure();
+                if (QSslConfiguration::defaultConfiguration() != madeUnder) {
+                    triedUnderNewTrust = true;
+                    --attempt; // not one of the 503 retries
+                    continue;
+                }
+            }
+            throw failure;
+        }
         if (status == 503 && attempt < retries) {
             // Let go of the reply before pausing: a pause that ends as the
             // client goes must not find it deleted with the client first.

@@ -4,6 +4,7 @@
 #include "app/foundation/orderedjson.h"
 
 #include <QCoro/QCoroTask>
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -97,9 +98,16 @@ public:
     // values that could add or cut query parameters are dropped.
     std::vector<std::pair<QString, QString>> clipboardQueryParameters() const;
 
+    // Exchanges go on while trust is being installed; one whose handshake
+    // is refused before it ends (a host under a root the start-up adds) is
+    // tried once more after it, under the new roots.
+    void retryRefusedHandshakesAfter(QFuture<void> trust);
+
 Q_SIGNALS:
     // An answer says the server's configuration is newer than ours.
     void configStale();
+    // The trust being installed is in.
+    void trustSettled();
 
 private:
     struct Exchange;
@@ -125,14 +133,21 @@ private:
     // request: any TLS object waits for the TLS library, whose loading the
     // start-up runs off the window's thread meanwhile.
     std::optional<QSslConfiguration> m_networkTrust;
+    int m_trustsPending = 0;
 };
 
 // An error text with the request URL and host taken out.
 QString scrubReason(const QString &text, const QUrl &url, const QString &urlText);
 
-// Makes the process-wide trust store the system's roots (as read off the
-// window's thread) together with the public root certificate and a
-// development one, when the development settings name it.
+// The roots the client adds to the system's: the public root certificate,
+// and a development one when the development settings name it.
+QList<QSslCertificate> extraRootCertificates(const DeploymentSettings &settings);
+
+// Makes the process-wide list of roots the one it holds, the system's roots
+// given (as read off the window's thread) and the extra ones, each once.
+void installRootCertificates(const QList<QSslCertificate> &extra, const QList<QSslCertificate> &systemRoots);
+
+// The same with the extra roots the settings give.
 void installExtraRootCertificate(const DeploymentSettings &settings, const QList<QSslCertificate> &systemRoots);
 
 } // namespace vesk

@@ -50,7 +50,7 @@ emyPxgcYxn/eR44/KJ4EBs+lVDR3veyJm+kXQ99b21/+jh5Xos1AnX5iItreGCc=
 )";
 } // namespace
 
-void installExtraRootCertificate(const DeploymentSettings &settings, const QList<QSslCertificate> &systemRoots) {
+QList<QSslCertificate> extraRootCertificates(const DeploymentSettings &settings) {
     QList<QSslCertificate> extra = QSslCertificate::fromData(QByteArray(kIsrgRootX1), QSsl::Pem);
     // A development build may trust the simulated backend's test authority too.
     const QString dev = settings.development(QStringLiteral("extra_root_certificate"));
@@ -62,6 +62,10 @@ void installExtraRootCertificate(const DeploymentSettings &settings, const QList
         if (file.open(QIODevice::ReadOnly)) extra += QSslCertificate::fromData(file.readAll(), QSsl::Pem);
         else logMessage(QStringLiteral("Development root certificate unreadable"));
     }
+    return extra;
+}
+
+void installRootCertificates(const QList<QSslCertificate> &extra, const QList<QSslCertificate> &systemRoots) {
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
     // Any list of roots, added or set, switches off the library's own look-up
     // of the system's roots: the list holds them beside the extra ones, each
@@ -77,6 +81,10 @@ void installExtraRootCertificate(const DeploymentSettings &settings, const QList
     if (roots == present) return;
     config.setCaCertificates(roots);
     QSslConfiguration::setDefaultConfiguration(config);
+}
+
+void installExtraRootCertificate(const DeploymentSettings &settings, const QList<QSslCertificate> &systemRoots) {
+    installRootCertificates(extraRootCertificates(settings), systemRoots);
 }
 
 } // namespace vesk

@@ -2,14 +2,11 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QPromise>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QThreadPool>
-
-#include <memory>
 
 namespace vesk {
 
@@ -79,28 +76,12 @@ QList<QSslCertificate> readTrustStore(const TrustStoreLayout &layout) {
     return roots;
 }
 
-namespace {
-
-SystemRoots onWorker(bool warmUp) {
-    auto promise = std::make_shared<QPromise<QList<QSslCertificate>>>();
-    SystemRoots roots = promise->future();
-    promise->start();
+void warmUpTlsInBackground() {
     // Qt guards the backend's loading and the library's initialisation, so
-    // whoever on the window's thread asks meanwhile waits for this instead of
-    // doing it twice.
-    QThreadPool::globalInstance()->start([promise, warmUp] {
-        const bool tls = QSslSocket::supportsSsl();
-        if (tls && warmUp) (void)QSslConfiguration::defaultConfiguration();
-        promise->addResult(tls ? readTrustStore(TrustStoreLayout::system()) : QList<QSslCertificate>());
-        promise->finish();
+    // whoever asks meanwhile waits for this instead of doing it twice.
+    QThreadPool::globalInstance()->start([] {
+        if (QSslSocket::supportsSsl()) (void)QSslConfiguration::defaultConfiguration();
     });
-    return roots;
 }
-
-} // namespace
-
-SystemRoots warmUpTlsInBackground() { return onWorker(true); }
-
-SystemRoots readSystemRootsInBackground() { return onWorker(false); }
 
 } // namespace vesk

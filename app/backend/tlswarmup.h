@@ -1,13 +1,9 @@
 #pragma once
-#include <QFuture>
 #include <QList>
 #include <QSslCertificate>
 #include <QStringList>
 
 namespace vesk {
-
-// The roots of the system's trust store, as a worker thread reads them.
-using SystemRoots = QFuture<QList<QSslCertificate>>;
 
 // Where a trust store keeps its roots: folders of files named by subject hash
 // (what the TLS library looks up on demand), and the bundle files read when
@@ -26,13 +22,9 @@ struct TrustStoreLayout {
 QList<QSslCertificate> readTrustStore(const TrustStoreLayout &layout);
 
 // Loads the TLS backend and initialises its library on a worker thread, so
-// that the first secure request and the start-up's root certificate step do
-// not pay for it on the window's thread; then reads the system's roots there,
-// which the trust installed at start-up needs (parsing them takes a good part
-// of a second). Returns at once; called once, as the application starts.
-SystemRoots warmUpTlsInBackground();
-
-// Reads the system's roots on a worker thread.
-SystemRoots readSystemRootsInBackground();
+// that the first secure request and the start-up's trust step do not pay
+// for it on the window's thread. Returns at once; called once, as the
+// process starts.
+void warmUpTlsInBackground();
 
 } // namespace vesk

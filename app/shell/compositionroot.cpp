@@ -254,7 +254,7 @@ StartupPageDeps CompositionRoot::startupPageDeps() {
     return StartupPageDeps{settings, prefs,  secure,       context,       account, orders, nodes, tunnel, hosts,
                            discovery, recheck, config, translations, dialogs, urls, l10n, notifications, brand,
                            ads,       start,   tray,   window,  errors,       m_supportFolder,
-                           platformLayers.systemRoots};
+                           api};
 }
 
 void CompositionRoot::connectFeatures() {

@@ -1,5 +1,6 @@
 #include "app/shell/headlessrefresh.h"
 
+#include "app/backend/tlswarmup.h"
 #include "app/foundation/awaitnamed.h"
 #include "app/foundation/logsink.h"
 #include "app/foundation/ownedpause.h"
@@ -27,7 +28,7 @@ QCoro::Task<> runHeadlessRefresh(QCoreApplication &application, CompositionRoot 
         VESK_AWAIT(setUpServices(root));
         VESK_AWAIT(initIdentity(root));
         // The hosts the window reaches, this run reaches too.
-        VESK_AWAIT(installStartupTrust(root.settings, root.platformLayers.systemRoots));
+        installStartupTrust(root.settings, root.api);
         VESK_AWAIT_AS(const BackgroundRunOutcome outcome,
                       root.background.backgroundFetchHeadlessTask(BackgroundTask{QStringLiteral("timer"), false}));
         if (outcome == BackgroundRunOutcome::NoHostAnswered) {
@@ -51,9 +52,10 @@ QCoro::Task<> runHeadlessRefresh(QCoreApplication &application, CompositionRoot 
 
 std::unique_ptr<Application> backgroundMain(QCoreApplication &application, LinkSource &links, MethodChannel &vpnChannel) {
     // The root is given no running application: the run is never in the
-    // foreground. The system's roots are read on a worker meanwhile, as the
-    // window's are.
-    auto app = std::make_unique<Application>(buildCompositionRoot(nullptr, links, vpnChannel, warmUpTlsInBackground()));
+    // foreground. The TLS library loads on a worker meanwhile, as the
+    // window's does.
+    warmUpTlsInBackground();
+    auto app = std::make_unique<Application>(buildCompositionRoot(nullptr, links, vpnChannel));
     CompositionRoot &root = app->root();
     // Started at once, as the window's start-up is: the secure store opens
     // before the account holder reads the stored user on the loop's first turn.

@@ -1,5 +1,4 @@
 #pragma once
-#include "app/backend/tlswarmup.h"
 #include "app/foundation/securevaluestore.h"
 #include "platform/localnotifier.h"
 
@@ -49,9 +48,6 @@ struct PlatformLayers {
     // The running graphical application, whose state the activity follows;
     // none in a process without one, which is then never active.
     QGuiApplication *application = nullptr;
-    // The roots of the system's trust store, read on a worker as the process
-    // starts; none given, the start-up reads them itself.
-    SystemRoots systemRoots;
 
     // The Linux layers over the runner's link source and channel.
     static PlatformLayers desktop(LinkSource &links, MethodChannel &vpnChannel, const DeploymentSettings &settings);

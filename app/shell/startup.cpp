@@ -135,18 +135,18 @@ Application::Application(std::unique_ptr<CompositionRoot> root) : m_root(std::mo
 Application::~Application() = default;
 
 std::unique_ptr<CompositionRoot> buildCompositionRoot(QGuiApplication *application, LinkSource &links,
-                                                      MethodChannel &vpnChannel, SystemRoots systemRoots) {
+                                                      MethodChannel &vpnChannel) {
     const DeploymentSettings settings = DeploymentSettings::load(DeploymentSettings::defaultPath());
     PlatformLayers platform = PlatformLayers::desktop(links, vpnChannel, settings);
     platform.application = application;
-    platform.systemRoots = std::move(systemRoots);
     return std::make_unique<CompositionRoot>(settings, std::move(platform));
 }
 
 std::unique_ptr<Application> appMain(QGuiApplication &application, LinkSource &links, MethodChannel &vpnChannel) {
-    // Ready by the time the start screen's first secure request goes out.
-    SystemRoots systemRoots = warmUpTlsInBackground();
-    auto app = std::make_unique<Application>(buildCompositionRoot(&application, links, vpnChannel, std::move(systemRoots)));
+    // Ready by the time the start screen's trust step and first secure
+    // request need the TLS library.
+    warmUpTlsInBackground();
+    auto app = std::make_unique<Application>(buildCompositionRoot(&application, links, vpnChannel));
     app->root().tasks().start(runStartup(app->root()));
     return app;
 }

@@ -1,5 +1,4 @@
 #pragma once
-#include "app/backend/tlswarmup.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -30,10 +29,9 @@ private:
 
 // The composition root over the desktop's platform layers and the running
 // application (none: never active), with the deployment settings of this
-// installation and the system's roots as a worker reads them (none: read
-// when the start-up needs them); what appMain runs.
+// installation; what appMain runs.
 std::unique_ptr<CompositionRoot> buildCompositionRoot(QGuiApplication *application, LinkSource &links,
-                                                      MethodChannel &vpnChannel, SystemRoots systemRoots = {});
+                                                      MethodChannel &vpnChannel);
 
 // The library's entry point: builds the composition root over the desktop's
 // platform layers and the runner's application, link source and VPN channel,

@@ -156,9 +156,9 @@ QCoro::Task<> StartupPageState::beginStartupFlow() {
         logMessage(QStringLiteral("Check user status"));
         advanceStartupProgress();
 
-        // The roots were read off the window's thread as the process started.
-        VESK_AWAIT(installStartupTrust(deps.settings, deps.systemRoots));
-        if (!self) co_return;
+        // Installed off the window's thread while start-up goes on; a
+        // handshake refused before it is in is tried again under it.
+        installStartupTrust(deps.settings, deps.api);
         logMessage(QStringLiteral("Legacy device ssl support"));
         advanceStartupProgress();
 

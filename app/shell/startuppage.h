@@ -1,5 +1,4 @@
 #pragma once
-#include "app/backend/tlswarmup.h"
 #include "app/foundation/taskscope.h"
 
 #include <QCoro/QCoroTask>
@@ -16,6 +15,7 @@ namespace vesk {
 class AccessListController;
 class AccountController;
 class AdOverlay;
+class ApiClient;
 class AppContext;
 class BrandAssets;
 class DeploymentSettings;
@@ -61,7 +61,7 @@ struct StartupPageDeps {
     WindowManager &window;
     const ErrorReporter &errors;
     QString supportFolder; // the application-support folder; empty when the platform gave none
-    SystemRoots systemRoots; // none: read when the trust is installed
+    ApiClient &api;
 };
 
 // The state of the start screen: the brand logo, six steps of progress and

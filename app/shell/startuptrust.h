@@ -1,17 +1,17 @@
 #pragma once
-#include "app/backend/tlswarmup.h"
-
-#include <QCoro/QCoroTask>
 
 namespace vesk {
 
+class ApiClient;
 class DeploymentSettings;
 
-// The trust a process runs with, built as it starts: the system's roots (as
-// a worker read them, or read now when none were), then the built-in root
-// and the development one the settings name, each once. The window's start
-// screen and the background run both install it, so a host either reaches is
-// one the other reaches too.
-QCoro::Task<> installStartupTrust(const DeploymentSettings &settings, SystemRoots systemRoots);
+// The trust a process runs with: the system's roots, the built-in root and
+// the development one the settings name. Where the system's store holds
+// every added root nothing is set (the TLS library looks them up itself);
+// else the store is read and set with them. The work runs on a worker while
+// requests go on; api tries a handshake refused before it is done once more
+// after it. The window's start screen and the background run both start it,
+// so a host either reaches is one the other reaches too.
+void installStartupTrust(const DeploymentSettings &settings, ApiClient &api);
 
 } // namespace vesk

@@ -5,6 +5,7 @@
 #include "app/foundation/waitcancelled.h"
 #include "translatedbackendtest.h"
 
+#include <QPromise>
 #include <QScopeGuard>
 #include <QSslConfiguration>
 #include <QTcpServer>
@@ -157,6 +158,71 @@ TEST_F(SharedNetworkTest, AClientThatGoesEndsTheRequestItsPauseHeld) {
     client.reset();
     EXPECT_TRUE(cancelled);
     EXPECT_FALSE(answered);
+}
+
+// Requests go on while the start-up's trust is being installed. One whose
+// handshake is refused meanwhile waits for it and is tried once more under
+// it, answered when the new roots trust its host; a trust that changes
+// nothing leaves the refusal as it was. A client that goes while one waits
+// ends it with WaitCancelled.
+TEST_F(SharedNetworkTest, AHandshakeRefusedWhileTheTrustIsInstalledIsTriedOnceMoreUnderIt) {
+    const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+    const auto restore = qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(saved); });
+    sim::SimBackend tls; // under the development root, which no trust holds yet
+    tls.setTls(true);
+    ASSERT_TRUE(tls.listen());
+    startBackend(); // plain http, the chosen host
+    const auto heartbeat = [](ApiClient *api, QString host) {
+        return api->sendGetRequest(host + QStringLiteral("/light/link"),
+                                   GetOptions{.baseUrl = host, .rawBody = true, .commonQuery = false, .rawUrl = true});
+    };
+    const auto collect = [](QCoro::Task<ApiResult> request, std::optional<ApiResult> *out) -> QCoro::Task<> {
+        *out = co_await std::move(request);
+    };
+    const auto errorCode = [](const ApiResult &r) { return r.value("error").toMap().value("error_code").toString(); };
+
+    for (const bool rootsAdded : {true, false}) {
+        SCOPED_TRACE(rootsAdded ? "the trust adds the host's root" : "the trust changes nothing");
+        QSslConfiguration::setDefaultConfiguration(saved);
+        tls.clearRequests();
+        QPromise<void> trust;
+        trust.start();
+        root().api.retryRefusedHandshakesAfter(trust.future());
+        std::optional<ApiResult> secure;
+        auto waiting = collect(heartbeat(&root().api, tls.baseUrl()), &secure);
+        // A plain request is answered meanwhile; the secure one, refused, waits.
+        EXPECT_EQ(get(QStringLiteral("/light/link"), GetOptions{.rawBody = true}).value("mark").toString(), QStringLiteral("vesk"));
+        EXPECT_FALSE(waitUntil([&] { return secure.has_value(); }, std::chrono::milliseconds(300)));
+        if (rootsAdded) installExtraRootCertificate(root().settings, {});
+        trust.finish();
+        ASSERT_TRUE(waitUntil([&] { return secure.has_value(); }));
+        if (rootsAdded) {
+            EXPECT_EQ(secure->value("mark").toString(), QStringLiteral("vesk")) << errorCode(*secure).toStdString();
+            EXPECT_EQ(tls.requestCount(QStringLiteral("/light/link")), 1);
+        } else {
+            EXPECT_EQ(errorCode(*secure), QStringLiteral("error_9502"));
+            EXPECT_EQ(tls.requestCount(QStringLiteral("/light/link")), 0);
+        }
+    }
+
+    QSslConfiguration::setDefaultConfiguration(saved);
+    auto client = std::make_unique<ApiClient>(root().context, root().hosts, root().config, root().prefs, root().l10n,
+                                              root().analytics, root().settings.signTable());
+    QPromise<void> never;
+    never.start();
+    client->retryRefusedHandshakesAfter(never.future());
+    bool cancelled = false;
+    auto cancelledWait = [](QCoro::Task<ApiResult> request, bool *cancelled) -> QCoro::Task<> {
+        try {
+            co_await std::move(request);
+        } catch (const WaitCancelled &) {
+            *cancelled = true;
+        }
+    }(heartbeat(client.get(), tls.baseUrl()), &cancelled);
+    EXPECT_FALSE(waitUntil([&] { return cancelled; }, std::chrono::milliseconds(300)));
+    client.reset();
+    EXPECT_TRUE(cancelled);
+    never.finish();
 }
 
 } // namespace

@@ -1,12 +1,16 @@
 // How the system's roots are read: the scan over a trust store folder the
-// test writes, with the names, links and leftovers real stores hold.
+// test writes, with the names, links and leftovers real stores hold; and
+// whether a root the client adds is found there as the TLS library finds it.
 #include "app/backend/tlswarmup.h"
+#include "app/backend/trustinstall.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSet>
+#include <QSslConfiguration>
 #include <QTemporaryDir>
 
 using namespace vesk;
@@ -47,6 +51,8 @@ protected:
     void folder(const QString &name) { ASSERT_TRUE(QDir().mkpath(path(name))); }
 
     QTemporaryDir dir;
+    // Their subject hashes, as `openssl x509 -hash` gives them: a's is 17015cd6,
+    // b's 9189c868.
     const QSslCertificate a = certificateAt("tests/e2e/certs/system-root.pem");
     const QSslCertificate b = certificateAt("sim/data/tls/ca.pem");
     const QSslCertificate c = certificateAt("sim/nodes/certs/ca.pem");
@@ -112,4 +118,68 @@ TEST_F(TrustStoreTest, WithoutHashedNamesTheFilesAndBundlesAreReadInstead) {
             {store.path()}, {path("bundle-one.crt"), path("bundle-link.crt"), path("bundle-two.crt"), path("no-such-bundle.crt")}});
         EXPECT_EQ(roots, k.expected);
     }
+}
+
+// An added root is in the store only where the library's look-up finds it:
+// under its subject hash, numbered from 0 without a gap, in one of the
+// folders; the file must hold that very root.
+TEST_F(TrustStoreTest, AnAddedRootIsHeldOnlyUnderItsHashedName) {
+    struct File {
+        QString name;
+        QSslCertificate root;
+    };
+    struct Case {
+        const char *name;
+        QList<File> first;  // files of the first folder
+        QList<File> second; // files of the second
+        bool held;
+    };
+    const Case cases[] = {
+        {"under its hash", {{"17015cd6.0", a}}, {}, true},
+        {"in the second folder", {{"9189c868.0", b}}, {{"17015cd6.0", a}}, true},
+        {"after another root of its hash", {{"17015cd6.0", d}, {"17015cd6.1", a}}, {}, true},
+        {"past a gap in the numbers", {{"17015cd6.1", a}}, {}, false},
+        {"only under a name of its own", {{"system-root.pem", a}, {"ca-certificates.crt", a}}, {}, false},
+        {"another root under its hash", {{"17015cd6.0", b}}, {}, false},
+        {"under another root's hash", {{"9189c868.0", a}}, {}, false},
+        {"nowhere", {}, {}, false},
+    };
+    int n = 0;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        const QString first = QStringLiteral("case%1/first").arg(n);
+        const QString second = QStringLiteral("case%1/second").arg(n++);
+        folder(first);
+        folder(second);
+        for (const File &f : k.first) write(first + QLatin1Char('/') + f.name, {f.root});
+        for (const File &f : k.second) write(second + QLatin1Char('/') + f.name, {f.root});
+        EXPECT_EQ(storeHoldsRoot(TrustStoreLayout{{path(first), path(second)}, {}}, a), k.held);
+    }
+}
+
+// Where the store holds every added root, nothing is set and the library
+// keeps looking the system's roots up itself; where one is missing, the
+// store's roots are set with the added ones, each once.
+TEST_F(TrustStoreTest, EveryAddedRootHeldSetsNoListAndOneMissingSetsTheStoreBesideThem) {
+    const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+    const auto restore = qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(saved); });
+    const QList<QSslCertificate> before = saved.caCertificates();
+    folder("certs");
+    write("certs/root-a.pem", {a});
+    link("root-a.pem", "certs/17015cd6.0");
+    write("certs/9189c868.0", {b});
+    const TrustStoreLayout store{{path("certs")}, {}};
+
+    QFuture<TrustRoad> held = installTrustInBackground({a, b}, store);
+    held.waitForFinished();
+    EXPECT_EQ(held.result(), TrustRoad::StoreHoldsTheAddedRoots);
+    EXPECT_EQ(QSslConfiguration::defaultConfiguration().caCertificates(), before);
+
+    QFuture<TrustRoad> missing = installTrustInBackground({b, c}, store);
+    missing.waitForFinished();
+    EXPECT_EQ(missing.result(), TrustRoad::StoreReadBesideTheAddedRoots);
+    const QList<QSslCertificate> roots = QSslConfiguration::defaultConfiguration().caCertificates();
+    const QSet<QSslCertificate> expected = asSet(before) + QSet<QSslCertificate>{a, b, c};
+    EXPECT_EQ(asSet(roots), expected);
+    EXPECT_EQ(roots.size(), asSet(roots).size());
 }

@@ -1,6 +1,7 @@
 // Whole-process trust: the running client reaches a backend host over https
 // whether its certificate chains to a root of the system's trust store or to
-// the development root the settings add.
+// the development root the settings add; where the store holds every root
+// the client adds, it sets no list of its own.
 #include "sim/backend/simbackend.h"
 #include "support/asynctest.h"
 #include "support/devconfig.h"
@@ -59,15 +60,36 @@ protected:
         return true;
     }
 
-    // A trust store folder holding one private root, as the system keeps
-    // them: the file, and its link by subject hash for OpenSSL's look-up.
-    QString trustStoreWithTestRoot() {
+    // A trust store folder holding roots as the system keeps them: each
+    // file, and its link by subject hash (as `openssl x509 -hash` gives it)
+    // for OpenSSL's look-up. The private root always; with the client's own
+    // roots too when asked.
+    QString trustStoreWithTestRoot(bool withAddedRoots = false) {
         const QString store = home.filePath(QStringLiteral("trust-store"));
         EXPECT_TRUE(QDir().mkpath(store));
-        EXPECT_TRUE(QFile::copy(certsDir() + QStringLiteral("system-root.pem"), store + QStringLiteral("/vesk-test-root.pem")));
-        EXPECT_TRUE(QFile::link(QStringLiteral("vesk-test-root.pem"), store + QStringLiteral("/17015cd6.0")));
+        struct Root {
+            QString source, hash;
+        };
+        QList<Root> roots{{certsDir() + QStringLiteral("system-root.pem"), QStringLiteral("17015cd6")}};
+        if (withAddedRoots)
+            roots += {{certsDir() + QStringLiteral("isrg-root-x1.pem"), QStringLiteral("4042bcee")},
+                      {qEnvironmentVariable("VESK_SOURCE_DIR") + QStringLiteral("/sim/data/tls/ca.pem"), QStringLiteral("9189c868")}};
+        for (const Root &root : roots) {
+            const QString name = QFileInfo(root.source).fileName();
+            EXPECT_TRUE(QFile::copy(root.source, store + QLatin1Char('/') + root.hash + QLatin1Char('-') + name));
+            EXPECT_TRUE(QFile::link(root.hash + QLatin1Char('-') + name, store + QLatin1Char('/') + root.hash + QStringLiteral(".0")));
+        }
         return store;
     }
+
+    // The client's log, written to a file of the test's.
+    void keepLog() { vesk.setLogFile(home.filePath(QStringLiteral("vesk.log"))); }
+    bool logHas(const QString &line) {
+        QFile f(home.filePath(QStringLiteral("vesk.log")));
+        return f.open(QIODevice::ReadOnly) && QString::fromUtf8(f.readAll()).contains(QStringLiteral("] ") + line + QLatin1Char('\n'));
+    }
+    static inline const QString kStoreHoldsRoots = QStringLiteral("Root certificates found in the system's store");
+    static inline const QString kListSet = QStringLiteral("Root certificates set beside the system's store");
 
     // The simulated backend's fixtures with the certificate the private root signed.
     QString dataUnderTestRoot() {
@@ -110,9 +132,29 @@ TEST_F(TrustE2e, HostUnderARootOfTheSystemStoreIsReachedBesideTheAddedRoots) {
     if (!runUnderTrustStore(trustStoreWithTestRoot())) GTEST_SKIP() << "no private mount namespace here";
     // The settings name the development root too: the roots the client adds
     // must not stand in for the system's.
+    keepLog();
     launch(backend.baseUrl());
     expectReachedOverHttps(backend);
     vesk.quit();
+    EXPECT_TRUE(logHas(kListSet));
+    EXPECT_FALSE(logHas(kStoreHoldsRoots));
+}
+
+// The store holds the built-in root and the development one too: the
+// client sets no list and leaves the look-up to the TLS library, which
+// still finds the root of the system's store the host chains to.
+TEST_F(TrustE2e, StoreHoldingEveryAddedRootSetsNoListAndItsHostsAreReached) {
+    sim::SimBackend backend;
+    backend.setDataDir(dataUnderTestRoot());
+    backend.setTls(true);
+    ASSERT_TRUE(backend.listen());
+    if (!runUnderTrustStore(trustStoreWithTestRoot(true))) GTEST_SKIP() << "no private mount namespace here";
+    keepLog();
+    launch(backend.baseUrl());
+    expectReachedOverHttps(backend);
+    vesk.quit();
+    EXPECT_TRUE(logHas(kStoreHoldsRoots));
+    EXPECT_FALSE(logHas(kListSet));
 }
 
 TEST_F(TrustE2e, HostUnderTheDevelopmentRootIsReached) {
