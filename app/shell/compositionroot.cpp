@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickView>
+#include <QSslConfiguration>
 
 namespace vesk {
 
@@ -152,10 +153,17 @@ NodeControllerEnvironment CompositionRoot::nodeEnvironment() {
         m_tasks.start(account.refreshUserStatus(std::move(options)));
     };
     env.ui = std::shared_ptr<RegionTestUi>(&regionTestUi, [](RegionTestUi *) {});
-    // One trust, with its context, for every probe of the process's life.
-    env.probeSsl = [this, trust = std::make_shared<std::optional<ProbeTrust>>()] {
-        if (!*trust) *trust = ProbeTrust(nodeProbeSslConfiguration(settings));
-        return **trust;
+    // One trust, with its context, for every probe while the process's trust
+    // stays as it is: the roots the start-up installs on a worker may come
+    // in after the first probes, and the probes after it verify under them.
+    struct MadeTrust {
+        QSslConfiguration from;
+        ProbeTrust trust;
+    };
+    env.probeSsl = [this, made = std::make_shared<std::optional<MadeTrust>>()] {
+        const QSslConfiguration now = QSslConfiguration::defaultConfiguration();
+        if (!*made || (*made)->from != now) *made = MadeTrust{now, ProbeTrust(nodeProbeSslConfiguration(settings))};
+        return (*made)->trust;
     };
     return env;
 }

@@ -1,6 +1,8 @@
 // The composition root as the application builds it: every parameter object
 // it hands out is complete, every page state it registers can be made, and a
 // missing platform layer stops the build with its name.
+#include "app/backend/apiclient.h"
+#include "app/connection/probetrust.h"
 #include "app/foundation/deploymentsettings.h"
 #include "app/shell/compositionroot.h"
 #include "app/shell/startup.h"
@@ -9,6 +11,8 @@
 #include "support/testroot.h"
 
 #include <QGuiApplication>
+#include <QScopeGuard>
+#include <QSslConfiguration>
 #include <QObject>
 
 #include <gtest/gtest.h>
@@ -130,6 +134,24 @@ TEST(CompositionRootTest, AnEnvironmentWithAGapIsRefusedNamingTheGap) {
     } catch (const std::logic_error &e) {
         EXPECT_NE(std::string(e.what()).find("probeSsl"), std::string::npos) << e.what();
     }
+}
+
+// The node probes share one trust while the process's trust stays as it is,
+// and get a new one once roots are installed: the start-up installs them on
+// a worker, and probes may start before they are in.
+TEST(CompositionRootTest, TheProbesTrustIsMadeAgainWhenTheProcesssTrustChanges) {
+    const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+    const auto restore = qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(saved); });
+    test::TestRoot root;
+    const NodeControllerEnvironment env = root->nodeEnvironment();
+    ssl_ctx_st *const first = env.probeSsl().context();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(env.probeSsl().context(), first);
+    installExtraRootCertificate(root->settings, {});
+    ssl_ctx_st *const second = env.probeSsl().context();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(env.probeSsl().context(), second);
 }
 
 } // namespace
