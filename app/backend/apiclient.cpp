@@ -350,21 +350,21 @@ QCoro::Task<ApiRawResponse> ApiClient::exchange(QUrl url, QByteArray method, QBy
 
 namespace {
 
-// A manager let go once the replies it still carries have finished; the
-// coroutines that hold them have read them by then (they read a reply in
-// its finished signal), and deletion waits for the event loop.
+// A manager let go once the last reply it carries is gone. A finished reply
+// is not enough: the exchange holding it resumes in a later turn of the
+// loop (its wait is queued) and deletes the reply once it has read it, so a
+// manager deleted at the finish would take an unread reply with it.
 void retireWhenIdle(QNetworkAccessManager *manager) {
-    const auto idle = [manager] {
-        const auto replies = manager->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly);
-        return std::ranges::all_of(replies, [](const QNetworkReply *reply) { return reply->isFinished(); });
-    };
-    if (idle()) {
+    const auto replies = manager->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly);
+    if (replies.isEmpty()) {
         manager->deleteLater();
         return;
     }
-    QObject::connect(manager, &QNetworkAccessManager::finished, manager, [manager, idle] {
-        if (idle()) manager->deleteLater();
-    });
+    auto left = std::make_shared<qsizetype>(replies.size());
+    for (QNetworkReply *reply : replies)
+        QObject::connect(reply, &QObject::destroyed, manager, [manager, left] {
+            if (--*left == 0) manager->deleteLater();
+        });
 }
 
 } // namespace

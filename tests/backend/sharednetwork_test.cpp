@@ -160,6 +160,34 @@ TEST_F(SharedNetworkTest, AClientThatGoesEndsTheRequestItsPauseHeld) {
     EXPECT_FALSE(answered);
 }
 
+// The trust changing while a request is on its way (the start-up's roots
+// come in from a worker at any moment) leaves that request its answer: the
+// manager it went out on is let go, and goes once its reply has been read.
+TEST_F(SharedNetworkTest, ARequestOnItsWayWhenTheTrustChangesKeepsItsAnswer) {
+    const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+    const auto restore = qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(saved); });
+    startBackend();
+    sim->setFault(QStringLiteral("/light/link"), sim::Fault{.delayMs = 300, .times = 1});
+    std::optional<ApiResult> slow;
+    bool cancelled = false;
+    auto onItsWay = [](ApiClient *api, std::optional<ApiResult> *out, bool *cancelled) -> QCoro::Task<> {
+        try {
+            *out = co_await api->sendGetRequest(QStringLiteral("/light/link"), GetOptions{.rawBody = true});
+        } catch (const WaitCancelled &) {
+            *cancelled = true;
+        }
+    }(&root().api, &slow, &cancelled);
+    ASSERT_TRUE(waitUntil([&] { return sim->receivedCount(QStringLiteral("/light/link")) == 1; }));
+    installExtraRootCertificate(root().settings, {});
+    // Goes out on a fresh manager, and lets the first one go.
+    EXPECT_EQ(get(QStringLiteral("/light/dispatch/v2?cmd=const"), GetOptions{.rawBody = true}).value("status").toString(),
+              QStringLiteral("ok"));
+    ASSERT_TRUE(waitUntil([&] { return slow.has_value() || cancelled; }));
+    EXPECT_FALSE(cancelled);
+    ASSERT_TRUE(slow.has_value());
+    EXPECT_EQ(slow->value("mark").toString(), QStringLiteral("vesk"));
+}
+
 // Requests go on while the start-up's trust is being installed. One whose
 // handshake is refused meanwhile waits for it and is tried once more under
 // it, answered when the new roots trust its host; a trust that changes
