@@ -7,6 +7,7 @@
 #include <QPromise>
 #include <QThreadPool>
 
+#include <openssl/crypto.h>
 #include <openssl/x509.h>
 
 #include <algorithm>
@@ -58,6 +59,10 @@ QFuture<TrustRoad> installTrustInBackground(QList<QSslCertificate> added, TrustS
             promise->addResult(TrustRoad::StoreReadBesideTheAddedRoots);
         }
         promise->finish();
+        // The pool's thread may still be alive when the process ends: the
+        // TLS library's state for it (its error queue) goes now, not with
+        // the thread.
+        OPENSSL_thread_stop();
     });
     return road;
 }
